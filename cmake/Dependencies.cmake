@@ -1,0 +1,34 @@
+# libsodium: Debian's package on the host; for the cross build, the static library that
+# tools/setup.sh builds from Debian's source package into the cache.
+if(WIN32)
+    set(_cache "$ENV{VELMORA_CACHE}")
+    if(NOT _cache)
+        set(_cache "$ENV{HOME}/.cache/velmora")
+    endif()
+    set(VELMORA_SODIUM_PREFIX "${_cache}/libsodium-i686-w64-mingw32" CACHE PATH "libsodium built for i686-w64-mingw32")
+    if(NOT EXISTS "${VELMORA_SODIUM_PREFIX}/lib/libsodium.a")
+        message(FATAL_ERROR "libsodium for Windows not found under ${VELMORA_SODIUM_PREFIX}; run tools/setup.sh")
+    endif()
+    add_library(sodium STATIC IMPORTED GLOBAL)
+    set_target_properties(sodium PROPERTIES
+        IMPORTED_LOCATION "${VELMORA_SODIUM_PREFIX}/lib/libsodium.a"
+        INTERFACE_INCLUDE_DIRECTORIES "${VELMORA_SODIUM_PREFIX}/include"
+        INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+    add_library(sodium INTERFACE IMPORTED GLOBAL)
+    target_link_libraries(sodium INTERFACE PkgConfig::SODIUM)
+endif()
+
+# GoogleTest: Debian's package on the host; cross-built from the sources Debian installs.
+if(WIN32)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gmock ALIAS gmock)
+else()
+    find_package(GTest REQUIRED)
+endif()

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Handles.h"
+#include "platform/SettingsStore.h"
+#include "ui/Layout.h"
+
+namespace velmora {
+
+enum class ChangeOrigin {
+    User,    // typing, deleting, pasting or cutting in the box
+    Program, // the program's own SetText
+};
+
+// The handlers a form's code provides. The runtime raises them on the GUI thread, under the
+// names the form's code gives them.
+class FormEvents {
+public:
+    virtual ~FormEvents() = default;
+    // The window exists (hidden) and can be asked for its handle.
+    virtual void Form_Load() {}
+    // The user closed the window through its title bar (close box, system menu, Alt+F4).
+    // For the main window this is the unload; a dialog is destroyed right after it returns.
+    virtual void Form_Unload() {}
+    virtual void Click(std::string_view control) { (void)control; }
+    virtual void Change(std::string_view control, ChangeOrigin origin) {
+        (void)control;
+        (void)origin;
+    }
+    // Windows is ending the session (WM_QUERYENDSESSION); answer whether it may.
+    virtual bool QueryEndSession() { return true; }
+    // Windows is ending the session now (WM_ENDSESSION with TRUE).
+    virtual void EndSession() {}
+};
+
+enum class ModalResult {
+    Hidden,       // the dialog was hidden by the program (OK, Cancel, Enter)
+    Destroyed,    // the user closed it through its title bar
+    AlreadyShown, // it was already up; nothing was shown
+    Failed,       // it could not be shown
+};
+
+// One window built from a layout. The object outlives its window: once the user has closed
+// a dialog through its title bar, Destroyed() is true and every call is harmless.
+class Form {
+public:
+    virtual ~Form() = default;
+    virtual Hwnd hWnd() const = 0;
+    virtual bool Destroyed() const = 0;
+    virtual bool Visible() const = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // Shows the window modally, with no owner, while the program's other windows take no
+    // input, and runs a nested message loop until it is hidden or destroyed.
+    virtual ModalResult ShowModal() = 0;
+
+    // Text of a box or caption of a control, in the system's ANSI code page.
+    virtual std::string GetText(std::string_view control) const = 0;
+    // The program's own change; raises Change with ChangeOrigin::Program.
+    virtual void SetText(std::string_view control, std::string_view text) = 0;
+    // Reads a masked (Unicode) box as UTF-8 into out; false when it could not be read.
+    // The caller wipes out once done with it.
+    virtual bool GetSecretText(std::string_view control, std::string& out) const = 0;
+    virtual void SetEnabled(std::string_view control, bool enabled) = 0;
+    virtual bool Enabled(std::string_view control) const = 0;
+
+    // The icon the window is defined with (the program's icon group 1), whatever WM_SETICON
+    // later gave it.
+    virtual Hicon FormIcon() const = 0;
+};
+
+// The forms runtime: windows from layouts, events, message boxes, the settings store, the
+// module instance, and ending the program.
+class FormsRuntime {
+public:
+    virtual ~FormsRuntime() = default;
+    // Builds the window hidden, centred on the screen, then raises events.Form_Load().
+    virtual std::unique_ptr<Form> LoadForm(const ui::FormSpec& spec, FormEvents& events) = 0;
+    // A message box with a single OK button, the given icon style and the application title
+    // "Velmora"; it runs a nested message loop until the user answers.
+    virtual int MsgBox(std::string_view prompt, std::uint32_t style) = 0;
+    virtual Hinstance AppInstance() const = 0;
+    virtual SettingsStore& Settings() = 0;
+    // Ends the program at once: no further events run. (A test runtime only records it.)
+    virtual void End() = 0;
+};
+
+inline constexpr std::string_view AppTitle = "Velmora";
+
+} // namespace velmora

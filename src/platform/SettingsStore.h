@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// One value read from the settings store. A missing value and an empty one are different
+// things; Unreadable covers a store that cannot be read and a value of the wrong type.
+struct SettingRead {
+    enum class State { Value, Missing, Unreadable };
+    State state = State::Missing;
+    std::string text; // UTF-8; only meaningful with State::Value
+
+    SettingRead() = default;
+    SettingRead(State s, std::string t = {}) : state(s), text(std::move(t)) {}
+    SettingRead(const SettingRead&) = default;
+    SettingRead(SettingRead&&) = default;
+    SettingRead& operator=(const SettingRead&) = default;
+    SettingRead& operator=(SettingRead&&) = default;
+    // The text may be a password: it is wiped when the read goes away.
+    ~SettingRead();
+
+    bool HasValue() const { return state == State::Value; }
+};
+
+// The per-user settings store, addressed by application, section and key, and the
+// installation's machine-wide configuration (read only).
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual SettingRead GetSetting(std::string_view app, std::string_view section, std::string_view key) = 0;
+    // Replaces whatever value was there in one write; false when the write failed.
+    virtual bool SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                             std::string_view value) = 0;
+    virtual bool DeleteSetting(std::string_view app, std::string_view section, std::string_view key) = 0;
+    // The names of the values in one section; empty when there are none or on failure.
+    virtual std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) = 0;
+    // A value the installation configured for every user of the machine.
+    virtual SettingRead GetMachineSetting(std::string_view app, std::string_view key) = 0;
+};
+
+} // namespace velmora

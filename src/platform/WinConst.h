@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+// The Windows constants the program uses, with the values of <windows.h>, for code that must
+// not include it.
+namespace velmora::win {
+
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOW = 5;
+
+inline constexpr std::uint32_t WM_DESTROY = 0x0002;
+inline constexpr std::uint32_t WM_CLOSE = 0x0010;
+inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011;
+inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
+inline constexpr std::uint32_t WM_GETICON = 0x007F;
+inline constexpr std::uint32_t WM_SETICON = 0x0080;
+inline constexpr std::uint32_t WM_HOTKEY = 0x0312;
+inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr std::uint32_t WM_APP = 0x8000;
+
+inline constexpr std::uint32_t ICON_SMALL = 0;
+inline constexpr std::uint32_t ICON_BIG = 1;
+inline constexpr int GCL_HICONSM = -34;
+inline constexpr int GWL_WNDPROC = -4;
+inline constexpr std::uint32_t GW_OWNER = 4;
+
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
+
+inline constexpr unsigned IMAGE_ICON = 1;
+inline constexpr unsigned LR_SHARED = 0x8000;
+
+inline constexpr unsigned MOD_CONTROL = 0x0002;
+inline constexpr unsigned VK_SPACE = 0x20;
+
+inline constexpr std::uint32_t SWP_NOSIZE = 0x0001;
+inline constexpr std::uint32_t SWP_NOMOVE = 0x0002;
+inline constexpr std::uint32_t SWP_NOACTIVATE = 0x0010;
+inline constexpr std::int32_t HWND_TOPMOST = -1;
+inline constexpr std::int32_t HWND_NOTOPMOST = -2;
+
+inline constexpr std::uint32_t SMTO_ABORTIFHUNG = 0x0002;
+
+inline constexpr std::uint32_t NIM_ADD = 0;
+inline constexpr std::uint32_t NIM_MODIFY = 1;
+inline constexpr std::uint32_t NIM_DELETE = 2;
+inline constexpr std::uint32_t NIM_SETVERSION = 4;
+inline constexpr std::uint32_t NIF_MESSAGE = 1;
+inline constexpr std::uint32_t NIF_ICON = 2;
+inline constexpr std::uint32_t NIF_TIP = 4;
+inline constexpr std::uint32_t NOTIFYICON_VERSION = 3;
+
+inline constexpr std::uint32_t MB_OK = 0x00;
+inline constexpr std::uint32_t MB_ICONERROR = 0x10;
+inline constexpr std::uint32_t MB_ICONWARNING = 0x30;
+
+} // namespace velmora::win

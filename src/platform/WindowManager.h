@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Handles.h"
+
+namespace velmora {
+
+// What the program asks of user32. Each method stands for the Windows call of the same name
+// and keeps its arguments, so that a reader of the Win32 documentation recognises every line.
+class WindowManager {
+public:
+    virtual ~WindowManager() = default;
+
+    virtual bool IsWindow(Hwnd hwnd) = 0;
+    virtual bool IsWindowVisible(Hwnd hwnd) = 0;
+    virtual bool ShowWindow(Hwnd hwnd, int cmdShow) = 0;
+    // Posts the request to the window's own thread instead of waiting for it.
+    virtual bool ShowWindowAsync(Hwnd hwnd, int cmdShow) = 0;
+    // Fills at most maxCount characters including the terminating NUL; returns the length copied.
+    virtual int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) = 0;
+    virtual std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) = 0;
+    // False when the window did not answer in time (or is hung); *result is then untouched.
+    virtual bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
+                                     std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) = 0;
+    virtual bool PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) = 0;
+    virtual std::uint32_t GetClassLongA(Hwnd hwnd, int index) = 0;
+    virtual int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) = 0;
+    virtual std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) = 0;
+    virtual bool SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                              std::uint32_t flags) = 0;
+    virtual Hwnd GetWindow(Hwnd hwnd, std::uint32_t cmd) = 0;
+    virtual int GetSystemMetrics(int index) = 0;
+    // name is a resource name string; LoadImageA's MAKEINTRESOURCE form is not used here.
+    virtual Hicon LoadImageA(Hinstance instance, const char* name, unsigned type, int cx, int cy,
+                             unsigned flags) = 0;
+    virtual bool RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) = 0;
+    virtual bool UnregisterHotKey(Hwnd hwnd, int id) = 0;
+    virtual Hwnd GetForegroundWindow() = 0;
+    virtual Hwnd GetShellWindow() = 0;
+    virtual Hwnd FindWindowA(const char* className, const char* windowName) = 0;
+    virtual std::uint32_t RegisterWindowMessageA(const char* name) = 0;
+
+    // SetWindowLongA(hwnd, GWL_WNDPROC, <address of proc>): returns the previous procedure's
+    // value, or 0 on failure.
+    virtual WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) = 0;
+    // SetWindowLongA(hwnd, index, value), used to put a previous procedure back.
+    virtual std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) = 0;
+    virtual std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                         std::int32_t lParam) = 0;
+};
+
+} // namespace velmora

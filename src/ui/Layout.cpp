@@ -1,0 +1,58 @@
+#include "ui/Layout.h"
+
+#include <array>
+
+namespace velmora::ui {
+
+const ControlSpec* FormSpec::Find(std::string_view controlName) const {
+    for (const ControlSpec& c : controls) {
+        if (c.name == controlName) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+int TwipsToPixels(int twips, int dpi) {
+    const long long scaled = static_cast<long long>(twips) * dpi;
+    const long long half = TwipsPerInch / 2;
+    return static_cast<int>(scaled >= 0 ? (scaled + half) / TwipsPerInch : -((-scaled + half) / TwipsPerInch));
+}
+
+namespace {
+
+using K = ControlKind;
+using namespace Style;
+
+// clang-format off
+constexpr std::array<ControlSpec, 8> MainControls{{
+    // name        kind        parent    caption                                                     left  top   width height tab shown
+    {"Frame1",    K::Frame,   "",       "Welcome to Velmora",                                        120,   80, 3855, 1575, 0, true},
+    {"Label3",    K::Label,   "Frame1", "Password to Lock/Unlock Window",                            240,  280, 3375,  255, 7, true, Bold | Underline | Centred},
+    {"Password",  K::TextBox, "Frame1", "",                                                          240,  600, 3375,  285, 6, true, Masked},
+    {"Label2",    K::Label,   "Frame1", "Press CTRL +  SPACE on the window that you want to lock",   240, 1020, 3375,  495, 5, true, Underline | Centred},
+    {"Label1",    K::Label,   "Frame1", "Enter Hwnd",                                                480, 1680, 1095,  255, 2, false},
+    {"Text1",     K::TextBox, "Frame1", "",                                                          480, 2040, 1455,  285, 1, false},
+    {"Command1",  K::Button,  "Frame1", "HideWindow",                                               2640, 1920, 1095,  375, 3, false, Disabled},
+    {"HideMe",    K::Button,  "",       "Hide Velmora To Taskbar Tray",                              120, 1680, 3855,  375, 8, true, Underline},
+}};
+
+constexpr std::array<ControlSpec, 4> PasswordControls{{
+    {"Label1",       K::Label,   "", "Enter password to unlock window", 120,  125, 4335, 255, 3, true, Bold | Underline | Centred},
+    {"Password",     K::TextBox, "", "",                                120,  480, 4335, 285, 0, true, Masked},
+    {"OKButton",     K::Button,  "", "OK",                             2400,  840, 2055, 375, 1, true, Bold | Underline | DefaultButton},
+    {"CancelButton", K::Button,  "", "Cancel",                          120,  840, 2175, 375, 2, true},
+}};
+// clang-format on
+
+const FormSpec MainSpec{"Form1", "Velmora", 4155, 2130, Border::FixedSingle, true, "MS Sans Serif", 8.25,
+                        MainControls};
+const FormSpec PasswordSpec{"PasswordForm", "Enter Password", 4650, 1290, Border::FixedDialog, false,
+                            "MS Sans Serif", 8.25, PasswordControls};
+
+} // namespace
+
+const FormSpec& MainWindowLayout() { return MainSpec; }
+const FormSpec& PasswordFormLayout() { return PasswordSpec; }
+
+} // namespace velmora::ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace velmora::ui {
+
+enum class ControlKind { Frame, Label, TextBox, Button };
+
+namespace Style {
+inline constexpr unsigned Bold = 1u << 0;
+inline constexpr unsigned Underline = 1u << 1;
+inline constexpr unsigned Centred = 1u << 2;
+inline constexpr unsigned Masked = 1u << 3;        // every character shows as "*"; read and written as Unicode
+inline constexpr unsigned DefaultButton = 1u << 4; // Enter presses it
+inline constexpr unsigned Disabled = 1u << 5;      // created disabled
+} // namespace Style
+
+// One control of a window, in twips; a control whose parent names a frame is placed
+// relative to that frame's client area.
+struct ControlSpec {
+    std::string_view name;
+    ControlKind kind;
+    std::string_view parent; // empty: the window itself
+    std::string_view caption;
+    int left;
+    int top;
+    int width;
+    int height;
+    int tabIndex;
+    bool visible;
+    unsigned style = 0; // Style flags
+
+    bool Has(unsigned flag) const { return (style & flag) != 0; }
+};
+
+enum class Border {
+    FixedSingle, // title bar with a close box only; not resizable
+    FixedDialog, // dialog frame with a close box only; not resizable
+};
+
+struct FormSpec {
+    std::string_view name;
+    std::string_view caption;
+    int clientWidth; // twips
+    int clientHeight;
+    Border border;
+    bool showInTaskbar;
+    std::string_view fontName;
+    double fontPoints;
+    std::span<const ControlSpec> controls;
+
+    const ControlSpec* Find(std::string_view controlName) const;
+};
+
+inline constexpr int TwipsPerInch = 1440;
+
+// Twips to pixels at the given dots per inch, rounded to the nearest pixel as MulDiv does.
+int TwipsToPixels(int twips, int dpi);
+
+const FormSpec& MainWindowLayout();
+const FormSpec& PasswordFormLayout();
+
+} // namespace velmora::ui

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs everything Velmora's build and tests need on a Debian 12 machine.
+# Idempotent: a second run only checks and costs seconds. Quiet on success.
+set -euo pipefail
+
+CACHE="${VELMORA_CACHE:-${HOME:-/root}/.cache/velmora}"
+SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32"
+LOG="$CACHE/setup.log"
+mkdir -p "$CACHE"
+: >"$LOG"
+
+fail() {
+    echo "setup: FAILED: $*" >&2
+    echo "setup: last lines of $LOG:" >&2
+    tail -n 40 "$LOG" >&2 || true
+    exit 1
+}
+
+run() { "$@" >>"$LOG" 2>&1 || fail "$*"; }
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+    cmake ninja-build g++ clang-format pkg-config
+    gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+    wine wine32 xvfb x11-utils xdotool imagemagick
+    libgtest-dev libgmock-dev googletest libsodium-dev libbenchmark-dev
+    dpkg-dev autoconf automake libtool make
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    arch_p="$p"
+    [ "$p" = wine32 ] && arch_p="wine32:i386"
+    dpkg-query -W -f='${Status}' "$arch_p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+need_src=0
+[ -f "$SODIUM_PREFIX/lib/libsodium.a" ] || need_src=1
+
+if [ ${#missing[@]} -gt 0 ] || [ $need_src = 1 ]; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        run $SUDO dpkg --add-architecture i386
+    fi
+    # `apt-get source` needs a deb-src entry for the same suites as the binaries.
+    if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        run $SUDO tee /etc/apt/sources.list.d/velmora-src.sources <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    fi
+    run $SUDO apt-get update
+    if [ ${#missing[@]} -gt 0 ]; then
+        run env DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+    fi
+fi
+
+# libsodium for the 32-bit Windows build, from Debian's own source package.
+if [ ! -f "$SODIUM_PREFIX/lib/libsodium.a" ]; then
+    src="$CACHE/libsodium-src"
+    rm -rf "$src"
+    mkdir -p "$src"
+    (cd "$src" && apt-get source --download-only libsodium >>"$LOG" 2>&1) || fail "apt-get source libsodium"
+    (cd "$src" && dpkg-source -x --no-check ./*.dsc tree >>"$LOG" 2>&1) || fail "unpacking libsodium"
+    (
+        cd "$src/tree"
+        ./autogen.sh -s
+        ./configure --host=i686-w64-mingw32 --disable-shared --enable-static \
+            --prefix="$SODIUM_PREFIX" CC=i686-w64-mingw32-gcc-posix CFLAGS="-O2"
+        make -j"$(nproc)"
+        make install
+    ) >>"$LOG" 2>&1 || fail "building libsodium for i686-w64-mingw32"
+    rm -rf "$src"
+fi
+
+echo "$SODIUM_PREFIX" >"$CACHE/sodium-prefix"
