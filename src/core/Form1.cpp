@@ -8,6 +8,8 @@ namespace velmora {
 Form1::Form1(const Platform& platform) : platform_(platform) {}
 Form1::~Form1() = default;
 
-void Form1::Load() { form_ = platform_.forms.LoadForm(ui::MainWindowLayout(), *this); }
+void Form1::Load() {
+    form_ = platform_.forms.LoadForm(ui::MainWindowLayout(), *this);
+}
 
 } // namespace velmora

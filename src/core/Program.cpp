@@ -18,6 +18,8 @@ void Program::Start() {
     parts_->form1.form().Show();
 }
 
-Form1& Program::MainForm() { return parts_->form1; }
+Form1& Program::MainForm() {
+    return parts_->form1;
+}
 
 } // namespace velmora

@@ -20,7 +20,8 @@ public:
     virtual bool ShowWindowAsync(Hwnd hwnd, int cmdShow) = 0;
     // Fills at most maxCount characters including the terminating NUL; returns the length copied.
     virtual int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) = 0;
-    virtual std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) = 0;
+    virtual std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                      std::int32_t lParam) = 0;
     // False when the window did not answer in time (or is hung); *result is then untouched.
     virtual bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
                                      std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) = 0;
@@ -47,8 +48,8 @@ public:
     virtual WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) = 0;
     // SetWindowLongA(hwnd, index, value), used to put a previous procedure back.
     virtual std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) = 0;
-    virtual std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                         std::int32_t lParam) = 0;
+    virtual std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
+                                         std::uint32_t wParam, std::int32_t lParam) = 0;
 };
 
 } // namespace velmora

@@ -16,7 +16,8 @@ const ControlSpec* FormSpec::Find(std::string_view controlName) const {
 int TwipsToPixels(int twips, int dpi) {
     const long long scaled = static_cast<long long>(twips) * dpi;
     const long long half = TwipsPerInch / 2;
-    return static_cast<int>(scaled >= 0 ? (scaled + half) / TwipsPerInch : -((-scaled + half) / TwipsPerInch));
+    return static_cast<int>(scaled >= 0 ? (scaled + half) / TwipsPerInch
+                                        : -((-scaled + half) / TwipsPerInch));
 }
 
 namespace {
@@ -45,14 +46,19 @@ constexpr std::array<ControlSpec, 4> PasswordControls{{
 }};
 // clang-format on
 
-const FormSpec MainSpec{"Form1", "Velmora", 4155, 2130, Border::FixedSingle, true, "MS Sans Serif", 8.25,
-                        MainControls};
-const FormSpec PasswordSpec{"PasswordForm", "Enter Password", 4650, 1290, Border::FixedDialog, false,
-                            "MS Sans Serif", 8.25, PasswordControls};
+const FormSpec MainSpec{"Form1", "Velmora",       4155, 2130,        Border::FixedSingle,
+                        true,    "MS Sans Serif", 8.25, MainControls};
+const FormSpec PasswordSpec{
+    "PasswordForm", "Enter Password", 4650, 1290, Border::FixedDialog, false, "MS Sans Serif",
+    8.25,           PasswordControls};
 
 } // namespace
 
-const FormSpec& MainWindowLayout() { return MainSpec; }
-const FormSpec& PasswordFormLayout() { return PasswordSpec; }
+const FormSpec& MainWindowLayout() {
+    return MainSpec;
+}
+const FormSpec& PasswordFormLayout() {
+    return PasswordSpec;
+}
 
 } // namespace velmora::ui

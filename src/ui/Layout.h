@@ -11,7 +11,7 @@ namespace Style {
 inline constexpr unsigned Bold = 1u << 0;
 inline constexpr unsigned Underline = 1u << 1;
 inline constexpr unsigned Centred = 1u << 2;
-inline constexpr unsigned Masked = 1u << 3;        // every character shows as "*"; read and written as Unicode
+inline constexpr unsigned Masked = 1u << 3; // every character shows as "*"; read and written as Unicode
 inline constexpr unsigned DefaultButton = 1u << 4; // Enter presses it
 inline constexpr unsigned Disabled = 1u << 5;      // created disabled
 } // namespace Style

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "core/AccessGate.h"
+#include "platform/Forms.h"
+
+namespace velmora {
+
+class LockPassword;
+class ModBalloon;
+class modSetAlphaIcon;
+
+// The one shared password prompt, built on first use and reused by every unlock.
+class PasswordForm final : public AccessGate, public FormEvents {
+public:
+    PasswordForm(FormsRuntime& forms, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password);
+    ~PasswordForm() override;
+
+    bool VerifyAccess() override;
+
+    // The prompt's window, or 0 while it is not built.
+    Hwnd hWnd() const;
+
+    // FormEvents
+    void Form_Load() override;
+    void Form_Unload() override;
+    void Click(std::string_view control) override;
+
+    void OKButton_Click();
+    void CancelButton_Click();
+
+private:
+    Form& Dialog();
+
+    FormsRuntime& forms_;
+    ModBalloon& balloon_;
+    modSetAlphaIcon& icons_;
+    LockPassword& password_;
+    std::unique_ptr<Form> dialog_;
+};
+
+} // namespace velmora

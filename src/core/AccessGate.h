@@ -1,0 +1,19 @@
+#pragma once
+
+namespace velmora {
+
+// What stands between a locked window and the screen: asks for the lock password and answers
+// whether it was given. Any failure answers false.
+class AccessGate {
+public:
+    virtual ~AccessGate() = default;
+    virtual bool VerifyAccess() = 0;
+};
+
+// The gate of a program that cannot ask: nothing is ever shown again.
+class ClosedGate final : public AccessGate {
+public:
+    bool VerifyAccess() override { return false; }
+};
+
+} // namespace velmora

@@ -1,0 +1,821 @@
+#include "sim/SimDesktop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/WinConst.h"
+
+namespace velmora::sim {
+
+namespace {
+
+// The procedure every simulated form's window starts with: the forms runtime's own.
+constexpr WndProcValue FormProc = 0x6F00;
+
+// Where the fixed file info sits in the fake version block, and its size.
+constexpr std::uint32_t FixedInfoOffset = 40;
+constexpr std::uint32_t FixedInfoSize = 52;
+constexpr std::uint32_t VersionBlockSize = 256;
+
+std::string Key(std::string_view s) {
+    return std::string(s);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// SimDesktop
+
+SimDesktop::SimDesktop()
+    : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this) {
+    shellWindow = AddWindow("Program Manager", "Progman").hwnd;
+    trayWindow = AddWindow("", "Shell_TrayWnd").hwnd;
+    for (int size : {16, 32, 48, 64, 128}) {
+        iconResources[{"ABC", size}] = static_cast<Hicon>(0xABC00000u + static_cast<unsigned>(size));
+    }
+    metrics[win::SM_CXICON] = 32;
+    metrics[win::SM_CYICON] = 32;
+    metrics[win::SM_CXSMICON] = 16;
+    metrics[win::SM_CYSMICON] = 16;
+}
+
+SimDesktop::~SimDesktop() = default;
+
+Platform SimDesktop::platform() {
+    return Platform{wm, shell, version, system, forms};
+}
+
+Hwnd SimDesktop::NewHandle() {
+    nextHandle_ += 4;
+    return nextHandle_;
+}
+
+SimWindow& SimDesktop::AddWindow(std::string title, std::string className) {
+    auto w = std::make_unique<SimWindow>();
+    w->hwnd = NewHandle();
+    w->title = std::move(title);
+    w->className = std::move(className);
+    SimWindow& ref = *w;
+    windows_[ref.hwnd] = std::move(w);
+    return ref;
+}
+
+SimWindow* SimDesktop::Find(Hwnd hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+SimWindow& SimDesktop::Get(Hwnd hwnd) {
+    SimWindow* w = Find(hwnd);
+    if (w == nullptr) {
+        throw std::logic_error("no such simulated window");
+    }
+    return *w;
+}
+
+void SimDesktop::DestroyWindow(Hwnd hwnd) {
+    windows_.erase(hwnd);
+    // Like the real shell, icons of a window that died linger until the next mouse-over;
+    // nothing here removes them.
+}
+
+WndProcValue SimDesktop::RegisterProc(WndProc proc) {
+    for (const auto& [value, p] : procs_) {
+        if (p == proc) {
+            return value;
+        }
+    }
+    nextProc_ += 0x10;
+    procs_[nextProc_] = proc;
+    return nextProc_;
+}
+
+std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                  std::int32_t lParam) {
+    if (proc == FormProc) {
+        auto it = forms_.find(hwnd);
+        if (it == forms_.end()) {
+            return 0;
+        }
+        it->second->received.push_back({hwnd, msg, wParam, lParam});
+        return it->second->procResult;
+    }
+    auto it = procs_.find(proc);
+    if (it == procs_.end()) {
+        return 0;
+    }
+    return it->second(hwnd, msg, wParam, lParam);
+}
+
+std::int32_t SimDesktop::Dispatch(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
+    SimWindow* w = Find(hwnd);
+    if (w == nullptr || w->proc == 0) {
+        return 0;
+    }
+    return CallProc(w->proc, hwnd, msg, wParam, lParam);
+}
+
+void SimDesktop::DeliverPosted() {
+    while (!posted.empty()) {
+        ReceivedMessage m = posted.front();
+        posted.pop_front();
+        Dispatch(m.hwnd, m.msg, m.wParam, m.lParam);
+    }
+}
+
+std::vector<SimForm*> SimDesktop::LiveForms() const {
+    std::vector<SimForm*> out;
+    for (const auto& [hwnd, f] : forms_) {
+        out.push_back(f);
+    }
+    return out;
+}
+
+SimForm* SimDesktop::FindForm(std::string_view specName) const {
+    for (const auto& [hwnd, f] : forms_) {
+        if (f->spec().name == specName) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+int SimDesktop::formsBuilt(std::string_view specName) const {
+    auto it = formBuilds_.find(specName);
+    return it == formBuilds_.end() ? 0 : it->second;
+}
+
+void SimDesktop::RestartShell() {
+    trayIcons.clear();
+}
+
+const TrayIcon* SimDesktop::Icon(Hwnd hwnd, std::uint32_t id) const {
+    auto it = trayIcons.find({hwnd, id});
+    return it == trayIcons.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimWindowManager
+
+bool SimWindowManager::IsWindow(Hwnd hwnd) {
+    return hwnd != 0 && d_.Find(hwnd) != nullptr;
+}
+
+bool SimWindowManager::IsWindowVisible(Hwnd hwnd) {
+    SimWindow* w = d_.Find(hwnd);
+    return w != nullptr && w->visible;
+}
+
+namespace {
+bool ApplyShow(SimWindow& w, int cmdShow) {
+    if (w.refusesShowWindow) {
+        return false;
+    }
+    const bool was = w.visible;
+    w.visible = cmdShow != win::SW_HIDE;
+    if (w.onShowChanged && was != w.visible) {
+        w.onShowChanged(w);
+    }
+    return true;
+}
+} // namespace
+
+bool SimWindowManager::ShowWindow(Hwnd hwnd, int cmdShow) {
+    d_.callLog.push_back("ShowWindow");
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr) {
+        return false;
+    }
+    if (w->hung && w->threadId != d_.threadId) {
+        // A synchronous request to a hung thread's window would never come back.
+        ++d_.messagesSentToHungWindows;
+        return false;
+    }
+    const bool wasVisible = w->visible;
+    ApplyShow(*w, cmdShow);
+    return wasVisible;
+}
+
+bool SimWindowManager::ShowWindowAsync(Hwnd hwnd, int cmdShow) {
+    d_.callLog.push_back("ShowWindowAsync");
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr) {
+        return false;
+    }
+    if (w->refusesShowWindow) {
+        return false;
+    }
+    if (w->hung) {
+        return true; // queued, never handled
+    }
+    return ApplyShow(*w, cmdShow);
+}
+
+int SimWindowManager::GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) {
+    SimWindow* w = d_.Find(hwnd);
+    if (maxCount <= 0) {
+        return 0;
+    }
+    if (w == nullptr) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const int n = std::min<int>(static_cast<int>(w->title.size()), maxCount - 1);
+    std::memcpy(buffer, w->title.data(), static_cast<std::size_t>(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+std::int32_t SimWindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                            std::int32_t lParam) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr) {
+        return 0;
+    }
+    if (w->hung) {
+        ++d_.messagesSentToHungWindows;
+        return 0;
+    }
+    if (msg == win::WM_GETICON) {
+        return static_cast<std::int32_t>(wParam == win::ICON_BIG ? w->bigIcon : w->smallIcon);
+    }
+    if (msg == win::WM_SETICON) {
+        w->setIcons.emplace_back(wParam, static_cast<Hicon>(lParam));
+        Hicon& slot = wParam == win::ICON_BIG ? w->bigIcon : w->smallIcon;
+        const Hicon previous = slot;
+        slot = static_cast<Hicon>(lParam);
+        return static_cast<std::int32_t>(previous);
+    }
+    return d_.Dispatch(hwnd, msg, wParam, lParam);
+}
+
+bool SimWindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                           std::int32_t lParam, std::uint32_t flags, std::uint32_t timeoutMs,
+                                           std::uint32_t* result) {
+    (void)flags;
+    d_.lastSendTimeout = timeoutMs;
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || w->hung) {
+        return false;
+    }
+    const std::int32_t r = SendMessageA(hwnd, msg, wParam, lParam);
+    if (result != nullptr) {
+        *result = static_cast<std::uint32_t>(r);
+    }
+    return true;
+}
+
+bool SimWindowManager::PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
+    if (d_.Find(hwnd) == nullptr) {
+        return false;
+    }
+    d_.posted.push_back({hwnd, msg, wParam, lParam});
+    return true;
+}
+
+std::uint32_t SimWindowManager::GetClassLongA(Hwnd hwnd, int index) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || index != win::GCL_HICONSM) {
+        return 0;
+    }
+    return w->classSmallIcon;
+}
+
+int SimWindowManager::GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || maxCount <= 0) {
+        return 0;
+    }
+    const int n = std::min<int>(static_cast<int>(w->className.size()), maxCount - 1);
+    std::memcpy(buffer, w->className.data(), static_cast<std::size_t>(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+std::uint32_t SimWindowManager::GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr) {
+        if (processId != nullptr) {
+            *processId = 0;
+        }
+        return 0;
+    }
+    if (processId != nullptr) {
+        *processId = w->processId;
+    }
+    return w->threadId;
+}
+
+bool SimWindowManager::SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                    std::uint32_t flags) {
+    d_.setWindowPosCalls.push_back({hwnd, insertAfter, x, y, cx, cy, flags});
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr) {
+        return false;
+    }
+    if (insertAfter == win::HWND_TOPMOST) {
+        w->topMost = true;
+    } else if (insertAfter == win::HWND_NOTOPMOST) {
+        w->topMost = false;
+    }
+    if ((flags & win::SWP_NOACTIVATE) == 0) {
+        d_.foreground = hwnd;
+    }
+    return true;
+}
+
+Hwnd SimWindowManager::GetWindow(Hwnd hwnd, std::uint32_t cmd) {
+    d_.getWindowCalls.emplace_back(hwnd, cmd);
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || cmd != win::GW_OWNER) {
+        return 0;
+    }
+    return w->owner;
+}
+
+int SimWindowManager::GetSystemMetrics(int index) {
+    auto it = d_.metrics.find(index);
+    return it == d_.metrics.end() ? 0 : it->second;
+}
+
+Hicon SimWindowManager::LoadImageA(Hinstance instance, const char* name, unsigned type, int cx, int cy,
+                                   unsigned flags) {
+    d_.loadImageCalls.push_back({instance, name != nullptr ? name : "", type, cx, cy, flags});
+    if (instance != d_.instance || type != win::IMAGE_ICON || name == nullptr) {
+        return 0;
+    }
+    auto it = d_.iconResources.find({name, cx});
+    if (it != d_.iconResources.end()) {
+        return it->second;
+    }
+    // A group that exists but lacks the exact size is scaled from its nearest image.
+    for (const auto& [key, handle] : d_.iconResources) {
+        if (key.first == name) {
+            return handle ^ (static_cast<Hicon>(cx) << 12);
+        }
+    }
+    return 0;
+}
+
+bool SimWindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) {
+    d_.callLog.push_back("RegisterHotKey");
+    if (d_.hotkeysHeldElsewhere.count({modifiers, vk}) != 0) {
+        return false;
+    }
+    d_.hotkeys[{hwnd, id}] = {modifiers, vk};
+    return true;
+}
+
+bool SimWindowManager::UnregisterHotKey(Hwnd hwnd, int id) {
+    d_.callLog.push_back("UnregisterHotKey");
+    return d_.hotkeys.erase({hwnd, id}) != 0;
+}
+
+Hwnd SimWindowManager::GetForegroundWindow() {
+    return d_.foreground;
+}
+
+Hwnd SimWindowManager::GetShellWindow() {
+    return d_.shellWindow;
+}
+
+Hwnd SimWindowManager::FindWindowA(const char* className, const char* windowName) {
+    for (const auto& [hwnd, w] : d_.windows_) {
+        if ((className == nullptr || w->className == className) &&
+            (windowName == nullptr || w->title == windowName)) {
+            return hwnd;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t SimWindowManager::RegisterWindowMessageA(const char* name) {
+    if (name == nullptr) {
+        return 0;
+    }
+    auto [it, inserted] = d_.registeredMessages_.emplace(
+        name, 0xC000u + static_cast<std::uint32_t>(d_.registeredMessages_.size()));
+    (void)inserted;
+    return it->second;
+}
+
+WndProcValue SimWindowManager::SetWindowProc(Hwnd hwnd, WndProc proc) {
+    d_.callLog.push_back("SetWindowProc");
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || d_.refuseSetWindowProc || proc == nullptr) {
+        return 0;
+    }
+    const WndProcValue previous = w->proc;
+    w->proc = d_.RegisterProc(proc);
+    return previous;
+}
+
+std::uint32_t SimWindowManager::SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) {
+    d_.callLog.push_back("SetWindowLongA");
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || index != win::GWL_WNDPROC) {
+        return 0;
+    }
+    const WndProcValue previous = w->proc;
+    w->proc = value;
+    return previous;
+}
+
+std::int32_t SimWindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
+                                               std::uint32_t wParam, std::int32_t lParam) {
+    return d_.CallProc(prevProc, hwnd, msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimShell
+
+bool SimShell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) {
+    TrayRequest request{message, {}, data, false};
+    const std::uint32_t size = std::min<std::uint32_t>(data.cbSize, sizeof(NotifyIconDataA));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&data);
+    request.bytes.assign(bytes, bytes + size);
+
+    const std::pair<Hwnd, std::uint32_t> key{data.hWnd, data.uID};
+    const bool known = data.cbSize == NOTIFYICONDATAA_V1_SIZE || data.cbSize == NOTIFYICONDATAA_V2_SIZE ||
+                       data.cbSize == NOTIFYICONDATAA_V3_SIZE;
+    if (known) {
+        switch (message) {
+        case win::NIM_ADD:
+            if (!d_.shellRefusesAdds && d_.trayIcons.count(key) == 0) {
+                // The shell reads at most 64 tip characters from the first layout.
+                const std::size_t tipMax = data.cbSize == NOTIFYICONDATAA_V1_SIZE ? 64 : 128;
+                std::string tip(data.szTip, strnlen(data.szTip, tipMax));
+                d_.trayIcons[key] = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon, tip};
+                request.accepted = true;
+            }
+            break;
+        case win::NIM_SETVERSION:
+            request.accepted = d_.trayIcons.count(key) != 0 && data.cbSize != NOTIFYICONDATAA_V1_SIZE;
+            break;
+        case win::NIM_DELETE:
+            request.accepted = d_.trayIcons.erase(key) != 0;
+            break;
+        default:
+            break;
+        }
+    }
+    d_.trayRequests.push_back(std::move(request));
+    return d_.trayRequests.back().accepted;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimVersionInfo
+
+std::uint32_t SimVersionInfo::GetFileVersionInfoSizeA(const char* fileName, std::uint32_t* handle) {
+    ++d_.versionSizeQueries;
+    if (handle != nullptr) {
+        *handle = 0;
+    }
+    if (fileName == nullptr || std::string(fileName) != "shell32.dll" || !d_.shell32Major) {
+        return 0;
+    }
+    return VersionBlockSize;
+}
+
+bool SimVersionInfo::GetFileVersionInfoA(const char* fileName, std::uint32_t handle, std::uint32_t length,
+                                         void* data) {
+    (void)handle;
+    ++d_.versionReads;
+    if (fileName == nullptr || std::string(fileName) != "shell32.dll" || !d_.shell32Major ||
+        length < VersionBlockSize || data == nullptr) {
+        return false;
+    }
+    auto* block = static_cast<std::uint8_t*>(data);
+    std::memset(block, 0, length);
+    std::memcpy(block + 6, "VS_VERSION_INFO", 15);
+    const std::uint32_t signature = 0xFEEF04BD;
+    const std::uint32_t structVersion = 0x00010000;
+    const std::uint32_t fileVersionMS = static_cast<std::uint32_t>(*d_.shell32Major) << 16;
+    const std::uint32_t fileVersionLS = 0x1DB10000;
+    std::memcpy(block + FixedInfoOffset, &signature, 4);
+    std::memcpy(block + FixedInfoOffset + 4, &structVersion, 4);
+    std::memcpy(block + FixedInfoOffset + 8, &fileVersionMS, 4);
+    std::memcpy(block + FixedInfoOffset + 12, &fileVersionLS, 4);
+    return true;
+}
+
+bool SimVersionInfo::VerQueryValueA(const void* block, const char* subBlock, const void** buffer,
+                                    std::uint32_t* length) {
+    if (block == nullptr || subBlock == nullptr || std::string(subBlock) != "\\") {
+        return false;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(block);
+    std::uint32_t signature = 0;
+    std::memcpy(&signature, bytes + FixedInfoOffset, 4);
+    if (signature != 0xFEEF04BD) {
+        return false;
+    }
+    *buffer = bytes + FixedInfoOffset;
+    *length = FixedInfoSize;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimSystem
+
+std::uint32_t SimSystem::GetTickCount() {
+    return d_.tick;
+}
+void SimSystem::Sleep(std::uint32_t milliseconds) {
+    d_.tick += milliseconds;
+}
+std::uint32_t SimSystem::GetCurrentThreadId() {
+    return d_.threadId;
+}
+std::uint32_t SimSystem::GetCurrentProcessId() {
+    return d_.processId;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimSettingsStore
+
+SettingRead SimSettingsStore::GetSetting(std::string_view app, std::string_view section,
+                                         std::string_view key) {
+    ++reads;
+    if (failReads) {
+        return SettingRead(SettingRead::State::Unreadable);
+    }
+    const Address a{Key(app), Key(section), Key(key)};
+    if (wrongType.count(a) != 0) {
+        return SettingRead(SettingRead::State::Unreadable);
+    }
+    auto it = values.find(a);
+    if (it == values.end()) {
+        return SettingRead(SettingRead::State::Missing);
+    }
+    return SettingRead(SettingRead::State::Value, it->second);
+}
+
+bool SimSettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                                   std::string_view value) {
+    if (failWrites) {
+        return false;
+    }
+    const Address a{Key(app), Key(section), Key(key)};
+    wrongType.erase(a);
+    values[a] = std::string(value);
+    ++writes;
+    writeLog.emplace_back(a, std::string(value));
+    return true;
+}
+
+bool SimSettingsStore::DeleteSetting(std::string_view app, std::string_view section, std::string_view key) {
+    if (failWrites) {
+        return false;
+    }
+    const Address a{Key(app), Key(section), Key(key)};
+    wrongType.erase(a);
+    return values.erase(a) != 0;
+}
+
+std::vector<std::string> SimSettingsStore::GetSettingKeys(std::string_view app, std::string_view section) {
+    std::vector<std::string> keys;
+    if (failReads) {
+        return keys;
+    }
+    for (const auto& [a, v] : values) {
+        if (std::get<0>(a) == app && std::get<1>(a) == section) {
+            keys.push_back(std::get<2>(a));
+        }
+    }
+    return keys;
+}
+
+SettingRead SimSettingsStore::GetMachineSetting(std::string_view app, std::string_view key) {
+    if (failReads) {
+        return SettingRead(SettingRead::State::Unreadable);
+    }
+    auto it = machineValues.find({Key(app), Key(key)});
+    if (it == machineValues.end()) {
+        return SettingRead(SettingRead::State::Missing);
+    }
+    return SettingRead(SettingRead::State::Value, it->second);
+}
+
+std::optional<std::string> SimSettingsStore::Get(const std::string& app, const std::string& section,
+                                                 const std::string& key) const {
+    auto it = values.find({app, section, key});
+    if (it == values.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimForm
+
+SimForm::SimForm(SimDesktop& d, const ui::FormSpec& spec, FormEvents& events)
+    : d_(d), spec_(spec), events_(events) {
+    SimWindow& w = d_.AddWindow(std::string(spec.caption), "VelmoraForm");
+    w.visible = false;
+    w.processId = d_.processId;
+    w.threadId = d_.threadId;
+    w.proc = FormProc;
+    hwnd_ = w.hwnd;
+    for (const ui::ControlSpec& c : spec.controls) {
+        controls_[std::string(c.name)] =
+            Control{std::string(c.caption), !c.Has(ui::Style::Disabled), c.visible};
+    }
+    d_.forms_[hwnd_] = this;
+    buildSerial = ++d_.formBuilds_[std::string(spec.name)];
+}
+
+SimForm::~SimForm() {
+    if (!destroyed_) {
+        d_.forms_.erase(hwnd_);
+        d_.DestroyWindow(hwnd_);
+    }
+}
+
+bool SimForm::Visible() const {
+    if (destroyed_) {
+        return false;
+    }
+    SimWindow* w = d_.Find(hwnd_);
+    return w != nullptr && w->visible;
+}
+
+void SimForm::Show() {
+    if (SimWindow* w = destroyed_ ? nullptr : d_.Find(hwnd_)) {
+        w->visible = true;
+    }
+}
+
+void SimForm::Hide() {
+    if (SimWindow* w = destroyed_ ? nullptr : d_.Find(hwnd_)) {
+        w->visible = false;
+    }
+}
+
+ModalResult SimForm::ShowModal() {
+    ++showModalCalls;
+    if (destroyed_) {
+        return ModalResult::Failed;
+    }
+    if (Visible()) {
+        return ModalResult::AlreadyShown;
+    }
+    Show();
+    ++modalDepth_;
+    if (!d_.modalScripts.empty()) {
+        auto script = std::move(d_.modalScripts.front());
+        d_.modalScripts.pop_front();
+        script(*this);
+    } else {
+        Hide();
+    }
+    --modalDepth_;
+    if (destroyed_) {
+        return ModalResult::Destroyed;
+    }
+    if (Visible()) {
+        // A real modal loop would still be waiting; count it and go on as if hidden.
+        ++d_.modalLeftOpen;
+        Hide();
+    }
+    return ModalResult::Hidden;
+}
+
+SimForm::Control& SimForm::Ctl(std::string_view name) {
+    auto it = controls_.find(name);
+    if (it == controls_.end()) {
+        throw std::logic_error("no such control: " + std::string(name));
+    }
+    return it->second;
+}
+
+const SimForm::Control& SimForm::Ctl(std::string_view name) const {
+    auto it = controls_.find(name);
+    if (it == controls_.end()) {
+        throw std::logic_error("no such control: " + std::string(name));
+    }
+    return it->second;
+}
+
+std::string SimForm::GetText(std::string_view control) const {
+    return destroyed_ ? "" : Ctl(control).text;
+}
+
+void SimForm::SetText(std::string_view control, std::string_view text) {
+    if (destroyed_) {
+        return;
+    }
+    Control& c = Ctl(control);
+    if (c.text == text) {
+        return; // an edit control raises no change when the text stays the same
+    }
+    c.text = std::string(text);
+    events_.Change(control, ChangeOrigin::Program);
+}
+
+bool SimForm::GetSecretText(std::string_view control, std::string& out) const {
+    if (destroyed_ || failSecretRead) {
+        return false;
+    }
+    out = Ctl(control).text;
+    return true;
+}
+
+void SimForm::SetEnabled(std::string_view control, bool enabled) {
+    if (!destroyed_) {
+        Ctl(control).enabled = enabled;
+    }
+}
+
+bool SimForm::Enabled(std::string_view control) const {
+    return !destroyed_ && Ctl(control).enabled;
+}
+
+Hicon SimForm::FormIcon() const {
+    return d_.formIcon;
+}
+
+void SimForm::Type(std::string_view control, std::string_view text) {
+    UserSetText(control, "");
+    std::string sofar;
+    for (char ch : text) {
+        sofar.push_back(ch);
+        UserSetText(control, sofar);
+    }
+}
+
+void SimForm::UserSetText(std::string_view control, std::string_view text) {
+    if (destroyed_) {
+        return;
+    }
+    Control& c = Ctl(control);
+    if (c.text == text) {
+        return;
+    }
+    c.text = std::string(text);
+    events_.Change(control, ChangeOrigin::User);
+}
+
+void SimForm::ClickButton(std::string_view control) {
+    if (destroyed_ || !Ctl(control).enabled) {
+        return;
+    }
+    events_.Click(control);
+}
+
+void SimForm::PressEnter() {
+    for (const ui::ControlSpec& c : spec_.controls) {
+        if (c.Has(ui::Style::DefaultButton)) {
+            ClickButton(c.name);
+            return;
+        }
+    }
+}
+
+void SimForm::CloseByUser() {
+    if (destroyed_) {
+        return;
+    }
+    events_.Form_Unload();
+    if (spec_.showInTaskbar) {
+        return; // the main window: its unload handler ends the program
+    }
+    destroyed_ = true;
+    d_.forms_.erase(hwnd_);
+    d_.DestroyWindow(hwnd_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimFormsRuntime
+
+std::unique_ptr<Form> SimFormsRuntime::LoadForm(const ui::FormSpec& spec, FormEvents& events) {
+    auto form = std::make_unique<SimForm>(d_, spec, events);
+    events.Form_Load();
+    return form;
+}
+
+int SimFormsRuntime::MsgBox(std::string_view prompt, std::uint32_t style) {
+    d_.messageBoxes.push_back({std::string(prompt), style, std::string(AppTitle)});
+    if (!d_.msgBoxScripts.empty()) {
+        auto script = std::move(d_.msgBoxScripts.front());
+        d_.msgBoxScripts.pop_front();
+        script();
+    }
+    return 1; // IDOK
+}
+
+Hinstance SimFormsRuntime::AppInstance() const {
+    return d_.instance;
+}
+
+SettingsStore& SimFormsRuntime::Settings() {
+    return d_.settings;
+}
+
+void SimFormsRuntime::End() {
+    d_.ended = true;
+    ++d_.endCalls;
+}
+
+} // namespace velmora::sim

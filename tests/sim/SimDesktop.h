@@ -1,0 +1,359 @@
+#pragma once
+
+// The simulated desktop: an in-memory fake of every platform interface the program uses,
+// with fault injection, for the unit tests. Never linked into Velmora.exe.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/Program.h"
+#include "platform/Forms.h"
+#include "platform/NotifyIconData.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/System.h"
+#include "platform/VersionInfo.h"
+#include "platform/WindowManager.h"
+
+namespace velmora::sim {
+
+class SimDesktop;
+class SimForm;
+
+struct SimWindow {
+    Hwnd hwnd = 0;
+    std::string title;
+    std::string className = "SimWindow";
+    bool visible = true;
+    Hicon bigIcon = 0;        // answer to WM_GETICON ICON_BIG
+    Hicon smallIcon = 0;      // answer to WM_GETICON ICON_SMALL
+    Hicon classSmallIcon = 0; // GetClassLongA(GCL_HICONSM)
+    Hwnd owner = 0;
+    bool hung = false;              // answers no message; async requests to it never take effect
+    bool refusesShowWindow = false; // ShowWindow and ShowWindowAsync fail (an elevated window)
+    bool topMost = false;
+    std::uint32_t processId = 100;
+    std::uint32_t threadId = 200;
+    WndProcValue proc = 0; // current window procedure; 0 for windows of other programs
+    // Every WM_SETICON the window received, in order: (wParam, lParam).
+    std::vector<std::pair<std::uint32_t, Hicon>> setIcons;
+    // Called after the window's visibility changed through ShowWindow/ShowWindowAsync.
+    std::function<void(SimWindow&)> onShowChanged;
+};
+
+// A message that reached a form's own window procedure (behind any hook).
+struct ReceivedMessage {
+    Hwnd hwnd;
+    std::uint32_t msg;
+    std::uint32_t wParam;
+    std::int32_t lParam;
+};
+
+struct TrayRequest {
+    std::uint32_t message;           // NIM_ADD, NIM_DELETE, ...
+    std::vector<std::uint8_t> bytes; // exactly cbSize bytes, as the shell reads them
+    NotifyIconDataA data;            // the whole struct as passed
+    bool accepted;
+};
+
+struct TrayIcon {
+    std::uint32_t uFlags;
+    std::uint32_t uCallbackMessage;
+    Hicon hIcon;
+    std::string tip; // up to the first NUL
+};
+
+struct MessageBoxCall {
+    std::string prompt;
+    std::uint32_t style;
+    std::string title;
+};
+
+struct SetWindowPosCall {
+    Hwnd hwnd;
+    std::int32_t insertAfter;
+    int x, y, cx, cy;
+    std::uint32_t flags;
+};
+
+struct LoadImageCall {
+    Hinstance instance;
+    std::string name;
+    unsigned type;
+    int cx, cy;
+    unsigned flags;
+};
+
+class SimWindowManager final : public WindowManager {
+public:
+    explicit SimWindowManager(SimDesktop& d) : d_(d) {}
+    bool IsWindow(Hwnd hwnd) override;
+    bool IsWindowVisible(Hwnd hwnd) override;
+    bool ShowWindow(Hwnd hwnd, int cmdShow) override;
+    bool ShowWindowAsync(Hwnd hwnd, int cmdShow) override;
+    int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) override;
+    std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                              std::int32_t lParam) override;
+    bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
+                             std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) override;
+    bool PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) override;
+    std::uint32_t GetClassLongA(Hwnd hwnd, int index) override;
+    int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) override;
+    std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) override;
+    bool SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                      std::uint32_t flags) override;
+    Hwnd GetWindow(Hwnd hwnd, std::uint32_t cmd) override;
+    int GetSystemMetrics(int index) override;
+    Hicon LoadImageA(Hinstance instance, const char* name, unsigned type, int cx, int cy,
+                     unsigned flags) override;
+    bool RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) override;
+    bool UnregisterHotKey(Hwnd hwnd, int id) override;
+    Hwnd GetForegroundWindow() override;
+    Hwnd GetShellWindow() override;
+    Hwnd FindWindowA(const char* className, const char* windowName) override;
+    std::uint32_t RegisterWindowMessageA(const char* name) override;
+    WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
+    std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
+    std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                 std::int32_t lParam) override;
+
+private:
+    SimDesktop& d_;
+};
+
+class SimShell final : public Shell {
+public:
+    explicit SimShell(SimDesktop& d) : d_(d) {}
+    bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) override;
+
+private:
+    SimDesktop& d_;
+};
+
+class SimVersionInfo final : public VersionInfo {
+public:
+    explicit SimVersionInfo(SimDesktop& d) : d_(d) {}
+    std::uint32_t GetFileVersionInfoSizeA(const char* fileName, std::uint32_t* handle) override;
+    bool GetFileVersionInfoA(const char* fileName, std::uint32_t handle, std::uint32_t length,
+                             void* data) override;
+    bool VerQueryValueA(const void* block, const char* subBlock, const void** buffer,
+                        std::uint32_t* length) override;
+
+private:
+    SimDesktop& d_;
+};
+
+class SimSystem final : public System {
+public:
+    explicit SimSystem(SimDesktop& d) : d_(d) {}
+    std::uint32_t GetTickCount() override;
+    void Sleep(std::uint32_t milliseconds) override;
+    std::uint32_t GetCurrentThreadId() override;
+    std::uint32_t GetCurrentProcessId() override;
+
+private:
+    SimDesktop& d_;
+};
+
+class SimSettingsStore final : public SettingsStore {
+public:
+    explicit SimSettingsStore(SimDesktop& d) : d_(d) {}
+    SettingRead GetSetting(std::string_view app, std::string_view section, std::string_view key) override;
+    bool SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                     std::string_view value) override;
+    bool DeleteSetting(std::string_view app, std::string_view section, std::string_view key) override;
+    std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) override;
+    SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
+
+    using Address = std::tuple<std::string, std::string, std::string>;
+    std::map<Address, std::string> values;
+    std::set<Address> wrongType; // values of a type other than text: read as Unreadable
+    std::map<std::pair<std::string, std::string>, std::string> machineValues;
+    bool failReads = false;
+    bool failWrites = false;
+    int reads = 0;
+    int writes = 0;                                        // successful writes
+    std::vector<std::pair<Address, std::string>> writeLog; // every successful write, in order
+
+    std::optional<std::string> Get(const std::string& app, const std::string& section,
+                                   const std::string& key) const;
+
+private:
+    SimDesktop& d_;
+};
+
+// A form built by the simulated forms runtime.
+class SimForm final : public Form {
+public:
+    SimForm(SimDesktop& d, const ui::FormSpec& spec, FormEvents& events);
+    ~SimForm() override;
+
+    Hwnd hWnd() const override { return destroyed_ ? 0 : hwnd_; }
+    bool Destroyed() const override { return destroyed_; }
+    bool Visible() const override;
+    void Show() override;
+    void Hide() override;
+    ModalResult ShowModal() override;
+    std::string GetText(std::string_view control) const override;
+    void SetText(std::string_view control, std::string_view text) override;
+    bool GetSecretText(std::string_view control, std::string& out) const override;
+    void SetEnabled(std::string_view control, bool enabled) override;
+    bool Enabled(std::string_view control) const override;
+    Hicon FormIcon() const override;
+
+    // What a user does.
+    void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
+    void UserSetText(std::string_view control, std::string_view text); // one change (paste, delete all)
+    void ClickButton(std::string_view control);
+    void PressEnter();  // presses the default button
+    void CloseByUser(); // close box / Alt+F4
+
+    const ui::FormSpec& spec() const { return spec_; }
+    bool inModalLoop() const { return modalDepth_ > 0; }
+    int showModalCalls = 0;
+    int buildSerial = 0; // which build of its layout this form is (1 for the first)
+    bool failSecretRead = false;
+    std::vector<ReceivedMessage> received; // messages that reached the form's own procedure
+    std::int32_t procResult = 0x5EED;      // what the form's own procedure answers
+
+private:
+    friend class SimDesktop;
+    struct Control {
+        std::string text;
+        bool enabled;
+        bool visible;
+    };
+    Control& Ctl(std::string_view name);
+    const Control& Ctl(std::string_view name) const;
+
+    SimDesktop& d_;
+    const ui::FormSpec& spec_;
+    FormEvents& events_;
+    Hwnd hwnd_;
+    bool destroyed_ = false;
+    int modalDepth_ = 0;
+    std::map<std::string, Control, std::less<>> controls_;
+};
+
+class SimFormsRuntime final : public FormsRuntime {
+public:
+    explicit SimFormsRuntime(SimDesktop& d) : d_(d) {}
+    std::unique_ptr<Form> LoadForm(const ui::FormSpec& spec, FormEvents& events) override;
+    int MsgBox(std::string_view prompt, std::uint32_t style) override;
+    Hinstance AppInstance() const override;
+    SettingsStore& Settings() override;
+    void End() override;
+
+private:
+    SimDesktop& d_;
+};
+
+class SimDesktop {
+public:
+    SimDesktop();
+    ~SimDesktop();
+    SimDesktop(const SimDesktop&) = delete;
+    SimDesktop& operator=(const SimDesktop&) = delete;
+
+    Platform platform();
+
+    // Windows of other programs.
+    SimWindow& AddWindow(std::string title, std::string className = "SimWindow");
+    SimWindow* Find(Hwnd hwnd);
+    SimWindow& Get(Hwnd hwnd); // throws when there is no such window
+    void DestroyWindow(Hwnd hwnd);
+    Hwnd foreground = 0;
+    Hwnd shellWindow = 0;
+    Hwnd trayWindow = 0;
+
+    // Delivers a message to a window through its current procedure (hook included), as the
+    // window manager does; returns the procedure's answer.
+    std::int32_t Dispatch(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
+    // Posted messages not yet delivered, in order.
+    std::deque<ReceivedMessage> posted;
+    void DeliverPosted();
+
+    // Forms.
+    std::vector<SimForm*> LiveForms() const;
+    SimForm* FindForm(std::string_view specName) const; // the live form of that layout, if any
+    int formsBuilt(std::string_view specName) const;
+
+    // Scripted modal waits: each ShowModal takes the next script; it runs while the dialog
+    // is up and typically types, clicks or closes. With no script left the dialog is hidden
+    // at once, untouched. A script that leaves the dialog up counts in modalLeftOpen.
+    std::deque<std::function<void(SimForm&)>> modalScripts;
+    int modalLeftOpen = 0;
+    // Scripted message boxes: each MsgBox takes the next script, run while the box is up.
+    std::deque<std::function<void()>> msgBoxScripts;
+    std::vector<MessageBoxCall> messageBoxes;
+    bool ended = false;
+    int endCalls = 0;
+
+    // Notification area.
+    std::vector<TrayRequest> trayRequests;
+    std::map<std::pair<Hwnd, std::uint32_t>, TrayIcon> trayIcons;
+    bool shellRefusesAdds = false;
+    void RestartShell(); // the shell forgets every icon
+    const TrayIcon* Icon(Hwnd hwnd, std::uint32_t id) const;
+
+    // shell32's version information: major version, or none at all.
+    std::optional<int> shell32Major = 6;
+    int versionSizeQueries = 0;
+    int versionReads = 0;
+
+    // Hotkeys: (window, id) -> (modifiers, vk).
+    std::map<std::pair<Hwnd, int>, std::pair<unsigned, unsigned>> hotkeys;
+    std::set<std::pair<unsigned, unsigned>> hotkeysHeldElsewhere;
+    std::vector<std::string> callLog; // "RegisterHotKey", "SetWindowProc", ... in order
+
+    // Window procedures: SetWindowProc on the main window.
+    bool refuseSetWindowProc = false;
+
+    // Icon resources of the program: (name, cx) -> handle. "ABC" at 16/32/48/64/128 exists.
+    std::map<std::pair<std::string, int>, Hicon> iconResources;
+    std::vector<LoadImageCall> loadImageCalls;
+    std::map<int, int> metrics; // GetSystemMetrics answers
+    std::vector<SetWindowPosCall> setWindowPosCalls;
+    std::vector<std::pair<Hwnd, std::uint32_t>> getWindowCalls;
+    int messagesSentToHungWindows = 0; // a plain SendMessage to a hung window would block forever
+    std::uint32_t lastSendTimeout = 0;
+
+    Hinstance instance = 0x00400000;
+    Hicon formIcon = 0x0000F001; // icon group 1 of the program
+    std::uint32_t processId = 1;
+    std::uint32_t threadId = 2;
+    std::uint32_t tick = 1000;
+
+    SimWindowManager wm;
+    SimShell shell;
+    SimVersionInfo version;
+    SimSystem system;
+    SimSettingsStore settings;
+    SimFormsRuntime forms;
+
+private:
+    friend class SimForm;
+    friend class SimWindowManager;
+    Hwnd NewHandle();
+    WndProcValue RegisterProc(WndProc proc);
+    std::int32_t CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                          std::int32_t lParam);
+
+    Hwnd nextHandle_ = 0x10010;
+    std::map<Hwnd, std::unique_ptr<SimWindow>> windows_;
+    std::map<Hwnd, SimForm*> forms_; // window -> live form
+    std::map<std::string, int, std::less<>> formBuilds_;
+    std::map<WndProcValue, WndProc> procs_;
+    WndProcValue nextProc_ = 0x7000;
+    std::map<std::string, std::uint32_t> registeredMessages_;
+};
+
+} // namespace velmora::sim

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ui/Layout.h"
+
+namespace velmora::ui {
+namespace {
+
+TEST(TwipsToPixels, RoundsToTheNearestPixelAtEachDpi) {
+    struct Case {
+        int twips;
+        int dpi;
+        int pixels;
+    };
+    const Case cases[] = {
+        {4155, 96, 277}, {2130, 96, 142}, {15, 96, 1},      {7, 96, 0},       {8, 96, 1},    {280, 96, 19},
+        {125, 96, 8},    {0, 96, 0},      {4155, 120, 346}, {4155, 144, 416}, {-15, 96, -1}, {1440, 192, 192},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TwipsToPixels(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi << " dpi";
+    }
+}
+
+// Every control of a frame must lie on it, or below its lower edge if it is one of the hidden
+// ones that the frame clips away; names are unique and tab indices distinct.
+void CheckLayoutIsSound(const FormSpec& spec) {
+    std::set<std::string_view> names;
+    std::set<int> tabs;
+    for (const ControlSpec& c : spec.controls) {
+        EXPECT_TRUE(names.insert(c.name).second) << c.name;
+        EXPECT_TRUE(tabs.insert(c.tabIndex).second) << c.name;
+        if (!c.parent.empty()) {
+            const ControlSpec* frame = spec.Find(c.parent);
+            ASSERT_NE(frame, nullptr) << c.name;
+            EXPECT_EQ(frame->kind, ControlKind::Frame);
+            EXPECT_LE(c.left + c.width, frame->width) << c.name;
+            if (c.visible) {
+                EXPECT_LE(c.top + c.height, frame->height) << c.name;
+            } else {
+                EXPECT_GE(c.top, frame->height) << c.name << " would show through the frame";
+            }
+        } else {
+            EXPECT_LE(c.left + c.width, spec.clientWidth) << c.name;
+            EXPECT_LE(c.top + c.height, spec.clientHeight) << c.name;
+        }
+    }
+}
+
+TEST(Layout, MainWindowIsSoundAndKeepsItsCaptions) {
+    const FormSpec& spec = MainWindowLayout();
+    CheckLayoutIsSound(spec);
+    EXPECT_EQ(spec.caption, "Velmora");
+    EXPECT_EQ(spec.Find("Label2")->caption, "Press CTRL +  SPACE on the window that you want to lock");
+    EXPECT_TRUE(spec.Find("Password")->Has(Style::Masked));
+    EXPECT_TRUE(spec.Find("Command1")->Has(Style::Disabled));
+    for (std::string_view hidden : {"Label1", "Text1", "Command1"}) {
+        EXPECT_FALSE(spec.Find(hidden)->visible) << hidden;
+    }
+    // Of the controls that take the focus only Password and HideMe show, in that order.
+    EXPECT_LT(spec.Find("Password")->tabIndex, spec.Find("HideMe")->tabIndex);
+}
+
+TEST(Layout, PasswordPromptIsSoundWithOneDefaultButton) {
+    const FormSpec& spec = PasswordFormLayout();
+    CheckLayoutIsSound(spec);
+    EXPECT_EQ(spec.caption, "Enter Password");
+    EXPECT_FALSE(spec.showInTaskbar);
+    EXPECT_EQ(spec.Find("Password")->tabIndex, 0);
+    int defaults = 0;
+    for (const ControlSpec& c : spec.controls) {
+        defaults += c.Has(Style::DefaultButton) ? 1 : 0;
+    }
+    EXPECT_EQ(defaults, 1);
+    EXPECT_TRUE(spec.Find("OKButton")->Has(Style::DefaultButton));
+}
+
+} // namespace
+} // namespace velmora::ui
