@@ -26,7 +26,7 @@ PACKAGES=(
     gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32 xvfb x11-utils xdotool imagemagick
     libgtest-dev libgmock-dev googletest libsodium-dev libbenchmark-dev
-    dpkg-dev autoconf automake libtool make
+    dpkg-dev autoconf automake libtool make python3
 )
 
 missing=()
