@@ -27,6 +27,7 @@ PACKAGES=(
     wine wine32 xvfb x11-utils xdotool imagemagick
     libgtest-dev libgmock-dev googletest libsodium-dev libbenchmark-dev
     dpkg-dev autoconf automake libtool make python3
+    nsis zip
 )
 
 missing=()
