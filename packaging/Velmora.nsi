@@ -1,0 +1,267 @@
+; Velmora's installer. Built by packaging/build-package.sh:
+;   makensis -DVERSION=1.0.0.0 -DSTAGE=<dir> -DOUTFILE=<setup.exe> packaging/Velmora.nsi
+; STAGE holds Velmora.exe, README.txt and LICENSE.txt exactly as they are to be installed.
+;
+; Command line of the installer:
+;   /S               silent; then /PASSWORD=ddd is required
+;   /PASSWORD=ddd    the installation's initial password, exactly three decimal digits
+;   /AUTOSTART       select "Start Velmora when I sign in" (off otherwise)
+;   /D=path          the installation folder (NSIS's own; must come last)
+; Command line of the uninstaller:
+;   /S               silent
+;   /REMOVEUSERDATA  also remove the uninstalling user's own lock password (HKCU\Software\Velmora)
+
+!ifndef VERSION | STAGE | OUTFILE
+  !error "define VERSION, STAGE and OUTFILE on makensis's command line"
+!endif
+
+Unicode true
+; A solid LZMA stream and no file times in the data: the same input gives the same setup.exe.
+SetCompressor /SOLID /FINAL lzma
+SetDateSave off
+ManifestDPIAware true
+; Program Files and HKLM need an administrator; asking up front beats failing half-way.
+RequestExecutionLevel admin
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
+!include nsDialogs.nsh
+
+!define PRODUCT "Velmora"
+!define PUBLISHER "The Velmora developers"
+; Velmora is a 32-bit program; its view of HKLM\Software is the 32-bit one, and so is the view
+; of this 32-bit installer, which is why no SetRegView appears anywhere below.
+!define CONFIG_KEY "Software\Velmora"
+!define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES\Velmora"
+InstallDirRegKey HKLM "${UNINST_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}"
+VIFileVersion "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "OriginalFilename" "Velmora-${VERSION}-setup.exe"
+
+Var InitialPassword
+Var PasswordField
+Var ConfirmField
+
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+Page custom PasswordPageShow PasswordPageLeave
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Velmora itself is always removed. Your own lock password stays in your user profile unless you select it here."
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+; Leaves "1" on the stack when the text on top of it is exactly three of the ASCII digits 0-9,
+; "0" otherwise. Anything else (other scripts' digits, signs, spaces, quotes) is refused here,
+; so nothing but three such digits ever reaches the registry.
+Function IsThreeDigits
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrLen $1 $0
+  ${If} $1 != 3
+    StrCpy $0 0
+  ${Else}
+    StrCpy $1 0
+    ${Do}
+      StrCpy $2 $0 1 $1
+      StrCpy $3 0
+      ${DoWhile} $3 < 10
+        ${IfThen} $2 S== $3 ${|} ${ExitDo} ${|}
+        IntOp $3 $3 + 1
+      ${Loop}
+      ${If} $3 = 10
+        StrCpy $0 0
+        ${ExitDo}
+      ${EndIf}
+      IntOp $1 $1 + 1
+      ${If} $1 = 3
+        StrCpy $0 1
+        ${ExitDo}
+      ${EndIf}
+    ${Loop}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+Function PasswordPageShow
+  !insertmacro MUI_HEADER_TEXT "Initial password" "The lock password for users who have not set their own yet."
+  nsDialogs::Create 1018
+  Pop $0
+  ${If} $0 == error
+    Abort
+  ${EndIf}
+
+  ${NSD_CreateLabel} 0 0 100% 36u "Velmora asks for this password before it shows a locked window again, until a user types a password of their own into Velmora's main window. It is three digits, and every user of this computer can read it."
+  Pop $0
+  ${NSD_CreateLabel} 0 44u 80u 12u "Initial password:"
+  Pop $0
+  ${NSD_CreatePassword} 84u 42u 40u 12u ""
+  Pop $PasswordField
+  ${NSD_AddStyle} $PasswordField ${ES_NUMBER}
+  ${NSD_Edit_SetTextLimit} $PasswordField 3
+  ${NSD_CreateLabel} 0 62u 80u 12u "Confirm:"
+  Pop $0
+  ${NSD_CreatePassword} 84u 60u 40u 12u ""
+  Pop $ConfirmField
+  ${NSD_AddStyle} $ConfirmField ${ES_NUMBER}
+  ${NSD_Edit_SetTextLimit} $ConfirmField 3
+
+  ; A /PASSWORD= on an interactive install only fills the boxes; the page still checks it.
+  ${NSD_SetText} $PasswordField $InitialPassword
+  ${NSD_SetText} $ConfirmField $InitialPassword
+  ${NSD_SetFocus} $PasswordField
+  nsDialogs::Show
+FunctionEnd
+
+Function PasswordPageLeave
+  ${NSD_GetText} $PasswordField $0
+  ${NSD_GetText} $ConfirmField $1
+  Push $0
+  Call IsThreeDigits
+  Pop $2
+  ${If} $2 != 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The initial password must be exactly three digits (0-9)."
+    Abort
+  ${EndIf}
+  ${If} $0 S!= $1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The two passwords are not the same."
+    Abort
+  ${EndIf}
+  StrCpy $InitialPassword $0
+FunctionEnd
+
+Section "Velmora" SecMain
+  SectionIn RO
+  ; Every road here has checked the password already; this is the last line before anything
+  ; is written.
+  Push $InitialPassword
+  Call IsThreeDigits
+  Pop $0
+  ${If} $0 != 1
+    SetErrorLevel 2
+    Abort "The initial password must be exactly three digits."
+  ${EndIf}
+
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\Velmora.exe"
+  File "${STAGE}\README.txt"
+  File "${STAGE}\LICENSE.txt"
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+  ; A machine-wide installation: the shortcut is in every user's Start menu.
+  SetShellVarContext all
+  CreateShortcut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\Velmora.exe" "" "$INSTDIR\Velmora.exe" 0
+
+  WriteRegStr HKLM "${CONFIG_KEY}" "InitialPassword" $InitialPassword
+
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINST_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\Velmora.exe,0"
+  WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section /o "Start Velmora when I sign in" SecAutostart
+  ; Only the installing user's sign-in: Velmora is a per-user program, and other users decide
+  ; for themselves.
+  WriteRegStr HKCU "${RUN_KEY}" "Velmora" '"$INSTDIR\Velmora.exe"'
+SectionEnd
+
+; An installation over an earlier one follows this run's choice, not the earlier one's.
+Section "-ForgetAutostart"
+  ${IfNot} ${SectionIsSelected} ${SecAutostart}
+    DeleteRegValue HKCU "${RUN_KEY}" "Velmora"
+  ${EndIf}
+SectionEnd
+
+; After the sections: it selects one of them by its index.
+Function .onInit
+  ${GetParameters} $R0
+
+  ClearErrors
+  ${GetOptions} $R0 "/AUTOSTART" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+
+  StrCpy $InitialPassword ""
+  ClearErrors
+  ${GetOptions} $R0 "/PASSWORD=" $R1
+  ${IfNot} ${Errors}
+    StrCpy $InitialPassword $R1
+  ${EndIf}
+
+  ; A silent install has no page to ask on, so its password must be right from the start;
+  ; refusing here, before any section runs, is what keeps a refused install from leaving anything.
+  ${If} ${Silent}
+    Push $InitialPassword
+    Call IsThreeDigits
+    Pop $R2
+    ${If} $R2 != 1
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Section "-un.Velmora"
+  Delete /REBOOTOK "$INSTDIR\Velmora.exe"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir /REBOOTOK "$INSTDIR"
+
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\Velmora.lnk"
+
+  DeleteRegValue HKCU "${RUN_KEY}" "Velmora"
+  DeleteRegKey HKLM "${CONFIG_KEY}"
+  DeleteRegKey HKLM "${UNINST_KEY}"
+SectionEnd
+
+Section /o "un.Remove my own lock password" SecRemoveUserData
+  DeleteRegKey HKCU "${CONFIG_KEY}"
+SectionEnd
+
+Function un.onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/REMOVEUSERDATA" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecRemoveUserData}
+  ${EndIf}
+FunctionEnd
