@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "core/Program.h"
+#include "platform/win32/RegistrySettingsStore.h"
+#include "platform/win32/Win32FormsRuntime.h"
+#include "platform/win32/Win32Shell.h"
+#include "platform/win32/Win32System.h"
+#include "platform/win32/Win32VersionInfo.h"
+#include "platform/win32/Win32WindowManager.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Registers the common controls' window classes; with the manifest's dependency this is
+    // also what binds the process to version 6 and its visual style.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_STANDARD_CLASSES;
+    ::InitCommonControlsEx(&controls);
+
+    try {
+        velmora::win32::Win32WindowManager wm;
+        velmora::win32::Win32Shell shell;
+        velmora::win32::Win32VersionInfo version;
+        velmora::win32::Win32System system;
+        velmora::win32::RegistrySettingsStore settings;
+        velmora::win32::Win32FormsRuntime forms(instance, settings);
+        const velmora::Platform platform{wm, shell, version, system, forms};
+
+        velmora::Program program(platform);
+        program.Start();
+        if (forms.MainWindow() == nullptr) {
+            return 1;
+        }
+        return forms.RunMessageLoop();
+    } catch (...) {
+        return 1;
+    }
+}

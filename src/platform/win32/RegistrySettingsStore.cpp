@@ -1,0 +1,181 @@
+#include "platform/win32/RegistrySettingsStore.h"
+
+#include <windows.h>
+
+#include "platform/win32/TextConvert.h"
+#include "platform/win32/UniqueHandle.h"
+
+namespace velmora::win32 {
+
+namespace {
+
+// Far above anything the program writes; a value planted larger than this is refused rather
+// than allocated.
+constexpr DWORD MaxValueBytes = 64 * 1024;
+
+bool KeyPath(std::string_view app, std::string_view section, std::wstring& path) {
+    // An empty application name would address Software itself.
+    if (app.empty()) {
+        return false;
+    }
+    std::string utf8 = "Software\\";
+    utf8 += app;
+    if (!section.empty()) {
+        utf8 += '\\';
+        utf8 += section;
+    }
+    return Utf8ToWide(utf8, path);
+}
+
+SettingRead ReadString(HKEY root, std::string_view app, std::string_view section, std::string_view key) {
+    std::wstring path;
+    std::wstring name;
+    if (!KeyPath(app, section, path) || !Utf8ToWide(key, name)) {
+        return {SettingRead::State::Unreadable};
+    }
+    UniqueRegKey hkey;
+    LSTATUS status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, hkey.put());
+    if (status == ERROR_FILE_NOT_FOUND) {
+        return {SettingRead::State::Missing};
+    }
+    if (status != ERROR_SUCCESS) {
+        return {SettingRead::State::Unreadable};
+    }
+
+    Wiped<std::wstring> data;
+    // The value can be rewritten between asking for its size and reading it; a few rounds
+    // settle that.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD type = 0;
+        DWORD bytes = 0;
+        status = ::RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type, nullptr, &bytes);
+        if (status == ERROR_FILE_NOT_FOUND) {
+            return {SettingRead::State::Missing};
+        }
+        if (status != ERROR_SUCCESS || type != REG_SZ || bytes > MaxValueBytes) {
+            return {SettingRead::State::Unreadable};
+        }
+        // One spare character: REG_SZ data is not guaranteed to carry its terminator.
+        Wipe(data.value);
+        data.value.resize(bytes / sizeof(wchar_t) + 1);
+        DWORD got = bytes;
+        status = ::RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type,
+                                    reinterpret_cast<BYTE*>(data.value.data()), &got);
+        if (status == ERROR_MORE_DATA) {
+            continue;
+        }
+        if (status == ERROR_FILE_NOT_FOUND) {
+            return {SettingRead::State::Missing};
+        }
+        if (status != ERROR_SUCCESS || type != REG_SZ) {
+            return {SettingRead::State::Unreadable};
+        }
+        data.value.resize(got / sizeof(wchar_t));
+        // The string ends at its first NUL, as every reader of a REG_SZ sees it.
+        const std::size_t end = data.value.find(L'\0');
+        if (end != std::wstring::npos) {
+            data.value.resize(end);
+        }
+        SettingRead read{SettingRead::State::Value};
+        if (!WideToUtf8(data.value, read.text)) {
+            return {SettingRead::State::Unreadable};
+        }
+        return read;
+    }
+    return {SettingRead::State::Unreadable};
+}
+
+} // namespace
+
+SettingRead RegistrySettingsStore::GetSetting(std::string_view app, std::string_view section,
+                                              std::string_view key) {
+    if (section.empty()) {
+        return {SettingRead::State::Unreadable};
+    }
+    return ReadString(HKEY_CURRENT_USER, app, section, key);
+}
+
+SettingRead RegistrySettingsStore::GetMachineSetting(std::string_view app, std::string_view key) {
+    return ReadString(HKEY_LOCAL_MACHINE, app, {}, key);
+}
+
+bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                                        std::string_view value) {
+    std::wstring path;
+    std::wstring name;
+    Wiped<std::wstring> data;
+    if (section.empty() || !KeyPath(app, section, path) || !Utf8ToWide(key, name) ||
+        !Utf8ToWide(value, data.value)) {
+        return false;
+    }
+    if (data.value.size() * sizeof(wchar_t) >= MaxValueBytes) {
+        return false;
+    }
+    UniqueRegKey hkey;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                          nullptr, hkey.put(), nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    // One RegSetValueExW replaces the old value whole: a reader never sees half of a new one.
+    const DWORD bytes = static_cast<DWORD>((data.value.size() + 1) * sizeof(wchar_t));
+    return ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(data.value.c_str()), bytes) == ERROR_SUCCESS;
+}
+
+bool RegistrySettingsStore::DeleteSetting(std::string_view app, std::string_view section,
+                                          std::string_view key) {
+    std::wstring path;
+    std::wstring name;
+    if (section.empty() || !KeyPath(app, section, path) || !Utf8ToWide(key, name)) {
+        return false;
+    }
+    UniqueRegKey hkey;
+    LSTATUS status = ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, hkey.put());
+    if (status == ERROR_FILE_NOT_FOUND) {
+        return true;
+    }
+    if (status != ERROR_SUCCESS) {
+        return false;
+    }
+    status = ::RegDeleteValueW(hkey.get(), name.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+std::vector<std::string> RegistrySettingsStore::GetSettingKeys(std::string_view app,
+                                                               std::string_view section) {
+    std::vector<std::string> keys;
+    std::wstring path;
+    if (section.empty() || !KeyPath(app, section, path)) {
+        return keys;
+    }
+    UniqueRegKey hkey;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, hkey.put()) != ERROR_SUCCESS) {
+        return keys;
+    }
+    DWORD count = 0;
+    DWORD longestName = 0;
+    if (::RegQueryInfoKeyW(hkey.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                           &longestName, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        return keys;
+    }
+    std::wstring name(longestName + 1, L'\0');
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        const LSTATUS status =
+            ::RegEnumValueW(hkey.get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        if (status != ERROR_SUCCESS) {
+            // A value added since RegQueryInfoKeyW, with a longer name; the list is a snapshot.
+            continue;
+        }
+        std::string utf8;
+        if (WideToUtf8(std::wstring_view(name.data(), length), utf8)) {
+            keys.push_back(std::move(utf8));
+        }
+    }
+    return keys;
+}
+
+} // namespace velmora::win32

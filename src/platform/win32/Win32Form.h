@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/Forms.h"
+#include "platform/win32/UniqueHandle.h"
+
+namespace velmora::win32 {
+
+class Win32FormsRuntime;
+
+inline constexpr char FormClassName[] = "Velmora.Form";
+// Control n of a layout has the dialog control identifier FirstControlId + n.
+inline constexpr int FirstControlId = 1000;
+
+// One window built from a layout.
+class Win32Form final : public Form {
+public:
+    Win32Form(Win32FormsRuntime& runtime, const ui::FormSpec& spec, FormEvents& events);
+    ~Win32Form() override;
+    Win32Form(const Win32Form&) = delete;
+    Win32Form& operator=(const Win32Form&) = delete;
+
+    // Creates the window and its controls hidden; false when Windows refused.
+    bool Build();
+    // Raises Form_Load; once the window and its controls exist.
+    void Load();
+
+    Hwnd hWnd() const override;
+    bool Destroyed() const override;
+    bool Visible() const override;
+    void Show() override;
+    void Hide() override;
+    ModalResult ShowModal() override;
+    std::string GetText(std::string_view control) const override;
+    void SetText(std::string_view control, std::string_view text) override;
+    bool GetSecretText(std::string_view control, std::string& out) const override;
+    void SetEnabled(std::string_view control, bool enabled) override;
+    bool Enabled(std::string_view control) const override;
+    Hicon FormIcon() const override;
+
+    HWND Window() const { return window_.get(); }
+    bool IsMainWindow() const { return spec_.showInTaskbar; }
+
+    static bool RegisterWindowClass(HINSTANCE instance, HICON icon);
+    static void UnregisterWindowClass(HINSTANCE instance);
+
+private:
+    struct Control {
+        const ui::ControlSpec* spec;
+        int id;
+        HWND hwnd;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnCommand(WPARAM wParam, LPARAM lParam);
+    void OnClose();
+    void OnActivate(WPARAM wParam);
+    LRESULT DefaultButtonId() const;
+
+    const Control* Find(std::string_view name) const;
+    HFONT FontFor(const ui::ControlSpec& spec);
+    bool CreateControl(std::size_t index, int dpiX, int dpiY);
+    void ApplyTabOrder();
+    bool CanTakeFocus(HWND control) const;
+    HWND FirstTextBox() const;
+    void DisableOtherWindows();
+    void EnableOtherWindows();
+    void OnDestroyed();
+
+    Win32FormsRuntime& runtime_;
+    const ui::FormSpec& spec_;
+    FormEvents& events_;
+    std::vector<Control> controls_;
+    // Indexed by the Bold and Underline bits of a control's style.
+    std::array<UniqueFont, 4> fonts_;
+    std::vector<HWND> disabledByModal_;
+    HWND focus_ = nullptr;
+    HWND settingText_ = nullptr;
+    bool built_ = false;
+    bool shownOnce_ = false;
+    bool unloading_ = false;
+    // Destroyed by the destructor's body, while the form can still answer the window's last
+    // messages, and so before the fonts its controls draw with.
+    UniqueWindow window_;
+};
+
+} // namespace velmora::win32

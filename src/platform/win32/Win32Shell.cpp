@@ -1,0 +1,28 @@
+#include "platform/win32/Win32Shell.h"
+
+#include <cstddef>
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+namespace velmora::win32 {
+
+// The SDK's struct grew past the program's (hBalloonIcon), but the fields the program fills sit
+// at the same offsets; the shell goes by cbSize, not by the declared type.
+static_assert(offsetof(NOTIFYICONDATAA, szTip) == offsetof(NotifyIconDataA, szTip));
+static_assert(offsetof(NOTIFYICONDATAA, szInfo) == offsetof(NotifyIconDataA, szInfo));
+static_assert(offsetof(NOTIFYICONDATAA, uVersion) == offsetof(NotifyIconDataA, uVersion));
+static_assert(offsetof(NOTIFYICONDATAA, guidItem) == offsetof(NotifyIconDataA, guidItem));
+static_assert(sizeof(NOTIFYICONDATAA) >= sizeof(NotifyIconDataA));
+
+bool Win32Shell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) {
+    // A larger cbSize would make the shell read past the end of the program's struct.
+    if (data.cbSize > sizeof(NotifyIconDataA)) {
+        return false;
+    }
+    auto* request = reinterpret_cast<NOTIFYICONDATAA*>(const_cast<NotifyIconDataA*>(&data));
+    return ::Shell_NotifyIconA(message, request) != FALSE;
+}
+
+} // namespace velmora::win32

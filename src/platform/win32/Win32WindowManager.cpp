@@ -1,0 +1,158 @@
+#include "platform/win32/Win32WindowManager.h"
+
+#include <utility>
+
+#include <windows.h>
+
+#include "platform/win32/HandleCast.h"
+
+namespace velmora::win32 {
+
+namespace {
+
+WndProc g_windowProc = nullptr;
+
+LRESULT CALLBACK WindowProcThunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const WndProc proc = g_windowProc;
+    if (proc == nullptr) {
+        return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    // An exception cannot unwind through user32's frames (the i686 unwinder stops there and
+    // terminates), and ending the program would leave every window it hid hidden for good.
+    try {
+        return proc(FromHwnd(hwnd), msg, static_cast<std::uint32_t>(wParam),
+                    static_cast<std::int32_t>(lParam));
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+bool Win32WindowManager::IsWindow(Hwnd hwnd) {
+    return ::IsWindow(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32WindowManager::IsWindowVisible(Hwnd hwnd) {
+    return ::IsWindowVisible(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32WindowManager::ShowWindow(Hwnd hwnd, int cmdShow) {
+    return ::ShowWindow(ToHwnd(hwnd), cmdShow) != FALSE;
+}
+
+bool Win32WindowManager::ShowWindowAsync(Hwnd hwnd, int cmdShow) {
+    return ::ShowWindowAsync(ToHwnd(hwnd), cmdShow) != FALSE;
+}
+
+int Win32WindowManager::GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) {
+    return ::GetWindowTextA(ToHwnd(hwnd), buffer, maxCount);
+}
+
+std::int32_t Win32WindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                              std::int32_t lParam) {
+    return static_cast<std::int32_t>(::SendMessageA(ToHwnd(hwnd), msg, wParam, lParam));
+}
+
+bool Win32WindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                             std::int32_t lParam, std::uint32_t flags,
+                                             std::uint32_t timeoutMs, std::uint32_t* result) {
+    DWORD_PTR answer = 0;
+    if (::SendMessageTimeoutA(ToHwnd(hwnd), msg, wParam, lParam, flags, timeoutMs, &answer) == 0) {
+        return false;
+    }
+    if (result != nullptr) {
+        *result = static_cast<std::uint32_t>(answer);
+    }
+    return true;
+}
+
+bool Win32WindowManager::PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                      std::int32_t lParam) {
+    return ::PostMessageA(ToHwnd(hwnd), msg, wParam, lParam) != FALSE;
+}
+
+std::uint32_t Win32WindowManager::GetClassLongA(Hwnd hwnd, int index) {
+    return static_cast<std::uint32_t>(::GetClassLongA(ToHwnd(hwnd), index));
+}
+
+int Win32WindowManager::GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) {
+    return ::GetClassNameA(ToHwnd(hwnd), buffer, maxCount);
+}
+
+std::uint32_t Win32WindowManager::GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) {
+    DWORD pid = 0;
+    const DWORD tid = ::GetWindowThreadProcessId(ToHwnd(hwnd), &pid);
+    if (processId != nullptr) {
+        *processId = pid;
+    }
+    return tid;
+}
+
+bool Win32WindowManager::SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                                      std::uint32_t flags) {
+    // HWND_TOPMOST and friends are small negative numbers standing in for a handle.
+    const HWND after = reinterpret_cast<HWND>(static_cast<std::intptr_t>(insertAfter));
+    return ::SetWindowPos(ToHwnd(hwnd), after, x, y, cx, cy, flags) != FALSE;
+}
+
+Hwnd Win32WindowManager::GetWindow(Hwnd hwnd, std::uint32_t cmd) {
+    return FromHwnd(::GetWindow(ToHwnd(hwnd), cmd));
+}
+
+int Win32WindowManager::GetSystemMetrics(int index) {
+    return ::GetSystemMetrics(index);
+}
+
+Hicon Win32WindowManager::LoadImageA(Hinstance instance, const char* name, unsigned type, int cx, int cy,
+                                     unsigned flags) {
+    return FromNative(::LoadImageA(ToHinstance(instance), name, type, cx, cy, flags));
+}
+
+bool Win32WindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) {
+    return ::RegisterHotKey(ToHwnd(hwnd), id, modifiers, vk) != FALSE;
+}
+
+bool Win32WindowManager::UnregisterHotKey(Hwnd hwnd, int id) {
+    return ::UnregisterHotKey(ToHwnd(hwnd), id) != FALSE;
+}
+
+Hwnd Win32WindowManager::GetForegroundWindow() {
+    return FromHwnd(::GetForegroundWindow());
+}
+
+Hwnd Win32WindowManager::GetShellWindow() {
+    return FromHwnd(::GetShellWindow());
+}
+
+Hwnd Win32WindowManager::FindWindowA(const char* className, const char* windowName) {
+    return FromHwnd(::FindWindowA(className, windowName));
+}
+
+std::uint32_t Win32WindowManager::RegisterWindowMessageA(const char* name) {
+    return ::RegisterWindowMessageA(name);
+}
+
+WndProcValue Win32WindowManager::SetWindowProc(Hwnd hwnd, WndProc proc) {
+    // Stored before the switch: from the moment SetWindowLongA returns, messages reach the thunk.
+    const WndProc previous = std::exchange(g_windowProc, proc);
+    const LONG old = ::SetWindowLongA(ToHwnd(hwnd), GWL_WNDPROC, reinterpret_cast<LONG>(&WindowProcThunk));
+    if (old == 0) {
+        g_windowProc = previous;
+    }
+    return static_cast<WndProcValue>(old);
+}
+
+std::uint32_t Win32WindowManager::SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) {
+    return static_cast<std::uint32_t>(::SetWindowLongA(ToHwnd(hwnd), index, static_cast<LONG>(value)));
+}
+
+std::int32_t Win32WindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
+                                                 std::uint32_t wParam, std::int32_t lParam) {
+    // prevProc may be a real address or the handle Windows hands out for a procedure of the
+    // other character set; CallWindowProcA tells the two apart.
+    const WNDPROC prev = reinterpret_cast<WNDPROC>(static_cast<std::uintptr_t>(prevProc));
+    return static_cast<std::int32_t>(::CallWindowProcA(prev, ToHwnd(hwnd), msg, wParam, lParam));
+}
+
+} // namespace velmora::win32

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/WindowManager.h"
+
+namespace velmora::win32 {
+
+// user32, one call per method.
+class Win32WindowManager final : public WindowManager {
+public:
+    bool IsWindow(Hwnd hwnd) override;
+    bool IsWindowVisible(Hwnd hwnd) override;
+    bool ShowWindow(Hwnd hwnd, int cmdShow) override;
+    bool ShowWindowAsync(Hwnd hwnd, int cmdShow) override;
+    int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) override;
+    std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                              std::int32_t lParam) override;
+    bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
+                             std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) override;
+    bool PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) override;
+    std::uint32_t GetClassLongA(Hwnd hwnd, int index) override;
+    int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) override;
+    std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) override;
+    bool SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
+                      std::uint32_t flags) override;
+    Hwnd GetWindow(Hwnd hwnd, std::uint32_t cmd) override;
+    int GetSystemMetrics(int index) override;
+    Hicon LoadImageA(Hinstance instance, const char* name, unsigned type, int cx, int cy,
+                     unsigned flags) override;
+    bool RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) override;
+    bool UnregisterHotKey(Hwnd hwnd, int id) override;
+    Hwnd GetForegroundWindow() override;
+    Hwnd GetShellWindow() override;
+    Hwnd FindWindowA(const char* className, const char* windowName) override;
+    std::uint32_t RegisterWindowMessageA(const char* name) override;
+
+    // The procedure is kept in one static: a real WNDPROC gets no context argument, and the
+    // program replaces the procedure of one window only.
+    WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
+    std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
+    std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                 std::int32_t lParam) override;
+};
+
+} // namespace velmora::win32
