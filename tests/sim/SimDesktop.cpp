@@ -242,6 +242,7 @@ std::int32_t SimWindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::u
     }
     if (msg == win::WM_SETICON) {
         w->setIcons.emplace_back(wParam, static_cast<Hicon>(lParam));
+        d_.setIconCalls.push_back({hwnd, wParam, static_cast<Hicon>(lParam)});
         Hicon& slot = wParam == win::ICON_BIG ? w->bigIcon : w->smallIcon;
         const Hicon previous = slot;
         slot = static_cast<Hicon>(lParam);

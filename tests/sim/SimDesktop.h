@@ -84,6 +84,13 @@ struct SetWindowPosCall {
     std::uint32_t flags;
 };
 
+struct SetIconCall {
+    Hwnd hwnd;
+    std::uint32_t which; // ICON_BIG or ICON_SMALL
+    Hicon icon;
+    bool operator==(const SetIconCall&) const = default;
+};
+
 struct LoadImageCall {
     Hinstance instance;
     std::string name;
@@ -320,6 +327,7 @@ public:
     // Icon resources of the program: (name, cx) -> handle. "ABC" at 16/32/48/64/128 exists.
     std::map<std::pair<std::string, int>, Hicon> iconResources;
     std::vector<LoadImageCall> loadImageCalls;
+    std::vector<SetIconCall> setIconCalls; // every WM_SETICON to any window, in order
     std::map<int, int> metrics; // GetSystemMetrics answers
     std::vector<SetWindowPosCall> setWindowPosCalls;
     std::vector<std::pair<Hwnd, std::uint32_t>> getWindowCalls;
