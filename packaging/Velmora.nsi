@@ -1,5 +1,5 @@
 ; Velmora's installer. Built by packaging/build-package.sh:
-;   makensis -DVERSION=1.0.0.0 -DSTAGE=<dir> -DOUTFILE=<setup.exe> packaging/Velmora.nsi
+;   makensis -DVERSION=1.0.0.0 -DSTAGE=<dir> -DOUTFILE=<setup.exe> [-DICON=<file.ico>] packaging/Velmora.nsi
 ; STAGE holds Velmora.exe, README.txt and LICENSE.txt exactly as they are to be installed.
 ;
 ; Command line of the installer:
@@ -60,6 +60,11 @@ Var PasswordField
 Var ConfirmField
 
 !define MUI_ABORTWARNING
+; The padlock Velmora's own windows carry, when the build drew it.
+!ifdef ICON
+  !define MUI_ICON "${ICON}"
+  !define MUI_UNICON "${ICON}"
+!endif
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY

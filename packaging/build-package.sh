@@ -2,20 +2,25 @@
 # Makes the two artefacts a user downloads from one built Velmora.exe:
 #   OUTDIR/Velmora-VERSION-portable.zip   Velmora.exe, README.txt, LICENSE.txt
 #   OUTDIR/Velmora-VERSION-setup.exe      the NSIS installer of the same three files
-# Usage: packaging/build-package.sh VERSION path/to/Velmora.exe OUTDIR
+# Usage: packaging/build-package.sh VERSION path/to/Velmora.exe OUTDIR [installer.ico]
 #
 # The same inputs and the same SOURCE_DATE_EPOCH give the same bytes: file times come from
 # SOURCE_DATE_EPOCH (default: the time of the last commit), the zip carries no extra fields,
 # and the installer stores no file times at all.
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 VERSION path/to/Velmora.exe OUTDIR" >&2
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 VERSION path/to/Velmora.exe OUTDIR [installer.ico]" >&2
     exit 64
 fi
 version="$1"
 exe="$2"
 outdir="$3"
+icon_define=()
+if [ $# -eq 4 ]; then
+    [ -f "$4" ] || { echo "package: no icon $4" >&2; exit 1; }
+    icon_define=("-DICON=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")")
+fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 for tool in makensis zip; do
@@ -49,7 +54,7 @@ trap 'rm -f "$outdir/$zip_name.tmp" "$outdir/$setup_name.tmp"' EXIT
 (cd "$stage" && TZ=UTC zip -q -X -D -9 "$outdir/$zip_name.tmp" Velmora.exe README.txt LICENSE.txt)
 
 makensis -V2 -INPUTCHARSET UTF8 \
-    "-DVERSION=$version" "-DSTAGE=$stage" "-DOUTFILE=$outdir/$setup_name.tmp" \
+    "-DVERSION=$version" "-DSTAGE=$stage" "-DOUTFILE=$outdir/$setup_name.tmp" "${icon_define[@]}" \
     "$here/Velmora.nsi" >"$outdir/makensis.log" 2>&1 || {
     cat "$outdir/makensis.log" >&2
     exit 1
