@@ -1,23 +1,124 @@
-// Placeholder that fails closed until the password store lands: nothing unlocks.
 #include "access/LockPassword.h"
 
+#include <sodium.h>
+
+#include "access/PhcString.h"
+#include "access/SecretText.h"
 #include "platform/Forms.h"
+#include "platform/SettingsStore.h"
+#include "ui/Layout.h"
 
 namespace velmora {
 
+namespace {
+
+bool SodiumReady() {
+    // sodium_init picks the fastest Argon2 code for this CPU and seeds the random source; it
+    // only has to succeed once per process.
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// libsodium never hands an empty password a null pointer of ours.
+const char* Bytes(std::string_view s) {
+    return s.empty() ? "" : s.data();
+}
+
+// Compared in a time that does not depend on where the texts differ.
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+bool IsThreeDigits(std::string_view s) {
+    if (s.size() != 3) {
+        return false;
+    }
+    for (char c : s) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A hashed value we cannot compute matches nothing; only a new password overwrites it.
+bool MatchesHashed(const std::string& stored, std::string_view typed) {
+    const auto params = phc::ParseArgon2id(stored);
+    if (!params || !phc::WithinWorkWindow(*params, CheckWindow)) {
+        return false;
+    }
+    // libsodium's verifier takes its string as a buffer of crypto_pwhash_STRBYTES.
+    if (stored.size() >= crypto_pwhash_STRBYTES) {
+        return false;
+    }
+    return crypto_pwhash_str_verify(stored.c_str(), Bytes(typed), typed.size()) == 0;
+}
+
+std::string_view WelcomeCaption() {
+    return ui::MainWindowLayout().Find("Frame1")->caption;
+}
+
+} // namespace
+
 void LockPassword::LoadLockPassword(Form& mainWindow) {
+    const SettingRead stored = store_.GetSetting(PasswordApp, PasswordSection, PasswordKey);
+    if (stored.HasValue() && !phc::IsComplete(stored.text)) {
+        // Nobody has typed anything yet, so a failed write has no one to tell; the next check
+        // tries again.
+        SaveLockPassword(stored.text);
+    }
     mainWindow.SetText("Password", "");
 }
+
 void LockPassword::Password_Change(Form& mainWindow) {
-    (void)mainWindow;
+    SecretText typed;
+    const bool saved = mainWindow.GetSecretText("Password", typed.value) && SaveLockPassword(typed.value);
+    // A message box on every keystroke would be unbearable; the frame's caption tells the user
+    // that what the box shows is not in force, until a later keystroke is stored.
+    const std::string_view caption = saved ? WelcomeCaption() : NotSavedCaption;
+    if (mainWindow.GetText("Frame1") != caption) {
+        mainWindow.SetText("Frame1", caption);
+    }
 }
+
 bool LockPassword::SaveLockPassword(std::string_view text) {
-    (void)text;
-    return false;
+    if (!SodiumReady()) {
+        return false;
+    }
+    char hashed[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(hashed, Bytes(text), text.size(), cost_.passes,
+                              std::size_t{cost_.memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        return false;
+    }
+    const bool written = store_.SaveSetting(PasswordApp, PasswordSection, PasswordKey, hashed);
+    sodium_memzero(hashed, sizeof hashed);
+    return written;
 }
+
 bool LockPassword::CheckLockPassword(std::string_view typed) {
-    (void)typed;
-    return false;
+    if (!SodiumReady()) {
+        return false;
+    }
+    const SettingRead stored = store_.GetSetting(PasswordApp, PasswordSection, PasswordKey);
+    switch (stored.state) {
+    case SettingRead::State::Unreadable:
+        return false;
+    case SettingRead::State::Missing:
+        return MatchesInitialPassword(typed);
+    case SettingRead::State::Value:
+        break;
+    }
+    if (phc::IsComplete(stored.text)) {
+        return MatchesHashed(stored.text, typed);
+    }
+    const bool match = SameText(typed, stored.text);
+    SaveLockPassword(stored.text);
+    return match;
+}
+
+bool LockPassword::MatchesInitialPassword(std::string_view typed) {
+    const SettingRead initial = store_.GetMachineSetting(PasswordApp, InitialPasswordKey);
+    return initial.HasValue() && IsThreeDigits(initial.text) && SameText(typed, initial.text);
 }
 
 } // namespace velmora

@@ -1,31 +1,75 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "access/PhcString.h"
 
 namespace velmora {
 
 class Form;
 class SettingsStore;
 
+// What one stored hash costs: Argon2id passes and memory, one lane.
+struct HashCost {
+    std::uint64_t passes;
+    std::uint32_t memoryKiB;
+};
+
+// Every keystroke in the Password box computes one hash on the GUI thread, so the cost is
+// what typing feels like. Median of nine stores of the 32-bit build under Wine 8 on these
+// machines: m=19456 KiB t=2 35 ms, m=24576 t=2 44-46 ms, m=19456 t=3 44-45 ms, m=32768 t=2
+// 60 ms, m=65536 t=2 123-127 ms; a check costs the same. The stronger settings that still fit
+// 50 ms leave under 10% for the registry write and a busier machine, so we stay at the floor
+// we never go below: m=19456 KiB, t=2, p=1.
+inline constexpr HashCost StoredCost{2, 19456};
+
+// The most a value found in the store may ask of a check. Four times the work we write leaves
+// room to raise the cost later without locking users out of what an older build stored; salts
+// from 8 bytes, Argon2's own floor, so the published test vectors verify (we write 16).
+inline constexpr phc::WorkWindow CheckWindow{
+    .maxMemoryKiB = 256 * 1024,
+    .maxMemoryTimesPasses = 4 * std::uint64_t{StoredCost.memoryKiB} * StoredCost.passes,
+    .maxLanes = 4,
+    .minSaltBytes = 8,
+    .maxSaltBytes = 64,
+    .minHashBytes = 16,
+    .maxHashBytes = 64,
+};
+
+// Where the lock password lives in the per-user store, and the installation's initial one.
+inline constexpr std::string_view PasswordApp = "Velmora";
+inline constexpr std::string_view PasswordSection = "Password";
+inline constexpr std::string_view PasswordKey = "Password";
+inline constexpr std::string_view InitialPasswordKey = "InitialPassword";
+
+// What the main window's frame says while the box's text could not be stored.
+inline constexpr std::string_view NotSavedCaption = "Password NOT saved - type again";
+
 // The lock password: its place in the per-user settings store, its stored forms, and the
 // check every unlock goes through.
 class LockPassword {
 public:
-    explicit LockPassword(SettingsStore& store) : store_(store) {}
+    explicit LockPassword(SettingsStore& store, HashCost cost = StoredCost) : store_(store), cost_(cost) {}
 
     // Start-up: migrates a clear-text value to its hashed form and empties the main window's
     // Password box (a change of the program's own, which stores nothing).
     void LoadLockPassword(Form& mainWindow);
     // Change handler of the main window's Password box, for a change the user made.
     void Password_Change(Form& mainWindow);
-    // Writes the hashed form of text; false when the store refused the write.
+    // Writes the hashed form of text; false when it could not be computed or the store
+    // refused the write.
     bool SaveLockPassword(std::string_view text);
     // True only when typed is the lock password; false on any failure.
     bool CheckLockPassword(std::string_view typed);
 
 private:
+    bool MatchesInitialPassword(std::string_view typed);
+
     SettingsStore& store_;
+    HashCost cost_;
 };
 
 } // namespace velmora

@@ -1,27 +1,133 @@
-// Placeholder that fails closed until the password prompt lands: nothing unlocks.
 #include "access/PasswordForm.h"
+
+#include "access/LockPassword.h"
+#include "access/SecretText.h"
+#include "shell/ModBalloon.h"
+#include "shell/modSetAlphaIcon.h"
+#include "ui/Layout.h"
 
 namespace velmora {
 
 PasswordForm::PasswordForm(FormsRuntime& forms, ModBalloon& balloon, modSetAlphaIcon& icons,
                            LockPassword& password)
     : forms_(forms), balloon_(balloon), icons_(icons), password_(password) {}
+
 PasswordForm::~PasswordForm() = default;
+
+// Counts the modal shows of ours that are on the stack; dialogs closed under one of them are
+// only freed once the last has returned.
+class PasswordForm::ShowScope {
+public:
+    explicit ShowScope(PasswordForm& form) : form_(form) { ++form_.showsRunning_; }
+    ShowScope(const ShowScope&) = delete;
+    ShowScope& operator=(const ShowScope&) = delete;
+    ~ShowScope() {
+        if (--form_.showsRunning_ == 0) {
+            form_.closed_.clear();
+        }
+    }
+
+private:
+    PasswordForm& form_;
+};
+
 bool PasswordForm::VerifyAccess() {
-    return false;
+    // The caller only ever learns yes or no; whatever goes wrong on the way refuses access.
+    try {
+        balloon_.SetTopMost(Dialog().hWnd(), true);
+        {
+            // A request that arrives while the prompt is already up gets AlreadyShown and goes on
+            // with the text typed so far; a failed show is checked the same way.
+            ShowScope scope(*this);
+            Dialog().ShowModal();
+        }
+        // After a close through the title bar this builds the dialog anew, so the check sees
+        // its empty box: the typed text went with the old window.
+        const bool result = CheckTypedText();
+        try {
+            Dialog().SetText("Password", "");
+        } catch (...) {
+            // The answer stands; text left in the box can only make a later check refuse.
+        }
+        return result;
+    } catch (...) {
+        return false;
+    }
 }
+
+bool PasswordForm::CheckTypedText() {
+    SecretText typed;
+    if (!Dialog().GetSecretText("Password", typed.value)) {
+        return false;
+    }
+    return password_.CheckLockPassword(typed.value);
+}
+
 Hwnd PasswordForm::hWnd() const {
-    return 0;
+    return dialog_ != nullptr && !dialog_->Destroyed() ? dialog_->hWnd() : 0;
 }
-void PasswordForm::Form_Load() {}
-void PasswordForm::Form_Unload() {}
-void PasswordForm::Click(std::string_view control) {
-    (void)control;
-}
-void PasswordForm::OKButton_Click() {}
-void PasswordForm::CancelButton_Click() {}
+
 Form& PasswordForm::Dialog() {
+    if (dialog_ == nullptr || dialog_->Destroyed()) {
+        if (dialog_ != nullptr && showsRunning_ > 0) {
+            closed_.push_back(std::move(dialog_));
+        }
+        dialog_.reset();
+        building_ = true;
+        loadedWhileBuilding_ = false;
+        try {
+            dialog_ = forms_.LoadForm(ui::PasswordFormLayout(), *this);
+        } catch (...) {
+            building_ = false;
+            throw;
+        }
+        building_ = false;
+        if (loadedWhileBuilding_) {
+            GiveIcons();
+        }
+    }
     return *dialog_;
+}
+
+void PasswordForm::Form_Load() {
+    // The runtime raises the load before LoadForm hands the form over, when its handle is not
+    // ours to ask yet; the icons then follow as soon as it is.
+    if (building_) {
+        loadedWhileBuilding_ = true;
+        return;
+    }
+    GiveIcons();
+}
+
+void PasswordForm::GiveIcons() {
+    const Hwnd window = hWnd();
+    // The task switcher shows a top-level owner's icon for the windows it owns, and a window
+    // kept off the task bar is often owned by a hidden one: that owner gets the padlock first.
+    icons_.SetWindowIcons(window, "ABC", true);
+    icons_.SetWindowIcons(window, "ABC", false);
+}
+
+void PasswordForm::Form_Unload() {}
+
+void PasswordForm::Click(std::string_view control) {
+    if (control == "OKButton") {
+        OKButton_Click();
+    } else if (control == "CancelButton") {
+        CancelButton_Click();
+    }
+}
+
+// Both buttons only end the wait; the check after it decides, whichever was pressed.
+void PasswordForm::OKButton_Click() {
+    if (dialog_ != nullptr) {
+        dialog_->Hide();
+    }
+}
+
+void PasswordForm::CancelButton_Click() {
+    if (dialog_ != nullptr) {
+        dialog_->Hide();
+    }
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/AccessGate.h"
 #include "platform/Forms.h"
@@ -31,13 +32,23 @@ public:
     void CancelButton_Click();
 
 private:
+    class ShowScope;
+
     Form& Dialog();
+    bool CheckTypedText();
+    void GiveIcons();
 
     FormsRuntime& forms_;
     ModBalloon& balloon_;
     modSetAlphaIcon& icons_;
     LockPassword& password_;
     std::unique_ptr<Form> dialog_;
+    // Dialogs closed through the title bar while a modal show of theirs is still unwinding
+    // further up the stack; freed once no show is running.
+    std::vector<std::unique_ptr<Form>> closed_;
+    int showsRunning_ = 0;
+    bool building_ = false;
+    bool loadedWhileBuilding_ = false;
 };
 
 } // namespace velmora

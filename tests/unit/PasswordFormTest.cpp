@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "access/LockPassword.h"
+#include "access/PasswordForm.h"
+#include "shell/ModBalloon.h"
+#include "shell/modSetAlphaIcon.h"
+#include "sim/SimDesktop.h"
+
+namespace velmora {
+namespace {
+
+using sim::SimDesktop;
+using sim::SimForm;
+
+constexpr HashCost TestCost{1, 8};
+
+// What GetText answers on a Western system: the ANSI forms turn every character outside the
+// code page into '?'. A prompt that read its box that way would take "пароль" for "??????".
+class AnsiForm final : public Form {
+public:
+    explicit AnsiForm(std::unique_ptr<Form> inner) : inner_(std::move(inner)) {}
+    Hwnd hWnd() const override { return inner_->hWnd(); }
+    bool Destroyed() const override { return inner_->Destroyed(); }
+    bool Visible() const override { return inner_->Visible(); }
+    void Show() override { inner_->Show(); }
+    void Hide() override { inner_->Hide(); }
+    ModalResult ShowModal() override { return inner_->ShowModal(); }
+    std::string GetText(std::string_view control) const override {
+        std::string ansi;
+        for (char ch : inner_->GetText(control)) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte < 0x80) {
+                ansi.push_back(ch);
+            } else if ((byte & 0xC0) != 0x80) {
+                ansi.push_back('?');
+            }
+        }
+        return ansi;
+    }
+    void SetText(std::string_view control, std::string_view text) override { inner_->SetText(control, text); }
+    bool GetSecretText(std::string_view control, std::string& out) const override {
+        return inner_->GetSecretText(control, out);
+    }
+    void SetEnabled(std::string_view control, bool enabled) override { inner_->SetEnabled(control, enabled); }
+    bool Enabled(std::string_view control) const override { return inner_->Enabled(control); }
+    Hicon FormIcon() const override { return inner_->FormIcon(); }
+
+private:
+    std::unique_ptr<Form> inner_;
+};
+
+class AnsiRuntime final : public FormsRuntime {
+public:
+    explicit AnsiRuntime(FormsRuntime& inner) : inner_(inner) {}
+    std::unique_ptr<Form> LoadForm(const ui::FormSpec& spec, FormEvents& events) override {
+        return std::make_unique<AnsiForm>(inner_.LoadForm(spec, events));
+    }
+    int MsgBox(std::string_view prompt, std::uint32_t style) override { return inner_.MsgBox(prompt, style); }
+    Hinstance AppInstance() const override { return inner_.AppInstance(); }
+    SettingsStore& Settings() override { return inner_.Settings(); }
+    void End() override { inner_.End(); }
+
+private:
+    FormsRuntime& inner_;
+};
+
+struct Rig {
+    explicit Rig(const std::string& lockPassword) { EXPECT_TRUE(password.SaveLockPassword(lockPassword)); }
+    SimForm* Dialog() const { return d.FindForm("PasswordForm"); }
+
+    SimDesktop d;
+    AnsiRuntime forms{d.forms};
+    ModBalloon balloon{d.shell, d.version, d.wm};
+    modSetAlphaIcon icons{d.wm, forms};
+    LockPassword password{d.settings, TestCost};
+    PasswordForm prompt{forms, balloon, icons, password};
+};
+
+using Script = std::function<void(Rig&, SimForm&)>;
+
+TEST(PasswordForm, ChecksTheBoxWhicheverWayTheWaitEnds) {
+    struct Case {
+        const char* what;
+        std::string lockPassword;
+        Script script;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"right text, OK", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cret");
+             f.ClickButton("OKButton");
+         },
+         true},
+        {"right text, Enter", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cret");
+             f.PressEnter();
+         },
+         true},
+        {"right text, Cancel", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cret");
+             f.ClickButton("CancelButton");
+         },
+         true},
+        {"wrong text, OK", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cre");
+             f.ClickButton("OKButton");
+         },
+         false},
+        {"wrong text, Cancel", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "S3cret");
+             f.ClickButton("CancelButton");
+         },
+         false},
+        {"empty box, OK", "s3cret", [](Rig&, SimForm& f) { f.ClickButton("OKButton"); }, false},
+        {"empty box, OK, empty password", "", [](Rig&, SimForm& f) { f.ClickButton("OKButton"); }, true},
+        {"right text, close box", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cret");
+             f.CloseByUser();
+         },
+         false},
+        {"any text, close box, empty password", "",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "abc");
+             f.CloseByUser();
+         },
+         true},
+        {"the box cannot be read", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cret");
+             f.failSecretRead = true;
+             f.ClickButton("OKButton");
+         },
+         false},
+        {"the store cannot be read", "s3cret",
+         [](Rig& r, SimForm& f) {
+             f.Type("Password", "s3cret");
+             r.d.settings.failReads = true;
+             f.ClickButton("OKButton");
+         },
+         false},
+        {"Cyrillic text", "пароль",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "пароль");
+             f.PressEnter();
+         },
+         true},
+        {"Cyrillic text against its ANSI shadow", "??????",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "пароль");
+             f.PressEnter();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r(c.lockPassword);
+        r.d.modalScripts.push_back([&](SimForm& f) { c.script(r, f); });
+
+        EXPECT_EQ(r.prompt.VerifyAccess(), c.answer);
+
+        SimForm* dialog = r.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->Visible());
+        dialog->failSecretRead = false;
+        std::string left;
+        EXPECT_TRUE(dialog->GetSecretText("Password", left));
+        EXPECT_EQ(left, "") << "the next prompt starts empty";
+        EXPECT_EQ(r.d.modalLeftOpen, 0) << "the wait ended";
+        EXPECT_TRUE(r.d.messageBoxes.empty());
+    }
+}
+
+TEST(PasswordForm, OneDialogBuiltOnFirstUseTopmostWithIconsAndRebuiltAfterAClose) {
+    Rig r("pw");
+    EXPECT_EQ(r.d.formsBuilt("PasswordForm"), 0);
+    EXPECT_EQ(r.prompt.hWnd(), 0u);
+
+    int shown = 0;
+    const auto expectReady = [&](int build) {
+        return [&r, &shown, build](SimForm& f) {
+            ++shown;
+            EXPECT_EQ(f.buildSerial, build);
+            EXPECT_EQ(r.prompt.hWnd(), f.hWnd());
+            const sim::SimWindow& w = r.d.Get(f.hWnd());
+            EXPECT_TRUE(w.topMost) << "put above all windows before it shows";
+            EXPECT_EQ(w.bigIcon, 0xABC00020u);
+            EXPECT_EQ(w.smallIcon, 0xABC00010u);
+            f.ClickButton("OKButton");
+        };
+    };
+    r.d.modalScripts.push_back(expectReady(1));
+    r.d.modalScripts.push_back(expectReady(1));
+    r.d.modalScripts.push_back([](SimForm& f) { f.CloseByUser(); });
+    r.d.modalScripts.push_back(expectReady(2));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(r.prompt.VerifyAccess());
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(r.d.formsBuilt("PasswordForm"), 2);
+    EXPECT_EQ(r.Dialog()->showModalCalls, 1) << "the rebuilt dialog served the next prompt";
+}
+
+TEST(PasswordForm, ARequestWhileThePromptIsUpAnswersForTheTextTypedSoFar) {
+    struct Case {
+        const char* what;
+        const char* typedSoFar;
+        bool inner;
+    };
+    const Case cases[] = {{"right so far", "pw", true}, {"wrong so far", "p", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r("pw");
+        bool inner = !c.inner;
+        r.d.modalScripts.push_back([&](SimForm& f) {
+            f.Type("Password", c.typedSoFar);
+            inner = r.prompt.VerifyAccess();
+            EXPECT_TRUE(f.Visible()) << "the open prompt stays up for the first request";
+            EXPECT_EQ(f.GetText("Password"), "");
+            f.Type("Password", "pw");
+            f.ClickButton("OKButton");
+        });
+        EXPECT_TRUE(r.prompt.VerifyAccess());
+        EXPECT_EQ(inner, c.inner);
+        EXPECT_EQ(r.d.formsBuilt("PasswordForm"), 1);
+        EXPECT_EQ(r.Dialog()->showModalCalls, 2);
+    }
+}
+
+TEST(PasswordForm, ARequestRightAfterACloseGetsARebuiltPromptOfItsOwn) {
+    Rig r("pw");
+    bool inner = false;
+    r.d.modalScripts.push_back([&](SimForm& f) {
+        f.Type("Password", "pw");
+        f.CloseByUser();
+        // The hook dispatches the next double-click before the closed dialog's wait unwinds.
+        inner = r.prompt.VerifyAccess();
+    });
+    r.d.modalScripts.push_back([](SimForm& f) {
+        EXPECT_EQ(f.buildSerial, 2);
+        f.Type("Password", "pw");
+        f.ClickButton("OKButton");
+    });
+    EXPECT_FALSE(r.prompt.VerifyAccess()) << "the closed dialog's text is gone";
+    EXPECT_TRUE(inner);
+    EXPECT_EQ(r.d.formsBuilt("PasswordForm"), 2);
+}
+
+} // namespace
+} // namespace velmora
