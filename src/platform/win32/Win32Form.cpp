@@ -349,9 +349,14 @@ ModalResult Win32Form::ShowModal() {
         // notification-area callbacks arrive while the prompt is up.
         runtime_.Dispatch(msg);
     }
+    if (window_ && ::IsWindowVisible(window_.get())) {
+        // The program is quitting under the prompt; it goes away as if hidden, so the caller
+        // carries on as after Cancel and its own loop can end.
+        Hide();
+    }
     EnableOtherWindows();
     if (quit) {
-        // The loop that called us is the one that must see it and end.
+        // WM_QUIT is meant for the outermost loop, which must still see it to end.
         ::PostQuitMessage(static_cast<int>(exitCode));
     }
     return window_ ? ModalResult::Hidden : ModalResult::Destroyed;

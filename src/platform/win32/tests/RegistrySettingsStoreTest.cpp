@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/RegistrySettingsStore.h"
+
+namespace {
+
+using velmora::SettingRead;
+using velmora::win32::RegistrySettingsStore;
+
+constexpr char App[] = "Velmora.PlatformTest";
+constexpr wchar_t AppKey[] = L"Software\\Velmora.PlatformTest";
+constexpr wchar_t SectionKey[] = L"Software\\Velmora.PlatformTest\\Section";
+
+class RegistrySettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+    static void Clean() {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, AppKey);
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, AppKey);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, AppKey);
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, AppKey);
+    }
+    static void Plant(HKEY root, const wchar_t* path, DWORD type, const void* data, DWORD bytes) {
+        HKEY key = nullptr;
+        ASSERT_EQ(::RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(::RegSetValueExW(key, L"Key", 0, type, static_cast<const BYTE*>(data), bytes),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(key);
+    }
+
+    RegistrySettingsStore store;
+};
+
+struct Planted {
+    const char* what;
+    DWORD type;
+    std::vector<BYTE> data;
+    SettingRead::State state;
+    std::string text;
+};
+
+std::vector<BYTE> Bytes(const std::wstring& s, bool terminated = true) {
+    const auto* p = reinterpret_cast<const BYTE*>(s.c_str());
+    return {p, p + (s.size() + (terminated ? 1 : 0)) * sizeof(wchar_t)};
+}
+
+TEST_F(RegistrySettingsStoreTest, TellsEachKindOfStoredValueApart) {
+    const DWORD number = 7;
+    const std::vector<Planted> cases = {
+        {"text", REG_SZ, Bytes(L"abc"), SettingRead::State::Value, "abc"},
+        {"empty text", REG_SZ, Bytes(L""), SettingRead::State::Value, ""},
+        {"no data at all", REG_SZ, {}, SettingRead::State::Value, ""},
+        {"no terminator", REG_SZ, Bytes(L"xyz", false), SettingRead::State::Value, "xyz"},
+        {"ends at the first NUL", REG_SZ, Bytes(std::wstring(L"ab\0cd", 5)), SettingRead::State::Value, "ab"},
+        {"outside the ANSI code page", REG_SZ, Bytes(L"p\u00e4ss \u20ac \u4e2d"), SettingRead::State::Value,
+         "p\xc3\xa4ss \xe2\x82\xac \xe4\xb8\xad"},
+        {"number",
+         REG_DWORD,
+         {reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4},
+         SettingRead::State::Unreadable,
+         ""},
+        {"expandable text", REG_EXPAND_SZ, Bytes(L"%PATH%"), SettingRead::State::Unreadable, ""},
+        {"list of texts", REG_MULTI_SZ, Bytes(std::wstring(L"a\0", 2)), SettingRead::State::Unreadable, ""},
+        {"lone surrogate", REG_SZ, Bytes(L"\xd800"), SettingRead::State::Unreadable, ""},
+    };
+    for (const Planted& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant(HKEY_CURRENT_USER, SectionKey, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        const SettingRead read = store.GetSetting(App, "Section", "Key");
+        EXPECT_EQ(read.state, c.state);
+        if (c.state == SettingRead::State::Value) {
+            EXPECT_EQ(read.text, c.text);
+        }
+    }
+}
+
+TEST_F(RegistrySettingsStoreTest, MissingKeyAndMissingValueAreMissing) {
+    EXPECT_EQ(store.GetSetting(App, "Section", "Key").state, SettingRead::State::Missing);
+    const std::vector<BYTE> other = Bytes(L"x");
+    Plant(HKEY_CURRENT_USER, SectionKey, REG_SZ, other.data(), static_cast<DWORD>(other.size()));
+    EXPECT_EQ(store.GetSetting(App, "Section", "Other").state, SettingRead::State::Missing);
+}
+
+TEST_F(RegistrySettingsStoreTest, SavesReadsListsAndDeletes) {
+    const std::string unicode = "p\xc3\xa4ss \xe2\x82\xac \xf0\x9d\x84\x9e";
+    ASSERT_TRUE(store.SaveSetting(App, "Section", "Key", unicode));
+    ASSERT_TRUE(store.SaveSetting(App, "Section", "Empty", ""));
+    EXPECT_EQ(store.GetSetting(App, "Section", "Key").text, unicode);
+    const SettingRead empty = store.GetSetting(App, "Section", "Empty");
+    EXPECT_EQ(empty.state, SettingRead::State::Value);
+    EXPECT_EQ(empty.text, "");
+
+    // Stored as REG_SZ with its terminator, readable by any other registry reader.
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, SectionKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    DWORD type = 0;
+    DWORD bytes = 0;
+    EXPECT_EQ(::RegQueryValueExW(key, L"Key", nullptr, &type, nullptr, &bytes), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(bytes, (std::wstring(L"p\u00e4ss \u20ac \U0001D11E").size() + 1) * sizeof(wchar_t));
+
+    std::vector<std::string> keys = store.GetSettingKeys(App, "Section");
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Empty", "Key"}));
+
+    EXPECT_TRUE(store.DeleteSetting(App, "Section", "Key"));
+    EXPECT_EQ(store.GetSetting(App, "Section", "Key").state, SettingRead::State::Missing);
+    EXPECT_TRUE(store.DeleteSetting(App, "Section", "Key"));
+    EXPECT_TRUE(store.GetSettingKeys(App, "Nowhere").empty());
+}
+
+TEST_F(RegistrySettingsStoreTest, RefusesTextThatIsNotUtf8) {
+    EXPECT_FALSE(store.SaveSetting(App, "Section", "Key", "\xff\xfe"));
+    EXPECT_EQ(store.GetSetting(App, "Section", "Key").state, SettingRead::State::Missing);
+}
+
+TEST_F(RegistrySettingsStoreTest, MachineSettingComesFromTheMachineKey) {
+    EXPECT_EQ(store.GetMachineSetting(App, "Key").state, SettingRead::State::Missing);
+    const std::vector<BYTE> text = Bytes(L"123");
+    Plant(HKEY_LOCAL_MACHINE, AppKey, REG_SZ, text.data(), static_cast<DWORD>(text.size()));
+    const SettingRead read = store.GetMachineSetting(App, "Key");
+    EXPECT_EQ(read.state, SettingRead::State::Value);
+    EXPECT_EQ(read.text, "123");
+    const DWORD number = 123;
+    Plant(HKEY_LOCAL_MACHINE, AppKey, REG_DWORD, &number, sizeof(number));
+    EXPECT_EQ(store.GetMachineSetting(App, "Key").state, SettingRead::State::Unreadable);
+}
+
+} // namespace

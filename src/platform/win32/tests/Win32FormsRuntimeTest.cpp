@@ -1,0 +1,380 @@
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/RegistrySettingsStore.h"
+#include "platform/win32/Win32Form.h"
+#include "platform/win32/Win32FormsRuntime.h"
+#include "ui/Layout.h"
+
+namespace {
+
+using velmora::ChangeOrigin;
+using velmora::Form;
+using velmora::ModalResult;
+using velmora::ui::ControlKind;
+using velmora::ui::ControlSpec;
+using velmora::ui::FormSpec;
+using velmora::ui::TwipsToPixels;
+namespace Style = velmora::ui::Style;
+
+HWND H(velmora::Hwnd h) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+}
+
+struct Recorder : velmora::FormEvents {
+    std::vector<std::string> log;
+    std::function<void(std::string_view)> onClick;
+    bool windowExistedAtLoad = false;
+    const char* caption = nullptr;
+
+    void Form_Load() override {
+        log.push_back("Load");
+        HWND hwnd = ::FindWindowA(velmora::win32::FormClassName, caption);
+        windowExistedAtLoad = hwnd != nullptr && !::IsWindowVisible(hwnd);
+    }
+    void Form_Unload() override { log.push_back("Unload"); }
+    void Click(std::string_view control) override {
+        log.push_back("Click " + std::string(control));
+        if (onClick) {
+            onClick(control);
+        }
+    }
+    void Change(std::string_view control, ChangeOrigin origin) override {
+        log.push_back("Change " + std::string(control) +
+                      (origin == ChangeOrigin::Program ? " program" : " user"));
+    }
+};
+
+// The controls as a test from outside finds them: every descendant, by its control identifier.
+BOOL CALLBACK CollectControl(HWND child, LPARAM context) {
+    (*reinterpret_cast<std::map<int, HWND>*>(context))[::GetDlgCtrlID(child)] = child;
+    return TRUE;
+}
+
+std::map<int, HWND> ControlsById(HWND form) {
+    std::map<int, HWND> found;
+    ::EnumChildWindows(form, &CollectControl, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+RECT InClient(HWND form, HWND control) {
+    RECT r{};
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+int ScreenDpi(int index) {
+    HDC dc = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(dc, index);
+    ::ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
+class FormsRuntimeTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Form> Load(const FormSpec& spec, Recorder& events) {
+        events.caption = spec.caption.data();
+        return runtime.LoadForm(spec, events);
+    }
+    HWND Control(const Form& form, const FormSpec& spec, std::string_view name) {
+        const ControlSpec* c = spec.Find(name);
+        return ::GetDlgItem(GetParentOf(form, spec, *c),
+                            velmora::win32::FirstControlId + static_cast<int>(c - spec.controls.data()));
+    }
+    HWND GetParentOf(const Form& form, const FormSpec& spec, const ControlSpec& c) {
+        if (c.parent.empty()) {
+            return H(form.hWnd());
+        }
+        return Control(form, spec, c.parent);
+    }
+    // Everything already posted, through the runtime's own dispatch (the dialog manager included).
+    void Pump() {
+        MSG msg{};
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quitCode = static_cast<int>(msg.wParam);
+                continue;
+            }
+            runtime.Dispatch(msg);
+        }
+    }
+
+    velmora::win32::RegistrySettingsStore settings;
+    velmora::win32::Win32FormsRuntime runtime{::GetModuleHandleA(nullptr), settings};
+    int quitCode = -1;
+};
+
+TEST_F(FormsRuntimeTest, BuildsEachLayoutInPixelsAtTheDisplayDpi) {
+    const int dpiX = ScreenDpi(LOGPIXELSX);
+    const int dpiY = ScreenDpi(LOGPIXELSY);
+    for (const FormSpec* spec : {&velmora::ui::MainWindowLayout(), &velmora::ui::PasswordFormLayout()}) {
+        SCOPED_TRACE(std::string(spec->name));
+        Recorder events;
+        auto form = Load(*spec, events);
+        HWND hwnd = H(form->hWnd());
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_TRUE(events.windowExistedAtLoad);
+        EXPECT_EQ(events.log, std::vector<std::string>{"Load"});
+        EXPECT_FALSE(form->Visible());
+
+        char caption[64] = {};
+        ::GetWindowTextA(hwnd, caption, sizeof(caption));
+        EXPECT_EQ(std::string_view(caption), spec->caption);
+        RECT client{};
+        ::GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, TwipsToPixels(spec->clientWidth, dpiX));
+        EXPECT_EQ(client.bottom, TwipsToPixels(spec->clientHeight, dpiY));
+        RECT outer{};
+        ::GetWindowRect(hwnd, &outer);
+        EXPECT_LE(std::abs((outer.left + outer.right) - ::GetSystemMetrics(SM_CXSCREEN)), 1);
+        EXPECT_LE(std::abs((outer.top + outer.bottom) - ::GetSystemMetrics(SM_CYSCREEN)), 1);
+        const LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
+        EXPECT_TRUE(style & WS_SYSMENU);
+        EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+        const std::map<int, HWND> byId = ControlsById(hwnd);
+        for (std::size_t i = 0; i < spec->controls.size(); ++i) {
+            const ControlSpec& c = spec->controls[i];
+            SCOPED_TRACE(std::string(c.name));
+            const auto it = byId.find(velmora::win32::FirstControlId + static_cast<int>(i));
+            ASSERT_NE(it, byId.end());
+            HWND control = it->second;
+            int left = TwipsToPixels(c.left, dpiX);
+            int top = TwipsToPixels(c.top, dpiY);
+            if (!c.parent.empty()) {
+                const ControlSpec* frame = spec->Find(c.parent);
+                left += TwipsToPixels(frame->left, dpiX);
+                top += TwipsToPixels(frame->top, dpiY);
+                // Inside the frame, so the frame clips it.
+                EXPECT_EQ(::GetParent(control), GetParentOf(*form, *spec, c));
+            } else {
+                EXPECT_EQ(::GetParent(control), hwnd);
+            }
+            const RECT r = InClient(hwnd, control);
+            EXPECT_EQ(r.left, left);
+            EXPECT_EQ(r.top, top);
+            EXPECT_EQ(r.right - r.left, TwipsToPixels(c.width, dpiX));
+            EXPECT_EQ(r.bottom - r.top, TwipsToPixels(c.height, dpiY));
+
+            const LONG cs = ::GetWindowLongA(control, GWL_STYLE);
+            EXPECT_EQ((cs & WS_VISIBLE) != 0, c.visible);
+            EXPECT_EQ((cs & WS_DISABLED) != 0, c.Has(Style::Disabled));
+            if (c.kind == ControlKind::TextBox || c.kind == ControlKind::Button) {
+                EXPECT_TRUE(cs & WS_TABSTOP);
+            }
+            if (c.kind == ControlKind::Label) {
+                EXPECT_EQ((cs & SS_TYPEMASK) == SS_CENTER, c.Has(Style::Centred));
+            }
+            if (c.kind == ControlKind::Button) {
+                EXPECT_EQ((cs & BS_TYPEMASK) == BS_DEFPUSHBUTTON, c.Has(Style::DefaultButton));
+            }
+            if (c.Has(Style::Masked)) {
+                EXPECT_TRUE(cs & ES_PASSWORD);
+                EXPECT_TRUE(::IsWindowUnicode(control));
+                EXPECT_EQ(::SendMessageW(control, EM_GETPASSWORDCHAR, 0, 0), L'*');
+            }
+            LOGFONTA font{};
+            ASSERT_TRUE(::GetObjectA(reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0)),
+                                     sizeof(font), &font));
+            EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+            EXPECT_EQ(font.lfHeight, -::MulDiv(825, dpiY, 7200));
+            EXPECT_EQ(font.lfWeight >= FW_BOLD, c.Has(Style::Bold));
+            EXPECT_EQ(font.lfUnderline != 0, c.Has(Style::Underline));
+        }
+    }
+}
+
+TEST_F(FormsRuntimeTest, OnlyTheMainWindowHasATaskBarButton) {
+    Recorder mainEvents;
+    Recorder dialogEvents;
+    auto main = Load(velmora::ui::MainWindowLayout(), mainEvents);
+    auto dialog = Load(velmora::ui::PasswordFormLayout(), dialogEvents);
+    EXPECT_EQ(::GetWindow(H(main->hWnd()), GW_OWNER), nullptr);
+    HWND owner = ::GetWindow(H(dialog->hWnd()), GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(::GetAncestor(owner, GA_PARENT), ::GetDesktopWindow());
+    EXPECT_FALSE(::IsWindowVisible(owner));
+    EXPECT_FALSE(::GetWindowLongA(H(dialog->hWnd()), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_TRUE(::GetWindowLongA(H(dialog->hWnd()), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+    EXPECT_EQ(runtime.MainWindow(), H(main->hWnd()));
+}
+
+TEST_F(FormsRuntimeTest, TabOrderFollowsTabIndexAndTheFirstTextBoxHasTheFocus) {
+    struct Case {
+        const FormSpec* spec;
+        std::vector<std::string_view> cycle; // from the focus on first show, Tab after Tab
+    };
+    const std::vector<Case> cases = {
+        {&velmora::ui::MainWindowLayout(), {"Password", "HideMe", "Password"}},
+        {&velmora::ui::PasswordFormLayout(), {"Password", "OKButton", "CancelButton", "Password"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spec->name));
+        Recorder events;
+        auto form = Load(*c.spec, events);
+        form->Show();
+        Pump();
+        EXPECT_EQ(::GetFocus(), Control(*form, *c.spec, c.cycle[0]));
+        HWND at = Control(*form, *c.spec, c.cycle[0]);
+        for (std::size_t i = 1; i < c.cycle.size(); ++i) {
+            at = ::GetNextDlgTabItem(H(form->hWnd()), at, FALSE);
+            EXPECT_EQ(at, Control(*form, *c.spec, c.cycle[i])) << "step " << i;
+        }
+    }
+}
+
+TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscDoesNothing) {
+    struct Case {
+        const FormSpec* spec;
+        UINT key;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {&velmora::ui::PasswordFormLayout(), VK_RETURN, {"Load", "Click OKButton"}},
+        {&velmora::ui::PasswordFormLayout(), VK_ESCAPE, {"Load"}},
+        {&velmora::ui::MainWindowLayout(), VK_RETURN, {"Load"}},
+        {&velmora::ui::MainWindowLayout(), VK_ESCAPE, {"Load"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spec->name) + " key " + std::to_string(c.key));
+        Recorder events;
+        auto form = Load(*c.spec, events);
+        form->Show();
+        Pump();
+        HWND box = Control(*form, *c.spec, "Password");
+        ASSERT_EQ(::GetFocus(), box);
+        ::PostMessageW(box, WM_KEYDOWN, c.key, 1);
+        ::PostMessageW(box, WM_KEYUP, c.key, 0xC0000001);
+        Pump();
+        EXPECT_EQ(events.log, c.log);
+        EXPECT_TRUE(form->Visible());
+    }
+}
+
+TEST_F(FormsRuntimeTest, ClicksAndChangesAreRaisedUnderTheControlsNames) {
+    const FormSpec& spec = velmora::ui::MainWindowLayout();
+    Recorder events;
+    auto form = Load(spec, events);
+    form->Show();
+    Pump();
+    HWND hwnd = H(form->hWnd());
+    HWND hideMe = Control(*form, spec, "HideMe");
+    HWND text1 = Control(*form, spec, "Text1");
+    const WPARAM hideMeClicked = MAKEWPARAM(::GetDlgCtrlID(hideMe), BN_CLICKED);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> log;
+    };
+    const std::vector<Step> steps = {
+        {"button clicked", [&] { ::SendMessageA(hideMe, BM_CLICK, 0, 0); }, {"Click HideMe"}},
+        {"notification forged without the button",
+         [&] { ::SendMessageA(hwnd, WM_COMMAND, hideMeClicked, 0); },
+         {}},
+        {"program sets a box", [&] { form->SetText("Text1", "1A2B"); }, {"Change Text1 program"}},
+        {"user types into it", [&] { ::SendMessageA(text1, WM_CHAR, 'C', 1); }, {"Change Text1 user"}},
+        {"user types into the masked box",
+         [&] { ::SendMessageW(Control(*form, spec, "Password"), WM_CHAR, L'\u20ac', 1); },
+         {"Change Password user"}},
+        {"program sets a label", [&] { form->SetText("Label1", "x"); }, {}},
+        {"program enables a button", [&] { form->SetEnabled("Command1", true); }, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        events.log.clear();
+        s.act();
+        Pump();
+        EXPECT_EQ(events.log, s.log);
+    }
+    // SetWindowText leaves the caret at the start, so the typed character comes first.
+    EXPECT_EQ(form->GetText("Text1"), "C1A2B");
+    EXPECT_EQ(form->GetText("Label1"), "x");
+    EXPECT_TRUE(form->Enabled("Command1"));
+    std::string secret = "stale";
+    ASSERT_TRUE(form->GetSecretText("Password", secret));
+    EXPECT_EQ(secret, "\xe2\x82\xac");
+    EXPECT_FALSE(form->GetSecretText("NoSuchControl", secret));
+}
+
+TEST_F(FormsRuntimeTest, ModalShowDisablesTheOtherWindowsAndKeepsDispatchingTheirMessages) {
+    const FormSpec& spec = velmora::ui::PasswordFormLayout();
+    Recorder mainEvents;
+    Recorder events;
+    auto main = Load(velmora::ui::MainWindowLayout(), mainEvents);
+    auto dialog = Load(spec, events);
+    main->Show();
+    Pump();
+    HWND mainHwnd = H(main->hWnd());
+
+    bool mainEnabledDuring = true;
+    ModalResult nested = ModalResult::Failed;
+    events.onClick = [&](std::string_view) {
+        mainEnabledDuring = ::IsWindowEnabled(mainHwnd) != FALSE;
+        nested = dialog->ShowModal();
+        dialog->Hide();
+    };
+    // Queued before the dialog shows: the main window's message must get through the modal loop.
+    ::PostMessageA(Control(*main, velmora::ui::MainWindowLayout(), "HideMe"), BM_CLICK, 0, 0);
+    ::PostMessageA(Control(*dialog, spec, "OKButton"), BM_CLICK, 0, 0);
+    EXPECT_EQ(dialog->ShowModal(), ModalResult::Hidden);
+    EXPECT_EQ(nested, ModalResult::AlreadyShown);
+    EXPECT_FALSE(mainEnabledDuring);
+    EXPECT_TRUE(::IsWindowEnabled(mainHwnd));
+    EXPECT_FALSE(dialog->Visible());
+    EXPECT_EQ(mainEvents.log, (std::vector<std::string>{"Load", "Click HideMe"}));
+    EXPECT_EQ(events.log, (std::vector<std::string>{"Load", "Click OKButton"}));
+}
+
+TEST_F(FormsRuntimeTest, ClosingTheDialogDestroysItAndLeavesAHarmlessForm) {
+    const FormSpec& spec = velmora::ui::PasswordFormLayout();
+    Recorder events;
+    auto dialog = Load(spec, events);
+    ::PostMessageA(H(dialog->hWnd()), WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialog->ShowModal(), ModalResult::Destroyed);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"Load", "Unload"}));
+    EXPECT_TRUE(dialog->Destroyed());
+    EXPECT_EQ(dialog->hWnd(), 0u);
+    EXPECT_FALSE(dialog->Visible());
+    EXPECT_EQ(dialog->ShowModal(), ModalResult::Failed);
+    dialog->SetText("Password", "x");
+    dialog->Show();
+    dialog->Hide();
+    EXPECT_EQ(dialog->GetText("Password"), "");
+    std::string secret;
+    EXPECT_FALSE(dialog->GetSecretText("Password", secret));
+    EXPECT_FALSE(dialog->Enabled("OKButton"));
+}
+
+TEST_F(FormsRuntimeTest, QuitDuringAModalShowEndsItAndReachesTheOuterLoop) {
+    Recorder events;
+    auto dialog = Load(velmora::ui::PasswordFormLayout(), events);
+    ::PostQuitMessage(7);
+    EXPECT_EQ(dialog->ShowModal(), ModalResult::Hidden);
+    EXPECT_FALSE(dialog->Visible());
+    Pump();
+    EXPECT_EQ(quitCode, 7);
+}
+
+TEST_F(FormsRuntimeTest, ClosingTheMainWindowUnloadsAndQuits) {
+    Recorder events;
+    auto main = Load(velmora::ui::MainWindowLayout(), events);
+    main->Show();
+    ::SendMessageA(H(main->hWnd()), WM_CLOSE, 0, 0);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"Load", "Unload"}));
+    EXPECT_TRUE(main->Destroyed());
+    EXPECT_EQ(runtime.MainWindow(), nullptr);
+    Pump();
+    EXPECT_EQ(quitCode, 0);
+}
+
+} // namespace
