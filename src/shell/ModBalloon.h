@@ -25,7 +25,8 @@ inline constexpr std::uint32_t TrayCallbackMessage = win::WM_APP + 0x200;
 // Notification-area icons, one per locked window, and the topmost band.
 class ModBalloon {
 public:
-    ModBalloon(Shell& shell, VersionInfo& version, WindowManager& wm) : shell_(shell), version_(version), wm_(wm) {}
+    ModBalloon(Shell& shell, VersionInfo& version, WindowManager& wm)
+        : shell_(shell), version_(version), wm_(wm) {}
 
     // The window that receives the icons' callbacks; set once the main window exists.
     void SetMainWindow(Hwnd mainWindow) { mainWindow_ = mainWindow; }

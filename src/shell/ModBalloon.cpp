@@ -1,0 +1,107 @@
+#include "shell/ModBalloon.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/NotifyIconData.h"
+#include "platform/Shell.h"
+#include "platform/VersionInfo.h"
+#include "platform/WindowManager.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint32_t AddFlags = win::NIF_MESSAGE | win::NIF_ICON | win::NIF_TIP;
+
+// VS_FIXEDFILEINFO: dwSignature, dwStrucVersion, then dwFileVersionMS, whose high word is the
+// major version.
+constexpr std::size_t MajorVersionOffset = 10;
+
+// A real version block is a few kilobytes; anything far larger is no version block at all, and
+// allocating it could fail on a 32-bit address space.
+constexpr std::uint32_t MaxVersionBlock = 16u * 1024 * 1024;
+
+NotifyIconDataA ZeroedRequest() {
+    NotifyIconDataA data;
+    std::memset(&data, 0, sizeof data);
+    return data;
+}
+
+} // namespace
+
+void ModBalloon::DetectNotifyIconDataSize() {
+    std::int16_t major = 0;
+    std::uint32_t unusedHandle = 0;
+    // No path: the system's own search decides which shell32 is asked, which is the one the
+    // shell itself loaded.
+    const std::uint32_t size = version_.GetFileVersionInfoSizeA("shell32.dll", &unusedHandle);
+    if (static_cast<std::int32_t>(size) > 0 && size <= MaxVersionBlock) {
+        std::vector<std::uint8_t> block(size);
+        version_.GetFileVersionInfoA("shell32.dll", 0, size, block.data());
+        const void* fixed = nullptr;
+        std::uint32_t fixedLength = 0;
+        if (version_.VerQueryValueA(block.data(), "\\", &fixed, &fixedLength) && fixed != nullptr &&
+            fixedLength >= MajorVersionOffset + sizeof major) {
+            std::memcpy(&major, static_cast<const std::uint8_t*>(fixed) + MajorVersionOffset, sizeof major);
+        }
+    }
+    // Shell32 6 reads the layout up to guidItem and 5 the one up to dwInfoFlags; a later shell
+    // would take the larger layouts too, but the first one is the size every shell accepts.
+    switch (major) {
+    case 6:
+        NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAA_V3_SIZE);
+        break;
+    case 5:
+        NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAA_V2_SIZE);
+        break;
+    default:
+        NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAA_V1_SIZE);
+        break;
+    }
+}
+
+void ModBalloon::AddTrayIcon(const TrayEntry& entry) {
+    if (NotifyIconDataSize == 0) {
+        DetectNotifyIconDataSize();
+    }
+    NotifyIconDataA data = ZeroedRequest();
+    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
+    data.hWnd = mainWindow_;
+    data.uID = static_cast<std::uint32_t>(entry.Id);
+    data.uFlags = AddFlags;
+    data.uCallbackMessage = TrayCallbackMessage;
+    data.hIcon = entry.hIcon;
+    // The title keeps the NULs behind a short title; the spaces after its own NUL are what the
+    // shell of the first layout was always given, and it stops reading at that NUL.
+    static_assert(sizeof entry.Title + 1 <= sizeof data.szTip);
+    std::memcpy(data.szTip, entry.Title, sizeof entry.Title);
+    data.szTip[sizeof entry.Title] = '\0';
+    std::memset(data.szTip + sizeof entry.Title + 1, ' ', sizeof data.szTip - sizeof entry.Title - 1);
+    data.uVersion = win::NOTIFYICON_VERSION;
+
+    shell_.Shell_NotifyIconA(win::NIM_ADD, data);
+    // Version 3 keeps the identifier in wParam and the mouse message in lParam, the shape the
+    // hook reads; a shell that does not know the request sends the same shape anyway.
+    shell_.Shell_NotifyIconA(win::NIM_SETVERSION, data);
+}
+
+void ModBalloon::RemoveTrayIcon(std::int32_t id) {
+    if (NotifyIconDataSize == 0) {
+        DetectNotifyIconDataSize();
+    }
+    NotifyIconDataA data = ZeroedRequest();
+    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
+    data.hWnd = mainWindow_;
+    data.uID = static_cast<std::uint32_t>(id);
+    shell_.Shell_NotifyIconA(win::NIM_DELETE, data);
+}
+
+void ModBalloon::SetTopMost(Hwnd window, bool topMost) {
+    // Without SWP_NOACTIVATE: the prompt that goes into the band is also meant to take the
+    // keyboard at once.
+    wm_.SetWindowPos(window, topMost ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, 0, 0, 0, 0,
+                     win::SWP_NOMOVE | win::SWP_NOSIZE);
+}
+
+} // namespace velmora
