@@ -76,6 +76,8 @@ SimWindow& SimDesktop::Get(Hwnd hwnd) {
 
 void SimDesktop::DestroyWindow(Hwnd hwnd) {
     windows_.erase(hwnd);
+    // The window manager frees the hotkeys of a window that is destroyed.
+    std::erase_if(hotkeys, [hwnd](const auto& entry) { return entry.first.first == hwnd; });
     // Like the real shell, icons of a window that died linger until the next mouse-over;
     // nothing here removes them.
 }
@@ -146,6 +148,83 @@ int SimDesktop::formsBuilt(std::string_view specName) const {
     return it == formBuilds_.end() ? 0 : it->second;
 }
 
+bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
+    for (const auto& [key, combination] : hotkeys) {
+        if (combination == std::make_pair(modifiers, vk)) {
+            const auto lParam = static_cast<std::int32_t>((vk << 16) | modifiers);
+            Dispatch(key.first, win::WM_HOTKEY, static_cast<std::uint32_t>(key.second), lParam);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimDesktop::SendTrayMouse(Hwnd owner, std::uint32_t id, std::uint32_t mouseMessage) {
+    const TrayIcon* icon = Icon(owner, id);
+    if (icon == nullptr) {
+        return false;
+    }
+    const std::uint32_t callback = icon->uCallbackMessage;
+    Dispatch(owner, callback, id, static_cast<std::int32_t>(mouseMessage));
+    return true;
+}
+
+bool SimDesktop::DoubleClickTrayIcon(Hwnd owner, std::uint32_t id) {
+    if (Icon(owner, id) == nullptr) {
+        return false;
+    }
+    for (const std::uint32_t m :
+         {win::WM_LBUTTONDOWN, win::WM_LBUTTONUP, win::WM_LBUTTONDBLCLK, win::WM_LBUTTONUP}) {
+        // An unlock removes the icon in the middle; the shell then has nothing to report on.
+        if (!SendTrayMouse(owner, id, m)) {
+            break;
+        }
+    }
+    return true;
+}
+
+void SimDesktop::BroadcastTaskbarCreated() {
+    const std::uint32_t msg = wm.RegisterWindowMessageA("TaskbarCreated");
+    std::vector<Hwnd> receivers;
+    for (const auto& [hwnd, w] : windows_) {
+        if (w->proc != 0) {
+            receivers.push_back(hwnd);
+        }
+    }
+    for (const Hwnd hwnd : receivers) {
+        Dispatch(hwnd, msg, 0, 0);
+    }
+}
+
+void SimDesktop::RunPendingShows() {
+    std::deque<PendingShow> waiting;
+    while (!pendingShows.empty()) {
+        const PendingShow p = pendingShows.front();
+        pendingShows.pop_front();
+        SimWindow* w = Find(p.hwnd);
+        if (w == nullptr) {
+            continue;
+        }
+        if (w->hung || static_cast<std::int32_t>(tick - p.dueTick) < 0) {
+            waiting.push_back(p);
+            continue;
+        }
+        const bool was = w->visible;
+        w->visible = p.cmdShow != win::SW_HIDE;
+        if (w->onShowChanged && was != w->visible) {
+            w->onShowChanged(*w);
+        }
+    }
+    pendingShows = std::move(waiting);
+}
+
+void SimDesktop::Unhang(Hwnd hwnd) {
+    if (SimWindow* w = Find(hwnd)) {
+        w->hung = false;
+    }
+    RunPendingShows();
+}
+
 void SimDesktop::RestartShell() {
     trayIcons.clear();
 }
@@ -206,8 +285,12 @@ bool SimWindowManager::ShowWindowAsync(Hwnd hwnd, int cmdShow) {
     if (w->refusesShowWindow) {
         return false;
     }
-    if (w->hung) {
-        return true; // queued, never handled
+    const bool queueBusy = std::any_of(d_.pendingShows.begin(), d_.pendingShows.end(),
+                                       [hwnd](const PendingShow& p) { return p.hwnd == hwnd; });
+    if (w->hung || w->asyncShowDelayMs != 0 || queueBusy) {
+        // Queued for the window's thread; requests run in the order they were made.
+        d_.pendingShows.push_back({hwnd, cmdShow, d_.tick + w->asyncShowDelayMs});
+        return true;
     }
     return ApplyShow(*w, cmdShow);
 }
@@ -254,8 +337,8 @@ std::int32_t SimWindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::u
 bool SimWindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                            std::int32_t lParam, std::uint32_t flags, std::uint32_t timeoutMs,
                                            std::uint32_t* result) {
-    (void)flags;
     d_.lastSendTimeout = timeoutMs;
+    d_.sendTimeoutCalls.push_back({hwnd, msg, wParam, flags, timeoutMs});
     SimWindow* w = d_.Find(hwnd);
     if (w == nullptr || w->hung) {
         return false;
@@ -525,6 +608,7 @@ std::uint32_t SimSystem::GetTickCount() {
 }
 void SimSystem::Sleep(std::uint32_t milliseconds) {
     d_.tick += milliseconds;
+    d_.RunPendingShows();
 }
 std::uint32_t SimSystem::GetCurrentThreadId() {
     return d_.threadId;

@@ -37,8 +37,9 @@ struct SimWindow {
     Hicon smallIcon = 0;      // answer to WM_GETICON ICON_SMALL
     Hicon classSmallIcon = 0; // GetClassLongA(GCL_HICONSM)
     Hwnd owner = 0;
-    bool hung = false;              // answers no message; async requests to it never take effect
-    bool refusesShowWindow = false; // ShowWindow and ShowWindowAsync fail (an elevated window)
+    bool hung = false;                  // answers no message; async requests to it wait until Unhang
+    std::uint32_t asyncShowDelayMs = 0; // ShowWindowAsync takes effect once this much time has passed
+    bool refusesShowWindow = false;     // ShowWindow and ShowWindowAsync fail (an elevated window)
     bool topMost = false;
     std::uint32_t processId = 100;
     std::uint32_t threadId = 200;
@@ -89,6 +90,21 @@ struct SetIconCall {
     std::uint32_t which; // ICON_BIG or ICON_SMALL
     Hicon icon;
     bool operator==(const SetIconCall&) const = default;
+};
+
+struct SendTimeoutCall {
+    Hwnd hwnd;
+    std::uint32_t msg;
+    std::uint32_t wParam;
+    std::uint32_t flags;
+    std::uint32_t timeoutMs;
+};
+
+// A ShowWindowAsync request still in the queue of the window's thread.
+struct PendingShow {
+    Hwnd hwnd;
+    int cmdShow;
+    std::uint32_t dueTick;
 };
 
 struct LoadImageCall {
@@ -284,6 +300,22 @@ public:
     // Delivers a message to a window through its current procedure (hook included), as the
     // window manager does; returns the procedure's answer.
     std::int32_t Dispatch(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
+    // What the user does at the keyboard: delivers WM_HOTKEY to the window that registered the
+    // combination, as the window manager does; false when no window holds it.
+    bool PressHotKey(unsigned modifiers, unsigned vk);
+    // What the shell sends for the mouse over an icon: its callback message with wParam = uID
+    // and lParam = the mouse message. A double click brings down, up, double click, up in turn.
+    // False when there is no such icon (for the double click: when there was none at first).
+    bool SendTrayMouse(Hwnd owner, std::uint32_t id, std::uint32_t mouseMessage);
+    bool DoubleClickTrayIcon(Hwnd owner, std::uint32_t id);
+    // What a restarted shell broadcasts to every top-level window: the registered message
+    // "TaskbarCreated".
+    void BroadcastTaskbarCreated();
+    // A hung thread wakes up and handles the requests that waited in its queue.
+    void Unhang(Hwnd hwnd);
+    std::deque<PendingShow> pendingShows;
+    std::vector<SendTimeoutCall> sendTimeoutCalls;
+
     // Posted messages not yet delivered, in order.
     std::deque<ReceivedMessage> posted;
     void DeliverPosted();
@@ -328,7 +360,7 @@ public:
     std::map<std::pair<std::string, int>, Hicon> iconResources;
     std::vector<LoadImageCall> loadImageCalls;
     std::vector<SetIconCall> setIconCalls; // every WM_SETICON to any window, in order
-    std::map<int, int> metrics; // GetSystemMetrics answers
+    std::map<int, int> metrics;            // GetSystemMetrics answers
     std::vector<SetWindowPosCall> setWindowPosCalls;
     std::vector<std::pair<Hwnd, std::uint32_t>> getWindowCalls;
     int messagesSentToHungWindows = 0; // a plain SendMessage to a hung window would block forever
@@ -350,6 +382,8 @@ public:
 private:
     friend class SimForm;
     friend class SimWindowManager;
+    friend class SimSystem;
+    void RunPendingShows();
     Hwnd NewHandle();
     WndProcValue RegisterProc(WndProc proc);
     std::int32_t CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
