@@ -1,15 +1,261 @@
 #include "core/Form1.h"
 
+#include <cstring>
+
+#include "access/LockPassword.h"
+#include "core/AccessGate.h"
 #include "core/Program.h"
+#include "hook/ModMain.h"
+#include "platform/WinConst.h"
+#include "shell/ModBalloon.h"
+#include "shell/modSetAlphaIcon.h"
 #include "ui/Layout.h"
 
 namespace velmora {
 
-Form1::Form1(const Platform& platform) : platform_(platform) {}
+namespace {
+
+constexpr std::string_view QuotaFull = "Sorry, quota full!!";
+constexpr std::string_view NotValid = "Not Valid window";
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
+    char buffer[64] = {};
+    const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
+    return n > 0 && std::strcmp(buffer, name) == 0;
+}
+
+} // namespace
+
+std::string HandleToText(Hwnd hwnd) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), Digits[hwnd & 0xF]);
+        hwnd >>= 4;
+    } while (hwnd != 0);
+    return text;
+}
+
+std::optional<std::int32_t> TextToHandle(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    int significant = 0;
+    for (const char c : text) {
+        const int digit = HexDigit(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        if (significant > 0 || digit != 0) {
+            // A ninth digit overflows a Long.
+            if (++significant > 8) {
+                return std::nullopt;
+            }
+        }
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// The forms runtime raises the load event from inside LoadForm, before it has handed back the
+// Form that the start-up steps work on; Load runs Form_Load itself once it holds it.
+class Form1::Events final : public FormEvents {
+public:
+    explicit Events(Form1& form1) : form1_(form1) {}
+
+    void Form_Load() override {}
+    void Form_Unload() override { form1_.Form_Unload(); }
+    void Click(std::string_view control) override {
+        // The runtime's event dispatch is no place for an error to surface: the user clicked a
+        // button, and at worst nothing happens.
+        try {
+            if (control == "HideMe") {
+                form1_.HideMe_Click();
+            } else if (control == "Command1") {
+                form1_.Command1_Click();
+            }
+        } catch (...) {
+        }
+    }
+    void Change(std::string_view control, ChangeOrigin origin) override {
+        if (control == "Text1") {
+            form1_.Text1_Change();
+        } else if (control == "Password" && origin == ChangeOrigin::User && form1_.form_) {
+            // Emptying the box at start-up is the program's own change and must store nothing.
+            form1_.password_.Password_Change(*form1_.form_);
+        }
+    }
+
+private:
+    Form1& form1_;
+};
+
+Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
+             AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow)
+    : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
+      modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)) {}
+
 Form1::~Form1() = default;
 
 void Form1::Load() {
-    form_ = platform_.forms.LoadForm(ui::MainWindowLayout(), *this);
+    form_ = platform_.forms.LoadForm(ui::MainWindowLayout(), *events_);
+    Form_Load();
+}
+
+void Form1::Form_Load() {
+    const Hwnd self = form_->hWnd();
+    balloon_.SetMainWindow(self);
+    icons_.SetWindowIcons(self, "ABC", true);
+    icons_.SetWindowIcons(self, "ABC", false);
+    password_.LoadLockPassword(*form_);
+    const Hicon formIcon = form_->FormIcon();
+    for (int i = 0; i < SlotCount; ++i) {
+        Slots[static_cast<std::size_t>(i)] =
+            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, formIcon);
+        Slots[static_cast<std::size_t>(i)]->Id = i;
+    }
+    // Last: from here on the hotkey and the icons' callbacks reach the slots.
+    modMain_.InstallHook(self);
+}
+
+void Form1::FindFreeSlot() {
+    for (int i = 0; i < SlotCount; ++i) {
+        const auto& slot = Slots[static_cast<std::size_t>(i)];
+        if (slot && !slot->Hiding) {
+            FreeSlot = i;
+            return;
+        }
+    }
+    FreeSlot = -1;
+}
+
+bool Form1::Lockable(Hwnd target) {
+    WindowManager& wm = platform_.wm;
+    // Hiding the desktop or a task bar would hide the very icons that unlock, and hiding the
+    // prompt would leave the unlock it stands for waiting on a window no one can reach.
+    const Hwnd shell = wm.GetShellWindow();
+    if (target == shell || target == wm.FindWindowA("Shell_TrayWnd", nullptr) ||
+        ClassIs(wm, target, "Shell_TrayWnd") || ClassIs(wm, target, "Shell_SecondaryTrayWnd")) {
+        return false;
+    }
+    if (shell != 0 && ClassIs(wm, target, "WorkerW")) {
+        std::uint32_t shellProcess = 0;
+        std::uint32_t targetProcess = 0;
+        wm.GetWindowThreadProcessId(shell, &shellProcess);
+        wm.GetWindowThreadProcessId(target, &targetProcess);
+        if (shellProcess != 0 && shellProcess == targetProcess) {
+            return false;
+        }
+    }
+    const Hwnd prompt = promptWindow_ ? promptWindow_() : 0;
+    return prompt == 0 || target != prompt;
+}
+
+void Form1::Command1_Click() {
+    // Once shut-down has begun it walks the slots and releases them; a lock now would land in
+    // a slot it has passed or freed. A lock already under way is half done: its slot is not yet
+    // marked, so a second one would take the same slot.
+    if (shuttingDown_ || locking_) {
+        return;
+    }
+    const std::string text = form_->GetText("Text1");
+    if (text.empty()) {
+        return;
+    }
+    if (FreeSlot == -1) {
+        FindFreeSlot();
+        if (FreeSlot == -1) {
+            platform_.forms.MsgBox(QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+            return;
+        }
+    }
+    const std::optional<std::int32_t> value = TextToHandle(text);
+    const Hwnd target = value ? static_cast<Hwnd>(*value) : 0;
+    if (!platform_.wm.IsWindow(target) || !Lockable(target)) {
+        platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
+        return;
+    }
+    Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
+    const Hwnd previous = slot.hwnd;
+    locking_ = true;
+    slot.hwnd = target;
+    slot.Show(false);
+    locking_ = false;
+    if (!slot.Hiding) {
+        // The window manager would not hide it: nothing is claimed, the slot is as it was.
+        slot.hwnd = previous;
+        platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
+        return;
+    }
+    FindFreeSlot();
+}
+
+void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {
+    (void)x;
+    (void)y;
+    if (Button != 1 || Shift < 0 || Shift >= SlotCount) {
+        return;
+    }
+    // A slot that shut-down has released is gone, even if its icon is still there.
+    Window* slot = Slots[static_cast<std::size_t>(Shift)].get();
+    if (slot == nullptr) {
+        return;
+    }
+    slot->Show(true);
+}
+
+void Form1::HideMe_Click() {
+    form_->SetText("Text1", HandleToText(form_->hWnd()));
+    Command1_Click();
+}
+
+void Form1::Text1_Change() {
+    if (form_) {
+        form_->SetEnabled("Command1", !form_->GetText("Text1").empty());
+    }
+}
+
+void Form1::ReAddTrayIcons() {
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            slot->AddToTray();
+        }
+    }
+}
+
+void Form1::Form_Unload() {
+    // A second close while a shut-down prompt is up must not start the walk again or end the
+    // program before the first walk has offered every window.
+    if (shuttingDown_) {
+        return;
+    }
+    shuttingDown_ = true;
+    for (auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            try {
+                slot->Show(true);
+            } catch (...) {
+                // The next windows still deserve their prompt.
+            }
+        }
+        released_.push_back(std::move(slot));
+    }
+    modMain_.RemoveHook(form_->hWnd());
+    platform_.forms.End();
 }
 
 } // namespace velmora

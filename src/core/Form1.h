@@ -1,25 +1,83 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/Window.h"
 #include "platform/Forms.h"
 
 namespace velmora {
 
+class AccessGate;
+class LockPassword;
+class ModBalloon;
+class ModMain;
+class modSetAlphaIcon;
 struct Platform;
 
-// The main window. (Placeholder until the lock table lands.)
-class Form1 : public FormEvents {
-public:
-    explicit Form1(const Platform& platform);
-    ~Form1() override;
+// A window handle as Text1 carries it: upper-case hexadecimal digits, no prefix, no leading
+// zeros, "0" for 0.
+std::string HandleToText(Hwnd hwnd);
+// Reads Text1 back as "&H" & text evaluates it: the same 32 bits, a top-bit value as a negative
+// Long. Nothing for text that is no hexadecimal number of at most eight digits.
+std::optional<std::int32_t> TextToHandle(std::string_view text);
 
+// The main window: the lock table, the lock and restore commands, start-up and shut-down.
+class Form1 {
+public:
+    static constexpr int SlotCount = 11;
+
+    // promptWindow names the password prompt's window (0 while there is none).
+    Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
+          AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow);
+    ~Form1();
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
+    // Builds the main window and runs Form_Load.
     void Load();
     Form& form() { return *form_; }
 
+    std::array<std::unique_ptr<Window>, SlotCount> Slots;
+    std::int32_t FreeSlot = 0;
+
+    void Command1_Click();
+    void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y);
+    void Form_Load();
+    void Form_Unload();
+    void HideMe_Click();
+    void Text1_Change();
+
+    // The shell came back without the icons it had: each slot in use asks for its icon again.
+    void ReAddTrayIcons();
+
+    bool ShuttingDown() const { return shuttingDown_; }
+
 private:
+    class Events;
+
+    void FindFreeSlot();
+    bool Lockable(Hwnd target);
+
     const Platform& platform_;
+    ModBalloon& balloon_;
+    modSetAlphaIcon& icons_;
+    LockPassword& password_;
+    AccessGate& gate_;
+    ModMain& modMain_;
+    std::function<Hwnd()> promptWindow_;
+    std::unique_ptr<Events> events_;
     std::unique_ptr<Form> form_;
+    bool shuttingDown_ = false;
+    bool locking_ = false;
+    // Released slots: a restore further up the stack may still be running inside one of them.
+    std::vector<std::unique_ptr<Window>> released_;
 };
 
 } // namespace velmora

@@ -1,16 +1,42 @@
 #include "core/Program.h"
 
+#include "access/LockPassword.h"
+#include "access/PasswordForm.h"
 #include "core/Form1.h"
+#include "hook/ModMain.h"
+#include "shell/ModBalloon.h"
+#include "shell/modSetAlphaIcon.h"
 
 namespace velmora {
 
+// Members in the order they depend on each other; Form1 and ModMain know each other, and
+// neither calls the other before Start.
 struct Program::Parts {
-    explicit Parts(const Platform& p) : platform(p), form1(platform) {}
+    Parts(const Platform& p, AccessGate* gateOverride, std::function<Hwnd()> promptWindowOverride)
+        : platform(p), balloon(platform.shell, platform.version, platform.wm),
+          icons(platform.wm, platform.forms), password(platform.forms.Settings()),
+          passwordForm(platform.forms, balloon, icons, password),
+          gate(gateOverride != nullptr ? *gateOverride : passwordForm),
+          form1(platform, balloon, icons, password, gate, modMain,
+                gateOverride != nullptr ? std::move(promptWindowOverride)
+                                        : std::function<Hwnd()>([this] { return passwordForm.hWnd(); })),
+          modMain(platform.wm, form1) {}
+
     Platform platform;
+    ModBalloon balloon;
+    modSetAlphaIcon icons;
+    LockPassword password;
+    PasswordForm passwordForm;
+    AccessGate& gate;
     Form1 form1;
+    ModMain modMain;
 };
 
-Program::Program(const Platform& platform) : parts_(std::make_unique<Parts>(platform)) {}
+Program::Program(const Platform& platform) : parts_(std::make_unique<Parts>(platform, nullptr, nullptr)) {}
+
+Program::Program(const Platform& platform, AccessGate& gate, std::function<Hwnd()> promptWindow)
+    : parts_(std::make_unique<Parts>(platform, &gate, std::move(promptWindow))) {}
+
 Program::~Program() = default;
 
 void Program::Start() {
@@ -20,6 +46,18 @@ void Program::Start() {
 
 Form1& Program::MainForm() {
     return parts_->form1;
+}
+ModBalloon& Program::Balloon() {
+    return parts_->balloon;
+}
+ModMain& Program::Hook() {
+    return parts_->modMain;
+}
+PasswordForm& Program::Prompt() {
+    return parts_->passwordForm;
+}
+LockPassword& Program::Password() {
+    return parts_->password;
 }
 
 } // namespace velmora

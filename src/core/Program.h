@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/Forms.h"
@@ -19,13 +20,22 @@ struct Platform {
     FormsRuntime& forms;
 };
 
+class AccessGate;
 class Form1;
+class LockPassword;
+class ModBalloon;
+class ModMain;
+class PasswordForm;
+class modSetAlphaIcon;
 
 // The one program object: the main window and everything it owns. WinMain builds one and
 // runs the message loop; a unit test builds a fresh one on a simulated desktop.
 class Program {
 public:
+    // Every unlock goes through the program's own password prompt.
     explicit Program(const Platform& platform);
+    // Every unlock goes through gate instead; promptWindow names the window it shows, if any.
+    Program(const Platform& platform, AccessGate& gate, std::function<Hwnd()> promptWindow = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -34,6 +44,10 @@ public:
     void Start();
 
     Form1& MainForm();
+    ModBalloon& Balloon();
+    ModMain& Hook();
+    PasswordForm& Prompt();
+    LockPassword& Password();
 
 private:
     struct Parts;

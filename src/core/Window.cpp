@@ -1,0 +1,98 @@
+#include "core/Window.h"
+
+#include <cstring>
+
+#include "core/AccessGate.h"
+#include "platform/System.h"
+#include "platform/WinConst.h"
+#include "platform/WindowManager.h"
+#include "shell/ModBalloon.h"
+
+namespace velmora {
+
+Window::Window(WindowManager& wm, System& system, ModBalloon& balloon, AccessGate& gate, Hicon formIcon)
+    : wm_(wm), system_(system), balloon_(balloon), gate_(gate), formIcon_(formIcon) {}
+
+bool Window::OwnThread() const {
+    return wm_.GetWindowThreadProcessId(hwnd, nullptr) == system_.GetCurrentThreadId();
+}
+
+bool Window::Hide() {
+    if (OwnThread()) {
+        wm_.ShowWindow(hwnd, win::SW_HIDE);
+        return !wm_.IsWindowVisible(hwnd);
+    }
+    // ShowWindow on another thread's window waits until that thread handles it, forever if it
+    // hangs. The asynchronous request returns at once, so the hide is confirmed by watching the
+    // window's visible style, which the window manager answers without asking the thread.
+    const bool wasVisible = wm_.IsWindowVisible(hwnd);
+    if (wm_.ShowWindowAsync(hwnd, win::SW_HIDE)) {
+        const std::uint32_t start = system_.GetTickCount();
+        while (wm_.IsWindowVisible(hwnd) && system_.GetTickCount() - start < HideConfirmTimeoutMs) {
+            system_.Sleep(HideConfirmPollMs);
+        }
+    }
+    if (!wm_.IsWindowVisible(hwnd)) {
+        return true;
+    }
+    // The hide may still sit in the queue of a thread that is only slow; queue a show behind it,
+    // so that the window cannot vanish later without an icon to bring it back.
+    if (wasVisible) {
+        wm_.ShowWindowAsync(hwnd, win::SW_SHOW);
+    }
+    return false;
+}
+
+void Window::Show(bool bShow) {
+    if (hwnd == 0) {
+        return;
+    }
+    if (bShow) {
+        if (!gate_.VerifyAccess()) {
+            return;
+        }
+        if (OwnThread()) {
+            wm_.ShowWindow(hwnd, win::SW_SHOW);
+        } else {
+            wm_.ShowWindowAsync(hwnd, win::SW_SHOW);
+        }
+        Hiding = false;
+        balloon_.RemoveTrayIcon(Id);
+        return;
+    }
+    if (!Hide()) {
+        return;
+    }
+    AddToTray();
+    Hiding = true;
+}
+
+void Window::AddToTray() {
+    TrayEntry entry;
+    std::memset(entry.Title, 0, sizeof entry.Title);
+    // For another process's window this reads the title the window manager keeps and sends
+    // nothing, so a hung window cannot hold it up.
+    wm_.GetWindowTextA(hwnd, entry.Title, static_cast<int>(sizeof entry.Title));
+    entry.Id = Id;
+    entry.hIcon = GetWindowIcon();
+    balloon_.AddTrayIcon(entry);
+}
+
+Hicon Window::GetWindowIcon() {
+    // WM_GETICON is answered by the window's own thread; a busy or hung one is given a short
+    // while, and its silence counts as no icon.
+    for (const std::uint32_t which : {win::ICON_BIG, win::ICON_SMALL}) {
+        std::uint32_t icon = 0;
+        if (wm_.SendMessageTimeoutA(hwnd, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG,
+                                    IconRequestTimeoutMs, &icon) &&
+            icon != 0) {
+            return icon;
+        }
+    }
+    if (const Hicon classIcon = wm_.GetClassLongA(hwnd, win::GCL_HICONSM); classIcon != 0) {
+        return classIcon;
+    }
+    return formIcon_;
+}
+
+} // namespace velmora

@@ -1,0 +1,74 @@
+#include "hook/ModMain.h"
+
+#include "core/Form1.h"
+#include "platform/WinConst.h"
+#include "platform/WindowManager.h"
+#include "shell/ModBalloon.h"
+
+namespace velmora {
+
+ModMain* ModMain::program_ = nullptr;
+
+ModMain::~ModMain() {
+    if (program_ == this) {
+        program_ = nullptr;
+    }
+}
+
+void ModMain::InstallHook(Hwnd hwnd) {
+    if (OldWindowProc != 0) {
+        return;
+    }
+    wm_.RegisterHotKey(hwnd, HotKeyId, win::MOD_CONTROL, win::VK_SPACE);
+    // Both must be in place before the switch: the first message can arrive while
+    // SetWindowLongA is still returning.
+    program_ = this;
+    taskbarCreated_ = wm_.RegisterWindowMessageA("TaskbarCreated");
+    OldWindowProc = wm_.SetWindowProc(hwnd, &ModMain::HookWindowProc);
+}
+
+void ModMain::RemoveHook(Hwnd hwnd) {
+    if (OldWindowProc == 0) {
+        return;
+    }
+    wm_.SetWindowLongA(hwnd, win::GWL_WNDPROC, OldWindowProc);
+    wm_.UnregisterHotKey(hwnd, HotKeyId);
+}
+
+void ModMain::HotKey() {
+    const Hwnd foreground = wm_.GetForegroundWindow();
+    form1_.form().SetText("Text1", HandleToText(foreground));
+    form1_.Command1_Click();
+}
+
+void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
+    if (msg == win::WM_HOTKEY) {
+        HotKey();
+    } else if (msg == TrayCallbackMessage && lParam == static_cast<std::int32_t>(win::WM_LBUTTONDBLCLK)) {
+        // The identifier is a slot index; anything else was never an icon of ours.
+        if (wParam < static_cast<std::uint32_t>(Form1::SlotCount)) {
+            form1_.Form1_Mouse(1, static_cast<std::int16_t>(wParam), 0.0f, 0.0f);
+        }
+    } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
+        // A restarted shell has forgotten every icon; a locked window without one could never
+        // be unlocked.
+        form1_.ReAddTrayIcons();
+    }
+}
+
+std::int32_t ModMain::HookWindowProc(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
+                                     std::int32_t lParam) {
+    ModMain* self = program_;
+    if (self == nullptr) {
+        return 0;
+    }
+    // An error in a command is no reason to end the program, with windows it hid still hidden,
+    // nor to keep the message from the main window's own procedure.
+    try {
+        self->Dispatch(msg, wParam, lParam);
+    } catch (...) {
+    }
+    return self->wm_.CallWindowProcA(self->OldWindowProc, hwnd, msg, wParam, lParam);
+}
+
+} // namespace velmora

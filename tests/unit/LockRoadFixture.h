@@ -1,0 +1,94 @@
+#pragma once
+
+// A fresh program on a simulated desktop, with the password prompt replaced by a gate whose
+// answers the test scripts.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AccessGate.h"
+#include "core/Form1.h"
+#include "core/Program.h"
+#include "hook/ModMain.h"
+#include "platform/WinConst.h"
+#include "shell/ModBalloon.h"
+#include "sim/SimDesktop.h"
+
+namespace velmora::test {
+
+// Each VerifyAccess takes the next scripted answer (which may do things while "the prompt is
+// up"); with none left it answers defaultAnswer.
+class ScriptedGate final : public AccessGate {
+public:
+    bool VerifyAccess() override {
+        ++calls;
+        if (answers.empty()) {
+            return defaultAnswer;
+        }
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        return answer();
+    }
+
+    std::deque<std::function<bool()>> answers;
+    bool defaultAnswer = true;
+    int calls = 0;
+};
+
+class LockRoad : public ::testing::Test {
+protected:
+    void SetUp() override { StartProgram(); }
+
+    void StartProgram() {
+        program = std::make_unique<Program>(d.platform(), gate, [this] { return promptWindow; });
+        program->Start();
+    }
+
+    Form1& form1() { return program->MainForm(); }
+    sim::SimForm& mainForm() { return static_cast<sim::SimForm&>(form1().form()); }
+    Hwnd main() { return form1().form().hWnd(); }
+
+    Hwnd NewTarget(std::string title = "Target") { return d.AddWindow(std::move(title)).hwnd; }
+
+    // Ctrl+Space with the window in front.
+    void LockByHotKey(Hwnd window) {
+        d.foreground = window;
+        d.PressHotKey(win::MOD_CONTROL, win::VK_SPACE);
+    }
+
+    // The slot that holds window hidden, or -1.
+    int SlotOf(Hwnd window) {
+        for (int i = 0; i < Form1::SlotCount; ++i) {
+            const auto& slot = form1().Slots[static_cast<std::size_t>(i)];
+            if (slot && slot->Hiding && slot->hwnd == window) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    bool Visible(Hwnd window) { return d.Get(window).visible; }
+
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> out;
+        for (const sim::MessageBoxCall& m : d.messageBoxes) {
+            out.push_back(m.prompt);
+        }
+        return out;
+    }
+
+    sim::SimDesktop d;
+    ScriptedGate gate;
+    Hwnd promptWindow = 0;
+    std::unique_ptr<Program> program;
+};
+
+inline const std::string QuotaFull = "Sorry, quota full!!";
+inline const std::string NotValid = "Not Valid window";
+
+} // namespace velmora::test

@@ -1,0 +1,130 @@
+#include "LockRoadFixture.h"
+
+#include <cstring>
+
+namespace velmora::test {
+namespace {
+
+using WindowTest = LockRoad;
+
+const sim::TrayRequest& LastAdd(const sim::SimDesktop& d) {
+    for (auto it = d.trayRequests.rbegin(); it != d.trayRequests.rend(); ++it) {
+        if (it->message == win::NIM_ADD) {
+            return *it;
+        }
+    }
+    throw std::logic_error("no add request");
+}
+
+TEST_F(WindowTest, TheTipIsTheTitleCutTo49Characters) {
+    const std::string sixty(60, 'x');
+    struct Case {
+        std::string title;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {sixty, sixty.substr(0, 49)},
+        {sixty.substr(0, 50), sixty.substr(0, 49)},
+        {sixty.substr(0, 49), sixty.substr(0, 49)},
+        {"Notepad", "Notepad"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const Hwnd target = NewTarget(c.title);
+        LockByHotKey(target);
+        const int slot = SlotOf(target);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot))->tip, c.tip);
+        // What follows the title in its 50 places is NUL, as GetWindowTextA leaves it.
+        const char* tip = LastAdd(d).data.szTip;
+        for (std::size_t i = c.tip.size(); i < 50; ++i) {
+            EXPECT_EQ(tip[i], '\0') << c.title.size() << " at " << i;
+        }
+    }
+}
+
+TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
+    struct Case {
+        const char* name;
+        Hicon big, small, classSmall;
+        bool hangsOnceHidden;
+        Hicon expected;
+    };
+    const Case cases[] = {
+        {"big", 0xB16, 0x5A11, 0xC1A5, false, 0xB16},
+        {"small only", 0, 0x5A11, 0xC1A5, false, 0x5A11},
+        {"class only", 0, 0, 0xC1A5, false, 0xC1A5},
+        {"none", 0, 0, 0, false, d.formIcon},
+        {"hung: its class", 0xB16, 0x5A11, 0xC1A5, true, 0xC1A5},
+        {"hung without class icon", 0xB16, 0x5A11, 0, true, d.formIcon},
+    };
+    for (const Case& c : cases) {
+        sim::SimWindow& w = d.AddWindow(c.name);
+        w.bigIcon = c.big;
+        w.smallIcon = c.small;
+        w.classSmallIcon = c.classSmall;
+        if (c.hangsOnceHidden) {
+            w.onShowChanged = [](sim::SimWindow& self) { self.hung = true; };
+        }
+        d.sendTimeoutCalls.clear();
+        LockByHotKey(w.hwnd);
+        EXPECT_EQ(LastAdd(d).data.hIcon, c.expected) << c.name;
+        // Never a plain send: the window's thread may not answer at all.
+        EXPECT_EQ(d.messagesSentToHungWindows, 0) << c.name;
+        for (const sim::SendTimeoutCall& call : d.sendTimeoutCalls) {
+            EXPECT_NE(call.flags & win::SMTO_ABORTIFHUNG, 0u) << c.name;
+            EXPECT_LE(call.timeoutMs, 1000u) << c.name;
+        }
+    }
+}
+
+TEST_F(WindowTest, ALockHidesBeforeTheIconAndAnUnlockShowsBeforeRemovingIt) {
+    sim::SimWindow& w = d.AddWindow("Ordered");
+    std::vector<std::size_t> requestsAtChange;
+    w.onShowChanged = [&](sim::SimWindow&) { requestsAtChange.push_back(d.trayRequests.size()); };
+    const std::size_t before = d.trayRequests.size();
+    LockByHotKey(w.hwnd);
+    d.DoubleClickTrayIcon(main(), 0);
+    ASSERT_EQ(requestsAtChange.size(), 2u);
+    EXPECT_EQ(requestsAtChange[0], before);
+    EXPECT_EQ(d.trayRequests.at(requestsAtChange[1] - 1).message, win::NIM_SETVERSION);
+    EXPECT_EQ(d.trayRequests.back().message, win::NIM_DELETE);
+}
+
+TEST_F(WindowTest, AWindowThatDiedWhileLockedStillUnlocksItsSlot) {
+    const Hwnd target = NewTarget();
+    LockByHotKey(target);
+    d.DestroyWindow(target);
+    d.DoubleClickTrayIcon(main(), 0);
+    EXPECT_EQ(gate.calls, 1);
+    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_EQ(d.Icon(main(), 0), nullptr);
+}
+
+TEST_F(WindowTest, UnlockingAHungWindowDoesNotWaitForIt) {
+    sim::SimWindow& w = d.AddWindow("Hangs later");
+    LockByHotKey(w.hwnd);
+    w.hung = true;
+    d.DoubleClickTrayIcon(main(), 0);
+    EXPECT_EQ(d.messagesSentToHungWindows, 0);
+    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_EQ(d.Icon(main(), 0), nullptr);
+    d.Unhang(w.hwnd);
+    EXPECT_TRUE(w.visible);
+}
+
+TEST_F(WindowTest, RestoringAFreeSlotThatWasUsedAsksAndLeavesItFree) {
+    const Hwnd target = NewTarget();
+    LockByHotKey(target);
+    d.DoubleClickTrayIcon(main(), 0);
+    d.trayRequests.clear();
+    form1().Form1_Mouse(1, 0, 0, 0);
+    EXPECT_EQ(gate.calls, 2);
+    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_TRUE(Visible(target));
+    ASSERT_EQ(d.trayRequests.size(), 1u);
+    EXPECT_EQ(d.trayRequests[0].message, win::NIM_DELETE);
+}
+
+} // namespace
+} // namespace velmora::test
