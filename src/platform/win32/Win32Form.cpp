@@ -416,11 +416,13 @@ void Win32Form::SetText(std::string_view control, std::string_view text) {
     if (c == nullptr || c->hwnd == nullptr) {
         return;
     }
-    const std::string terminated = Terminated(text);
+    // The copy that gets the terminator may be a password on its way into a masked box.
+    Wiped<std::string> terminated;
+    terminated.value = Terminated(text);
     // EN_CHANGE comes back synchronously from inside WM_SETTEXT; this is how it is told from
     // a change the user made.
     const HWND outer = std::exchange(settingText_, c->hwnd);
-    ::SetWindowTextA(c->hwnd, terminated.c_str());
+    ::SetWindowTextA(c->hwnd, terminated.value.c_str());
     settingText_ = outer;
 }
 
