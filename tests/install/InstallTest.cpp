@@ -1,0 +1,279 @@
+// The installer as an administrator uses it: the real setup.exe run silently in the test's own
+// prefix, the Velmora.exe it installed started from where it put it, and its uninstaller.
+// Every test starts from a prefix without Velmora and leaves one without it.
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/App.h"
+#include "support/Input.h"
+#include "support/Registry.h"
+#include "support/Screenshot.h"
+#include "support/Tray.h"
+#include "support/Wait.h"
+#include "support/WindowQuery.h"
+
+namespace velmora::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::wstring_view ConfigKey = L"Software\\Velmora";
+constexpr std::wstring_view UserKey = L"Software\\Velmora";
+constexpr std::wstring_view UserPasswordKey = L"Software\\Velmora\\Password";
+constexpr std::wstring_view UninstallKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora";
+constexpr std::wstring_view RunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr std::wstring_view InitialPassword = L"472";
+constexpr std::wstring_view TargetCaption = L"Installed Velmora Target";
+
+// setup.exe unpacks itself and the uninstaller copies itself to the temporary folder first;
+// under Wine on a loaded machine either can take a while.
+constexpr std::chrono::milliseconds SetupBound = 90s;
+
+std::wstring SetupPath() {
+    return WindowsPath(Environment(L"VELMORA_SETUP_EXE"));
+}
+
+std::wstring ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) {
+        return {};
+    }
+    return path;
+}
+
+// Where the 32-bit installer put things, as a 32-bit program sees them: on 64-bit Windows
+// CSIDL_PROGRAM_FILES is then the same "Program Files (x86)" that the installer's $PROGRAMFILES was.
+std::wstring InstallDir() {
+    return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Velmora";
+}
+std::wstring InstalledExe() {
+    return InstallDir() + L"\\Velmora.exe";
+}
+std::wstring Uninstaller() {
+    return InstallDir() + L"\\Uninstall.exe";
+}
+std::wstring ShortcutPath() {
+    return ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Velmora.lnk";
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool SamePath(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+// The program a shortcut starts, read through the shell as Explorer reads it.
+std::wstring ShortcutTarget(const std::wstring& linkPath) {
+    std::wstring target;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return target;
+    }
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            wchar_t path[MAX_PATH] = {};
+            if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)) &&
+                SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, 0))) {
+                target = path;
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    return target;
+}
+
+// Everything the installer leaves on the machine, named; empty when none of it is there.
+std::vector<std::wstring> InstalledTraces() {
+    std::vector<std::wstring> traces;
+    if (Exists(InstallDir())) {
+        traces.push_back(InstallDir());
+    }
+    if (Exists(ShortcutPath())) {
+        traces.push_back(ShortcutPath());
+    }
+    if (RegistryKeyExists(HKEY_LOCAL_MACHINE, ConfigKey)) {
+        traces.push_back(L"HKLM\\" + std::wstring(ConfigKey));
+    }
+    if (RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKey)) {
+        traces.push_back(L"HKLM\\" + std::wstring(UninstallKey));
+    }
+    if (ReadRegistryString(HKEY_CURRENT_USER, RunKey, L"Velmora")) {
+        traces.push_back(L"HKCU\\" + std::wstring(RunKey) + L" Velmora");
+    }
+    return traces;
+}
+
+std::optional<DWORD> RunToEnd(const std::wstring& program, std::wstring_view arguments) {
+    AppProcess process;
+    if (!process.Start(program, arguments)) {
+        ADD_FAILURE() << "cannot start " << testing::PrintToString(process.Error());
+        return std::nullopt;
+    }
+    return process.WaitForExit(SetupBound);
+}
+
+// The uninstaller hands over to a copy of itself and ends at once, so its end says nothing;
+// the traces going away does.
+void Uninstall(std::wstring_view arguments) {
+    ASSERT_EQ(RunToEnd(Uninstaller(), arguments), std::optional<DWORD>(0));
+    EXPECT_TRUE(WaitUntil([] { return InstalledTraces().empty(); }, SetupBound))
+        << testing::PrintToString(InstalledTraces());
+}
+
+class Installer : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(SetupPath().empty()) << "VELMORA_SETUP_EXE names no installer";
+        ASSERT_TRUE(InstalledTraces().empty())
+            << "the prefix already holds " << testing::PrintToString(InstalledTraces());
+    }
+
+    void TearDown() override {
+        if (Exists(Uninstaller())) {
+            Uninstall(L"/S");
+        }
+        DeleteRegistryKey(HKEY_CURRENT_USER, UserKey);
+    }
+
+    static void Install(std::wstring_view extraArguments = {}) {
+        std::wstring arguments = L"/S /PASSWORD=" + std::wstring(InitialPassword);
+        arguments += extraArguments;
+        ASSERT_EQ(RunToEnd(SetupPath(), arguments), std::optional<DWORD>(0));
+    }
+};
+
+TEST_F(Installer, CarriesTheVersion1000) {
+    const std::wstring path = SetupPath();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+}
+
+TEST_F(Installer, SilentInstallPutsTheFilesTheShortcutAndTheInitialPasswordInPlace) {
+    ASSERT_NO_FATAL_FAILURE(Install(L" /AUTOSTART"));
+
+    for (const wchar_t* file : {L"Velmora.exe", L"Uninstall.exe", L"README.txt", L"LICENSE.txt"}) {
+        EXPECT_TRUE(Exists(InstallDir() + L"\\" + file)) << testing::PrintToString(std::wstring(file));
+    }
+    EXPECT_TRUE(SamePath(ShortcutTarget(ShortcutPath()), InstalledExe()))
+        << testing::PrintToString(ShortcutTarget(ShortcutPath()));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, ConfigKey, L"InitialPassword"),
+              std::optional<std::wstring>(InitialPassword));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, RunKey, L"Velmora"),
+              std::optional<std::wstring>(L"\"" + InstalledExe() + L"\""));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey, L"DisplayVersion"),
+              std::optional<std::wstring>(L"1.0.0.0"));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey, L"UninstallString"),
+              std::optional<std::wstring>(L"\"" + Uninstaller() + L"\""));
+}
+
+// A password that is not three of the digits 0-9 is refused before anything is written.
+class RefusedPassword : public Installer, public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(RefusedPassword, InstallsNothing) {
+    EXPECT_EQ(RunToEnd(SetupPath(), std::wstring(L"/S ") + GetParam()), std::optional<DWORD>(2));
+    EXPECT_TRUE(InstalledTraces().empty()) << testing::PrintToString(InstalledTraces());
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, RefusedPassword,
+                         testing::Values(L"/PASSWORD=12", L"/PASSWORD=abcd", L"/PASSWORD=1234", L"/PASSWORD=",
+                                         L"/AUTOSTART", L"/PASSWORD=\"1 23\"",
+                                         L"/PASSWORD=\xFF11\xFF12\xFF13")); // full-width digits
+
+TEST_F(Installer, InstalledVelmoraUnlocksAWindowWithTheInitialPassword) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, RunKey, L"Velmora"), std::nullopt)
+        << "starting at sign-in is off unless asked for";
+
+    AppProcess velmora;
+    ASSERT_TRUE(velmora.Start(InstalledExe())) << testing::PrintToString(velmora.Error());
+    const HWND mainWindow = velmora.WaitForWindow(L"Velmora");
+    ASSERT_NE(mainWindow, nullptr);
+    SaveWindowScreenshot(mainWindow, L"installed-main-window");
+
+    AppProcess target;
+    ASSERT_TRUE(target.Start(TargetPath(), L"--caption=\"" + std::wstring(TargetCaption) + L"\""))
+        << testing::PrintToString(target.Error());
+    const HWND window = target.WaitForWindow(TargetCaption);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(BringToForeground(window));
+    ASSERT_TRUE(SendCtrlSpace());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
+
+    // One wrong try first: the window must come back for the installed password, not for any.
+    for (const std::wstring_view typed : {std::wstring_view(L"473"), InitialPassword}) {
+        const std::optional<POINT> icon = TrayIconPoint(0);
+        ASSERT_TRUE(icon.has_value());
+        ASSERT_TRUE(DoubleClickAt(*icon));
+        const HWND prompt = velmora.WaitForWindow(L"Enter Password");
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(TypeText(typed));
+        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+        if (typed != InitialPassword) {
+            EXPECT_FALSE(IsWindowVisible(window));
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    SaveWindowScreenshot(window, L"unlocked-with-initial-password");
+
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(velmora.WaitForExit(), std::optional<DWORD>(0));
+}
+
+struct UninstallCase {
+    const wchar_t* arguments;
+    bool userPasswordStays;
+};
+
+class SilentUninstall : public Installer, public testing::WithParamInterface<UninstallCase> {};
+
+TEST_P(SilentUninstall, RemovesWhatWasInstalledAndTheUsersPasswordOnlyWhenAsked) {
+    ASSERT_NO_FATAL_FAILURE(Install(L" /AUTOSTART"));
+    // What Velmora keeps for a user who has set a password; the uninstaller never reads it.
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, UserPasswordKey, L"Password", L"stored by Velmora"));
+
+    ASSERT_NO_FATAL_FAILURE(Uninstall(GetParam().arguments));
+
+    if (GetParam().userPasswordStays) {
+        EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, UserPasswordKey, L"Password"),
+                  std::optional<std::wstring>(L"stored by Velmora"));
+    } else {
+        EXPECT_TRUE(WaitUntil([] { return !RegistryKeyExists(HKEY_CURRENT_USER, UserKey); }, SetupBound));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, SilentUninstall,
+                         testing::Values(UninstallCase{L"/S", true},
+                                         UninstallCase{L"/S /REMOVEUSERDATA", false}));
+
+} // namespace
+} // namespace velmora::e2e
