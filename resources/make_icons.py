@@ -53,12 +53,15 @@ def silver(t):
     return SILVER_RAMP[-1][1]
 
 
-# Light from the upper left and in front, as the shell's own icons are lit.
-_L = (-0.45, -0.65, 0.62)
-_LN = math.sqrt(sum(c * c for c in _L))
-LIGHT = tuple(c / _LN for c in _L)
-HALF = tuple(c / n for c, n in zip((LIGHT[0], LIGHT[1], LIGHT[2] + 1.0),
-                                     [math.sqrt(LIGHT[0] ** 2 + LIGHT[1] ** 2 + (LIGHT[2] + 1.0) ** 2)] * 3))
+def _unit(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return tuple(c / n for c in v)
+
+
+# Light from the upper left and in front, as the shell's own icons are lit; the highlight sits
+# where the surface faces halfway between the light and the viewer.
+LIGHT = _unit((-0.45, -0.65, 0.62))
+HALF = _unit((LIGHT[0], LIGHT[1], LIGHT[2] + 1.0))
 
 
 def shade(nx, ny):
@@ -74,16 +77,26 @@ def shade(nx, ny):
 # the outline comes out as whole pixels rather than a grey blur; the numbers are tuned per size
 # for the same reason instead of being scaled from one master.
 
+def arch(cx, cy, outer, width):
+    """A shackle whose top is a half circle about (cx, cy)."""
+    return (cx, cy - outer, outer, width, outer, outer - width)
+
+
 GEOMETRY = {
-    # body: left, top, right, bottom, corner radius; shackle: centre x, centre y, outer radius, bar
-    # width; then the widths of the outline, the silver rim and the dark line inside the rim, and
-    # the period of the stripes. At 32 px the stripes are drawn per pixel: a stair of whole pixels
-    # is sharper there than an antialiased edge one pixel wide.
-    32: dict(body=(2, 14, 30, 31, 3), shackle=(16, 11, 10, 5), outline=1.0, rim=2.0, inner=1.0, period=6.0,
-             crisp_stripes=True),
-    48: dict(body=(3, 21, 45, 46, 4), shackle=(24, 16, 15, 6), outline=1.0, rim=3.0, inner=1.0, period=9.0),
-    64: dict(body=(4, 28, 60, 61, 6), shackle=(32, 21, 20, 8), outline=1.5, rim=4.0, inner=1.0, period=12.0),
-    128: dict(body=(8, 56, 120, 122, 12), shackle=(64, 42, 40, 15), outline=2.5, rim=7.0, inner=2.0,
+    # body: left, top, right, bottom, corner radius; shackle: centre x, top, outer half width, bar
+    # width, outer and inner corner radius; then the widths of the outline, the silver rim and
+    # the dark line inside the rim, and the stripes' period and phase.
+    #
+    # The 32-px image is the 16-px one drawn twice as large, edge for edge. Besides Alt+Tab it is
+    # what the notification area shows for the locked main window: the tray takes a window's big
+    # icon and squeezes it to 16 px, and Wine does that by dropping every other pixel. Features
+    # two pixels wide survive that whichever pixels are dropped, and the result is the hand-made
+    # 16-px picture again. Its stripes are drawn per pixel for the same reason.
+    32: dict(body=(0, 16, 32, 32, 4), shackle=(16, 0, 12, 8, 10, 0.5), outline=2.0, rim=2.0, inner=0.0,
+             period=8.0, phase=-2.0, crisp_stripes=True),
+    48: dict(body=(3, 21, 45, 46, 4), shackle=arch(24, 16, 15, 6), outline=1.0, rim=3.0, inner=1.0, period=9.0),
+    64: dict(body=(4, 28, 60, 61, 6), shackle=arch(32, 21, 20, 8), outline=1.5, rim=4.0, inner=1.0, period=12.0),
+    128: dict(body=(8, 56, 120, 122, 12), shackle=arch(64, 42, 40, 15), outline=2.5, rim=7.0, inner=2.0,
               period=23.0),
 }
 
@@ -105,20 +118,20 @@ def box_sdf(px, py, box):
 
 
 def shackle_sdf(px, py, shackle):
-    """Signed distance to the U-shaped bar and the bar's cross-section offset s (-1 inner, +1 outer)
-    along its outward direction (ox, oy)."""
-    cx, cy, outer, width = shackle
-    mid = outer - width / 2.0
-    dx, dy = px - cx, py - cy
-    if dy <= 0:
-        rad = math.hypot(dx, dy)
-        if rad == 0:
-            return mid - width / 2.0, 0.0, (0.0, -1.0)
-        off = rad - mid
-        return abs(off) - width / 2.0, off / (width / 2.0), (dx / rad, dy / rad)
-    # The legs run down into the body, which covers their ends.
-    off = abs(dx) - mid
-    return abs(off) - width / 2.0, off / (width / 2.0), ((1.0 if dx >= 0 else -1.0), 0.0)
+    """Signed distance to the U-shaped bar, the position s across the bar (-1 at its inner edge,
+    +1 at its outer edge) and the outward direction (ox, oy) there.
+
+    The bar is what lies between two rounded boxes that share their centre line: with corner
+    radii as large as the boxes are wide the top is a half circle, with smaller ones it is the
+    squarer arch that small sizes need to keep a hole."""
+    cx, top, outer, width, r_out, r_in = shackle
+    bottom = top + 20 * outer  # the legs run down into the body, which covers their ends
+    d_out, (ox, oy) = box_sdf(px, py, (cx - outer, top, cx + outer, bottom, r_out))
+    inner = outer - width
+    d_in, _ = box_sdf(px, py, (cx - inner, top + width, cx + inner, bottom, r_in))
+    a, b = max(0.0, -d_out), max(0.0, d_in)
+    s = (b - a) / (a + b) if a + b > 0 else 0.0
+    return max(d_out, -d_in), s, (ox, oy)
 
 
 def padlock_sample(px, py, g):
@@ -139,7 +152,7 @@ def padlock_sample(px, py, g):
         left, top, right, bottom, _ = body
         if g.get("crisp_stripes"):
             px, py = math.floor(px) + 0.5, math.floor(py) + 0.5
-        stripe = ((px - left) + (py - top)) / g["period"]
+        stripe = ((px - left) + (py - top) + g.get("phase", 0.0)) / g["period"]
         base = YELLOW if stripe - math.floor(stripe) < 0.5 else BLACK
         # A little darker towards the bottom, so the face looks like the front of a solid block.
         depth = (py - top) / (bottom - top)
