@@ -302,14 +302,20 @@ void Win32Form::Show() {
     if (!window_) {
         return;
     }
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        if (focus_ == nullptr) {
-            focus_ = FirstTextBox();
-        }
-    }
     ::ShowWindow(window_.get(), SW_SHOW);
     ::SetForegroundWindow(window_.get());
+    // SetWindowPos without SWP_NOACTIVATE activates even a hidden window, so the activation may
+    // be over before the window shows, with the focus left on the window itself; no second
+    // WM_ACTIVATE comes to put it into the box.
+    HWND focus = ::GetFocus();
+    if (::GetActiveWindow() == window_.get() && (focus == nullptr || focus == window_.get())) {
+        if (!CanTakeFocus(focus_)) {
+            focus_ = FirstTextBox();
+        }
+        if (focus_ != nullptr) {
+            ::SetFocus(focus_);
+        }
+    }
 }
 
 void Win32Form::Hide() {
@@ -565,7 +571,8 @@ void Win32Form::OnActivate(WPARAM wParam) {
         }
         return;
     }
-    if (focus_ != nullptr && !CanTakeFocus(focus_)) {
+    // The first time, and whenever the remembered control has gone away or been hidden.
+    if (!CanTakeFocus(focus_)) {
         focus_ = FirstTextBox();
     }
     if (focus_ != nullptr && HIWORD(wParam) == 0) {

@@ -82,7 +82,6 @@ private:
     HWND focus_ = nullptr;
     HWND settingText_ = nullptr;
     bool built_ = false;
-    bool shownOnce_ = false;
     bool unloading_ = false;
     // Destroyed by the destructor's body, while the form can still answer the window's last
     // messages, and so before the fonts its controls draw with.

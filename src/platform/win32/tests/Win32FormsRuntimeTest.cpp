@@ -37,7 +37,15 @@ struct Recorder : velmora::FormEvents {
 
     void Form_Load() override {
         log.push_back("Load");
-        HWND hwnd = ::FindWindowA(velmora::win32::FormClassName, caption);
+        // This process's window only: another program of the session may show the same caption.
+        HWND hwnd = nullptr;
+        while ((hwnd = ::FindWindowExA(nullptr, hwnd, velmora::win32::FormClassName, caption)) != nullptr) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(hwnd, &pid);
+            if (pid == ::GetCurrentProcessId()) {
+                break;
+            }
+        }
         windowExistedAtLoad = hwnd != nullptr && !::IsWindowVisible(hwnd);
     }
     void Form_Unload() override { log.push_back("Unload"); }
@@ -211,16 +219,21 @@ TEST_F(FormsRuntimeTest, OnlyTheMainWindowHasATaskBarButton) {
 TEST_F(FormsRuntimeTest, TabOrderFollowsTabIndexAndTheFirstTextBoxHasTheFocus) {
     struct Case {
         const FormSpec* spec;
+        bool activatedWhileHidden;           // put into the topmost band first, as the prompt is
         std::vector<std::string_view> cycle; // from the focus on first show, Tab after Tab
     };
     const std::vector<Case> cases = {
-        {&velmora::ui::MainWindowLayout(), {"Password", "HideMe", "Password"}},
-        {&velmora::ui::PasswordFormLayout(), {"Password", "OKButton", "CancelButton", "Password"}},
+        {&velmora::ui::MainWindowLayout(), false, {"Password", "HideMe", "Password"}},
+        {&velmora::ui::PasswordFormLayout(), false, {"Password", "OKButton", "CancelButton", "Password"}},
+        {&velmora::ui::PasswordFormLayout(), true, {"Password", "OKButton", "CancelButton", "Password"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.spec->name));
+        SCOPED_TRACE(std::string(c.spec->name) + (c.activatedWhileHidden ? " activated while hidden" : ""));
         Recorder events;
         auto form = Load(*c.spec, events);
+        if (c.activatedWhileHidden) {
+            ::SetWindowPos(H(form->hWnd()), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
         form->Show();
         Pump();
         EXPECT_EQ(::GetFocus(), Control(*form, *c.spec, c.cycle[0]));
