@@ -1,0 +1,126 @@
+# shellcheck shell=bash
+# Shared by the Wine harness scripts; sourced, never run.
+#
+# Every script that sources this owns what it starts: one Xvfb (by PID) and the wineserver of
+# one prefix (ended with `wineserver -k` under that WINEPREFIX). Nothing is ever ended by name,
+# so a developer's own Wine session or a second test run on the same machine is left alone.
+
+VELMORA_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+VELMORA_BUILD_DIR="${VELMORA_BUILD_DIR:-$VELMORA_REPO/build/win32}"
+WINE_DIR="$VELMORA_BUILD_DIR/wine"
+TEMPLATE="$WINE_DIR/template"
+
+# Bump when the recipe below changes, so that old template prefixes are rebuilt.
+TEMPLATE_RECIPE=1
+SCREEN_SIZE=1024x768
+
+XVFB_PID=""
+XVFB_LOG=/dev/null
+OWNED_PREFIX=""
+
+say() { echo "${0##*/}: $*" >&2; }
+
+# Wine as the tests need it: 32-bit, quiet, and never asking to download Mono or Gecko.
+wine_env() {
+    export WINEARCH=win32 WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Starts a private X server. -displayfd lets Xvfb pick a free display number itself and tell us
+# once it accepts clients, so parallel runs never race for a number or poll a socket.
+start_xvfb() {
+    local numfile deadline n=""
+    numfile="$(mktemp "${TMPDIR:-/tmp}/velmora-display.XXXXXX")"
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE}x24" -nolisten tcp -noreset 3>"$numfile" >>"$XVFB_LOG" 2>&1 &
+    XVFB_PID=$!
+    deadline=$((SECONDS + 30))
+    while [ $SECONDS -lt $deadline ] && kill -0 "$XVFB_PID" 2>/dev/null; do
+        # A whole line means Xvfb has written the number and listens.
+        if read -r n <"$numfile" && [ -n "$n" ]; then break; fi
+        n=""
+        sleep 0.05
+    done
+    rm -f "$numfile"
+    if [ -z "$n" ]; then
+        say "Xvfb did not come up"
+        return 1
+    fi
+    export DISPLAY=":$n"
+}
+
+stop_xvfb() {
+    [ -n "$XVFB_PID" ] || return 0
+    if kill -0 "$XVFB_PID" 2>/dev/null; then
+        kill -TERM "$XVFB_PID" 2>/dev/null || true
+        local deadline=$((SECONDS + 10))
+        while kill -0 "$XVFB_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+        kill -KILL "$XVFB_PID" 2>/dev/null || true
+    fi
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+}
+
+# Ends every Wine process of the prefix this script owns (the program, explorer's desktop,
+# services), then waits, with a bound, until its wineserver is gone.
+stop_wine() {
+    [ -n "$OWNED_PREFIX" ] || return 0
+    WINEPREFIX="$OWNED_PREFIX" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$OWNED_PREFIX" timeout 15 wineserver -w >/dev/null 2>&1 || true
+}
+
+# Builds the template prefix once per build tree: wineboot, then one virtual desktop with a
+# task bar and notification area, so that every program draws and behaves as on Windows and
+# screenshots show what a user sees. Safe to call from parallel tests: one builds, the rest wait.
+prepare_template() {
+    local stamp lockfd new
+    stamp="recipe=$TEMPLATE_RECIPE $(wine --version 2>/dev/null) screen=$SCREEN_SIZE"
+    mkdir -p "$WINE_DIR"
+    exec {lockfd}>"$WINE_DIR/template.lock"
+    if ! flock -w 600 "$lockfd"; then
+        say "timed out waiting for another run to prepare $TEMPLATE"
+        return 1
+    fi
+    if [ "$(cat "$TEMPLATE/.velmora-template" 2>/dev/null)" = "$stamp" ]; then
+        exec {lockfd}>&-
+        return 0
+    fi
+
+    new="$TEMPLATE.new"
+    rm -rf "$TEMPLATE" "$new"
+    local ok=1 had_display="$XVFB_PID"
+    [ -n "$had_display" ] || start_xvfb || ok=0
+    if [ $ok = 1 ]; then
+        # Owned while it is built, so that an interrupted build is ended like a test's prefix.
+        local owned_before="$OWNED_PREFIX"
+        OWNED_PREFIX="$new"
+        (
+            wine_env "$new"
+            timeout 300 wineboot -i &&
+                wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
+                wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$SCREEN_SIZE" /f
+            rc=$?
+            # The registry reaches user.reg only when the server exits.
+            WINEPREFIX="$new" timeout 60 wineserver -w || rc=1
+            [ $rc = 0 ] || stop_wine
+            exit $rc
+        ) >>"$WINE_DIR/template.log" 2>&1 || ok=0
+        OWNED_PREFIX="$owned_before"
+    fi
+    [ -n "$had_display" ] || stop_xvfb
+    if [ $ok = 1 ] && grep -q '"Default"="'"$SCREEN_SIZE"'"' "$new/user.reg"; then
+        echo "$stamp" >"$new/.velmora-template"
+        mv "$new" "$TEMPLATE"
+    else
+        say "could not prepare the Wine prefix; see $WINE_DIR/template.log"
+        rm -rf "$new"
+        ok=0
+    fi
+    exec {lockfd}>&-
+    [ $ok = 1 ]
+}
+
+# A private copy of the template, so that tests never see each other's registry or windows.
+copy_template() {
+    local dest="$1"
+    rm -rf "$dest"
+    cp -a "$TEMPLATE" "$dest"
+}
