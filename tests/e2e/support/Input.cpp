@@ -1,0 +1,142 @@
+#include "support/Input.h"
+
+#include <vector>
+
+#include "support/Wait.h"
+
+namespace velmora::e2e {
+
+namespace {
+
+INPUT Key(WORD virtualKey, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+INPUT UnicodeChar(wchar_t c, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wScan = c;
+    input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+    return input;
+}
+
+INPUT MouseButton(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    return input;
+}
+
+bool Send(std::vector<INPUT>& inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+// Absolute coordinates run from 0 to 65535 across the primary screen; aiming at the middle of
+// the pixel keeps the rounding on the way back from landing on its neighbour.
+LONG Normalise(LONG pixel, int extent) {
+    return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + 32768) / extent);
+}
+
+} // namespace
+
+bool PressKey(WORD virtualKey) {
+    return PressChord({virtualKey});
+}
+
+bool PressChord(std::initializer_list<WORD> virtualKeys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : virtualKeys) {
+        inputs.push_back(Key(key, false));
+    }
+    for (auto it = std::rbegin(virtualKeys); it != std::rend(virtualKeys); ++it) {
+        inputs.push_back(Key(*it, true));
+    }
+    return Send(inputs);
+}
+
+bool SendCtrlSpace() {
+    return PressChord({VK_CONTROL, VK_SPACE});
+}
+
+bool PressEnter() {
+    return PressKey(VK_RETURN);
+}
+
+bool TypeText(std::wstring_view text) {
+    std::vector<INPUT> inputs;
+    for (wchar_t c : text) {
+        const SHORT scan = VkKeyScanW(c);
+        const WORD key = LOBYTE(scan);
+        const BYTE shifts = HIBYTE(scan);
+        // Only Shift is pressed for the user; a character that needs Ctrl or Alt goes as Unicode.
+        if (scan == -1 || (shifts & ~1u) != 0) {
+            inputs.push_back(UnicodeChar(c, false));
+            inputs.push_back(UnicodeChar(c, true));
+            continue;
+        }
+        if (shifts & 1u) {
+            inputs.push_back(Key(VK_SHIFT, false));
+        }
+        inputs.push_back(Key(key, false));
+        inputs.push_back(Key(key, true));
+        if (shifts & 1u) {
+            inputs.push_back(Key(VK_SHIFT, true));
+        }
+    }
+    return inputs.empty() || Send(inputs);
+}
+
+bool MoveMouseTo(POINT screen) {
+    std::vector<INPUT> inputs{MouseButton(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE)};
+    inputs[0].mi.dx = Normalise(screen.x, GetSystemMetrics(SM_CXSCREEN));
+    inputs[0].mi.dy = Normalise(screen.y, GetSystemMetrics(SM_CYSCREEN));
+    if (!Send(inputs)) {
+        return false;
+    }
+    return WaitUntil([&] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
+    });
+}
+
+bool ClickAt(POINT screen) {
+    if (!MoveMouseTo(screen)) {
+        return false;
+    }
+    std::vector<INPUT> inputs{MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)};
+    return Send(inputs);
+}
+
+bool DoubleClickAt(POINT screen) {
+    if (!MoveMouseTo(screen)) {
+        return false;
+    }
+    std::vector<INPUT> inputs{MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP),
+                              MouseButton(MOUSEEVENTF_LEFTDOWN), MouseButton(MOUSEEVENTF_LEFTUP)};
+    return Send(inputs);
+}
+
+bool BringToForeground(HWND window) {
+    if (GetForegroundWindow() == window) {
+        return true;
+    }
+    // Windows refuses the foreground to a process that is not in front; sharing the input
+    // state with the thread that is in front lifts that for the moment of the call.
+    if (!SetForegroundWindow(window)) {
+        const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+        const DWORD self = GetCurrentThreadId();
+        const bool attached = front != 0 && front != self && AttachThreadInput(self, front, TRUE);
+        SetForegroundWindow(window);
+        if (attached) {
+            AttachThreadInput(self, front, FALSE);
+        }
+    }
+    return WaitUntil([window] { return GetForegroundWindow() == window; });
+}
+
+} // namespace velmora::e2e

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <string_view>
+
+namespace velmora::e2e {
+
+// Keyboard and mouse input as a person gives it: SendInput puts it into the system's input
+// stream, where hotkeys, focus and the foreground window decide who gets it. Each call sends
+// its events in one batch, so no other input can come between them. False when Windows took
+// fewer events than were sent (for example when a secure desktop blocks input).
+
+bool PressKey(WORD virtualKey);
+// Presses the keys in order and releases them in reverse, as for Ctrl+Space.
+bool PressChord(std::initializer_list<WORD> virtualKeys);
+bool SendCtrlSpace();
+bool PressEnter();
+// Types each character with the key (and Shift) that produces it on the current keyboard
+// layout, and as a Unicode character where no key does.
+bool TypeText(std::wstring_view text);
+
+// Moves the pointer and waits, with a bound, until it is there.
+bool MoveMouseTo(POINT screen);
+bool ClickAt(POINT screen);
+// Two clicks at one point within the double-click time, as Windows needs for WM_LBUTTONDBLCLK.
+bool DoubleClickAt(POINT screen);
+
+// Brings the window to the foreground and waits, with a bound, until it is there.
+bool BringToForeground(HWND window);
+
+} // namespace velmora::e2e

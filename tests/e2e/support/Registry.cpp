@@ -1,0 +1,123 @@
+#include "support/Registry.h"
+
+#include <vector>
+
+namespace velmora::e2e {
+
+namespace {
+
+// Owns an open key for the length of one helper.
+class OpenKey {
+public:
+    OpenKey(HKEY root, std::wstring_view key, REGSAM access, bool create) {
+        const std::wstring path(key);
+        const LONG status =
+            create ? RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr)
+                   : RegOpenKeyExW(root, path.c_str(), 0, access, &key_);
+        if (status != ERROR_SUCCESS) {
+            key_ = nullptr;
+        }
+    }
+    ~OpenKey() {
+        if (key_ != nullptr) {
+            RegCloseKey(key_);
+        }
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+
+    HKEY Get() const { return key_; }
+    explicit operator bool() const { return key_ != nullptr; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+} // namespace
+
+std::optional<std::wstring> ReadRegistryString(HKEY root, std::wstring_view key, std::wstring_view value) {
+    OpenKey open(root, key, KEY_QUERY_VALUE, false);
+    if (!open) {
+        return std::nullopt;
+    }
+    const std::wstring name(value);
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(open.Get(), name.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        return std::nullopt;
+    }
+    std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(open.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                         &bytes) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::wstring data(buffer.data(), bytes / sizeof(wchar_t));
+    // Stored strings usually carry their terminator; some writers leave it off.
+    while (!data.empty() && data.back() == L'\0') {
+        data.pop_back();
+    }
+    return data;
+}
+
+std::optional<DWORD> ReadRegistryDword(HKEY root, std::wstring_view key, std::wstring_view value) {
+    OpenKey open(root, key, KEY_QUERY_VALUE, false);
+    if (!open) {
+        return std::nullopt;
+    }
+    const std::wstring name(value);
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD bytes = sizeof(data);
+    if (RegQueryValueExW(open.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool WriteRegistryString(HKEY root, std::wstring_view key, std::wstring_view value, std::wstring_view data) {
+    OpenKey open(root, key, KEY_SET_VALUE, true);
+    if (!open) {
+        return false;
+    }
+    const std::wstring name(value);
+    const std::wstring text(data);
+    const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(open.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          bytes) == ERROR_SUCCESS;
+}
+
+bool WriteRegistryDword(HKEY root, std::wstring_view key, std::wstring_view value, DWORD data) {
+    OpenKey open(root, key, KEY_SET_VALUE, true);
+    if (!open) {
+        return false;
+    }
+    const std::wstring name(value);
+    return RegSetValueExW(open.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                          sizeof(data)) == ERROR_SUCCESS;
+}
+
+bool RegistryKeyExists(HKEY root, std::wstring_view key) {
+    return static_cast<bool>(OpenKey(root, key, KEY_QUERY_VALUE, false));
+}
+
+bool DeleteRegistryValue(HKEY root, std::wstring_view key, std::wstring_view value) {
+    OpenKey open(root, key, KEY_SET_VALUE, false);
+    if (!open) {
+        return true;
+    }
+    const std::wstring name(value);
+    const LONG status = RegDeleteValueW(open.Get(), name.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool DeleteRegistryKey(HKEY root, std::wstring_view key) {
+    const std::wstring path(key);
+    const LONG status = RegDeleteTreeW(root, path.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+} // namespace velmora::e2e

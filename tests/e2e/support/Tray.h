@@ -1,0 +1,22 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+namespace velmora::e2e {
+
+// The notification area as Wine's virtual desktop draws it: inside the task bar window
+// Shell_TrayWnd, the icons packed from its right edge, one every TrayIconPitch pixels, the
+// icon added first rightmost. Wine does not implement Shell_NotifyIconGetRect, so an icon is
+// found by the place it takes in that row.
+inline constexpr int TrayIconPitch = 20;
+
+// The task bar window, or nullptr when the prefix runs without a virtual desktop.
+HWND FindTaskbar();
+
+// The screen point at the middle of the icon in the given place: 0 is the icon that has been
+// in the notification area longest, 1 the next, and so on. Nothing while there is no task bar.
+std::optional<POINT> TrayIconPoint(int place);
+
+} // namespace velmora::e2e
