@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Velmora.exe under Wine, in a prefix under the build tree.
+#
+# With a DISPLAY, Velmora runs on it (inside Wine's virtual desktop window) until it is closed;
+# the prefix build/win32/wine/run keeps its settings from one run to the next.
+# Without one, it runs on a private X display just long enough to save a screenshot of the
+# main window under build/win32/screenshots/run/, says where, and ends what it started.
+set -uo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo" || exit 1
+
+bash tools/setup.sh || exit 1
+cmake --preset win32 >/dev/null || exit 1
+cmake --build --preset win32 || exit 1
+
+export VELMORA_BUILD_DIR="$repo/build/win32"
+app="$VELMORA_BUILD_DIR/src/app/Velmora.exe"
+if [ ! -f "$app" ]; then
+    echo "run: $app was not built" >&2
+    exit 1
+fi
+
+if [ -z "${DISPLAY:-}" ]; then
+    VELMORA_TEST_NAME=run VELMORA_TIMEOUT=120 bash tools/wine/run-test.sh \
+        "$VELMORA_BUILD_DIR/tests/e2e/velmora_e2e_snapshot.exe" --app="$app" --name=main-window
+    rc=$?
+    shot="$VELMORA_BUILD_DIR/screenshots/run/main-window.png"
+    if [ $rc = 0 ] && [ -f "$shot" ]; then
+        echo "run: no DISPLAY, so Velmora ran on a private one; its main window is in $shot"
+    else
+        echo "run: could not take a screenshot of Velmora's main window (exit code $rc)" >&2
+        [ $rc != 0 ] || rc=1
+    fi
+    exit $rc
+fi
+
+source tools/wine/common.sh
+trap 'stop_wine' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+prepare_template || exit 1
+prefix="$WINE_DIR/run"
+if [ ! -f "$prefix/.velmora-template" ] || ! cmp -s "$prefix/.velmora-template" "$TEMPLATE/.velmora-template"; then
+    copy_template "$prefix" || exit 1
+fi
+wine_env "$prefix"
+OWNED_PREFIX="$prefix"
+echo "run: Velmora on $DISPLAY, prefix $prefix; close its main window to end"
+wine "$app"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The whole test command, for developers and CI alike:
+#   set-up, the clang-format check of every C++ source, the host build with its unit tests
+#   (ASan and UBSan), and the 32-bit Windows build with its unit, platform and end-to-end tests
+#   under Wine. A failing stage does not stop the later ones, so one run shows everything;
+#   the exit code is non-zero if any stage failed, and the output ends with CTest's summary of
+#   the Windows tests.
+set -uo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo" || exit 1
+
+failed=()
+stage() { echo "==== $*"; }
+
+stage "set-up"
+if ! bash tools/setup.sh; then
+    echo "test: set-up failed; nothing else can run" >&2
+    exit 1
+fi
+
+stage "clang-format"
+mapfile -d '' sources < <(find src tests bench tools -type f \
+    \( -name '*.cpp' -o -name '*.cc' -o -name '*.h' -o -name '*.hpp' \) -print0 2>/dev/null | sort -z)
+if [ ${#sources[@]} -gt 0 ] && ! clang-format --dry-run --Werror "${sources[@]}"; then
+    failed+=(clang-format)
+fi
+
+stage "host: configure, build, unit tests"
+if cmake --preset host && cmake --build --preset host; then
+    ctest --preset host || failed+=(host-tests)
+else
+    failed+=(host-build)
+fi
+
+stage "win32: configure, build, tests under Wine"
+if ! cmake --preset win32; then
+    failed+=(win32-configure)
+    echo "test: FAILED: ${failed[*]}" >&2
+    exit 1
+fi
+# A failed build still runs CTest, so that its summary shows which tests could not run.
+cmake --build --preset win32 || failed+=(win32-build)
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "test: failed before the Windows tests: ${failed[*]}"
+fi
+ctest --preset win32 || failed+=(win32-tests)
+[ ${#failed[@]} -eq 0 ]
