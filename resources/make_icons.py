@@ -68,8 +68,8 @@ def shade(nx, ny):
     """Brightness 0..1 of metal whose surface normal leans by (nx, ny) out of the picture plane."""
     nz = math.sqrt(max(0.0, 1.0 - nx * nx - ny * ny))
     diffuse = max(0.0, nx * LIGHT[0] + ny * LIGHT[1] + nz * LIGHT[2])
-    spec = max(0.0, nx * HALF[0] + ny * HALF[1] + nz * HALF[2]) ** 24
-    return clamp(0.12 + 0.62 * diffuse + 0.5 * spec)
+    specular = max(0.0, nx * HALF[0] + ny * HALF[1] + nz * HALF[2]) ** 24
+    return clamp(0.12 + 0.62 * diffuse + 0.5 * specular)
 
 
 # ---------------------------------------------------------------------------------------------
