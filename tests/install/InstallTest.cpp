@@ -19,7 +19,6 @@
 #include "support/Input.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
-#include "support/Tray.h"
 #include "support/Wait.h"
 #include "support/WindowQuery.h"
 
@@ -36,6 +35,8 @@ constexpr std::wstring_view UninstallKey =
 constexpr std::wstring_view RunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::wstring_view InitialPassword = L"472";
 constexpr std::wstring_view TargetCaption = L"Installed Velmora Target";
+// The message Velmora's notification-area icons call back with.
+constexpr UINT IconCallbackMessage = WM_APP + 0x200;
 
 // setup.exe unpacks itself and the uninstaller copies itself to the temporary folder first;
 // under Wine on a loaded machine either can take a while.
@@ -215,8 +216,9 @@ TEST_F(Installer, InstalledVelmoraUnlocksAWindowWithTheInitialPassword) {
 
     AppProcess velmora;
     ASSERT_TRUE(velmora.Start(InstalledExe())) << testing::PrintToString(velmora.Error());
-    const HWND mainWindow = velmora.WaitForWindow(L"Velmora");
+    const HWND mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
     ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(Responds(mainWindow));
     SaveWindowScreenshot(mainWindow, L"installed-main-window");
 
     AppProcess target;
@@ -227,17 +229,21 @@ TEST_F(Installer, InstalledVelmoraUnlocksAWindowWithTheInitialPassword) {
     ASSERT_TRUE(BringToForeground(window));
     ASSERT_TRUE(SendCtrlSpace());
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
+    ASSERT_TRUE(Responds(mainWindow));
 
     // One wrong try first: the window must come back for the installed password, not for any.
+    // The double-click reaches Velmora as the shell sends it, the callback of slot 0's icon:
+    // the mouse on the icon is the tray tests' business, and this test is about the password.
     for (const std::wstring_view typed : {std::wstring_view(L"473"), InitialPassword}) {
-        const std::optional<POINT> icon = TrayIconPoint(0);
-        ASSERT_TRUE(icon.has_value());
-        ASSERT_TRUE(DoubleClickAt(*icon));
+        ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 0, WM_LBUTTONDBLCLK));
         const HWND prompt = velmora.WaitForWindow(L"Enter Password");
         ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(BringToForeground(prompt));
         ASSERT_TRUE(TypeText(typed));
         ASSERT_TRUE(PressEnter());
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+        // The password is checked once the modal wait is over; the main window answers after it.
+        ASSERT_TRUE(Responds(mainWindow));
         if (typed != InitialPassword) {
             EXPECT_FALSE(IsWindowVisible(window));
         }

@@ -178,7 +178,7 @@ TEST_F(LockPasswordTest, CheckAnswersForEveryStoredFormAndLeavesTheRightValue) {
             break;
         case After::HashedClearText:
             ASSERT_TRUE(after);
-            EXPECT_TRUE(phc::ParseArgon2id(*after)) << *after;
+            EXPECT_TRUE(phc::ParseArgon2id(*after));
             EXPECT_TRUE(Verifies(*after, *c.stored));
             EXPECT_TRUE(password.CheckLockPassword(*c.stored));
             break;
@@ -314,7 +314,7 @@ TEST(LockPasswordCost, WritesTheChosenCostWithASixteenByteSalt) {
     ASSERT_TRUE(password.SaveLockPassword("x"));
     const std::string stored = *d.settings.Get(App, Section, Key);
     const auto params = phc::ParseArgon2id(stored);
-    ASSERT_TRUE(params) << stored;
+    ASSERT_TRUE(params);
     EXPECT_EQ(params->memoryKiB, 19456u);
     EXPECT_EQ(params->passes, 2u);
     EXPECT_EQ(params->lanes, 1u);

@@ -8,6 +8,8 @@ namespace velmora::e2e {
 
 namespace {
 
+constexpr DWORD PointerSettleMs = 150;
+
 INPUT Key(WORD virtualKey, bool up) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
@@ -98,10 +100,18 @@ bool MoveMouseTo(POINT screen) {
     if (!Send(inputs)) {
         return false;
     }
-    return WaitUntil([&] {
-        POINT at{};
-        return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
-    });
+    if (!WaitUntil([&] {
+            POINT at{};
+            return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
+        })) {
+        return false;
+    }
+    // The cursor is where it was sent at once, but Wine's X driver warps the X pointer behind it;
+    // a button pressed before that warp has come back is lost now and then (seen on the first
+    // click into a program started after another was ended). A hand rests a moment before it
+    // clicks, and so does this.
+    Sleep(PointerSettleMs);
+    return true;
 }
 
 bool ClickAt(POINT screen) {

@@ -1,0 +1,350 @@
+// The lock and unlock roads through the real Velmora.exe, driven from outside as a person
+// drives it: a window of another program in front, Ctrl+Space through SendInput, the icon in
+// the task bar's notification area double-clicked, the password typed into the prompt.
+//
+// Each scenario runs in a prefix and on a display of its own (CTest passes --gtest_filter), so
+// that the notification area holds Velmora's icons only and their places are known: the icon
+// of the first lock is rightmost.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Form1.h"
+#include "support/App.h"
+#include "support/Input.h"
+#include "support/Registry.h"
+#include "support/Screenshot.h"
+#include "support/Text.h"
+#include "support/Tray.h"
+#include "support/Wait.h"
+#include "support/WindowQuery.h"
+#include "ui/Layout.h"
+
+namespace {
+
+using namespace velmora::e2e;
+using namespace std::chrono_literals;
+
+constexpr wchar_t Password[] = L"123";
+// Velmora's icons call back with this message (shell/ModBalloon.h, which cannot sit beside
+// <windows.h>): a number of the program's own, not WM_MOUSEMOVE.
+constexpr UINT TrayCallbackMessage = WM_APP + 0x200;
+constexpr UINT HangMessage = WM_APP + 1; // the lock target's "stop answering for wParam ms"
+// The static control that holds a message box's text.
+constexpr int MessageBoxTextId = 0xFFFF;
+
+int ControlOf(std::string_view name) {
+    const auto& controls = velmora::ui::MainWindowLayout().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].name == name) {
+            return ControlId(i);
+        }
+    }
+    return 0;
+}
+
+std::wstring Hex(HWND window) {
+    return Wide(velmora::HandleToText(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))));
+}
+
+// Whether something is drawn at the icon's place in the notification area, not just the task
+// bar's plain face.
+bool IconDrawnAt(int place) {
+    const std::optional<POINT> at = TrayIconPoint(place);
+    if (!at) {
+        return false;
+    }
+    const std::optional<Image> image = CaptureScreen({at->x - 8, at->y - 8, at->x + 8, at->y + 8});
+    if (!image) {
+        return false;
+    }
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 2 < image->rgb.size(); i += 3) {
+        colours.insert((std::uint32_t{image->rgb[i]} << 16) | (std::uint32_t{image->rgb[i + 1]} << 8) |
+                       image->rgb[i + 2]);
+    }
+    return colours.size() >= 3;
+}
+
+class LockRoad : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(AppPath().empty()) << "pass --app=PATH of Velmora.exe";
+        ASSERT_FALSE(TargetPath().empty()) << "pass --target=PATH of the lock target";
+        // The installation's initial password, in force while the user has set none.
+        ASSERT_TRUE(
+            WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", Password));
+        ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
+        mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
+        ASSERT_NE(mainWindow, nullptr) << "Velmora's main window did not show";
+        ASSERT_TRUE(Responds(mainWindow));
+        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+    }
+
+    // Windows "<caption> 1" to "<caption> <count>" of one other process, the last in front.
+    std::vector<HWND> StartTargets(const std::wstring& caption, int count) {
+        std::vector<HWND> windows;
+        AppProcess& process = targets.emplace_back();
+        if (!process.Start(TargetPath(),
+                           L"\"--caption=" + caption + L"\" --count=" + std::to_wstring(count))) {
+            ADD_FAILURE() << Narrow(process.Error());
+            return windows;
+        }
+        for (int i = 1; i <= count; ++i) {
+            const std::wstring title = count == 1 ? caption : caption + L" " + std::to_wstring(i);
+            windows.push_back(process.WaitForWindow(title));
+            EXPECT_NE(windows.back(), nullptr) << Narrow(title);
+        }
+        return windows;
+    }
+
+    // Ctrl+Space with the window in front, as a person presses it.
+    bool PressCtrlSpaceOn(HWND window) { return BringToForeground(window) && SendCtrlSpace(); }
+
+    bool LockWithCtrlSpace(HWND window) {
+        return PressCtrlSpaceOn(window) && WaitUntil([&] { return !IsWindowVisible(window); });
+    }
+
+    HWND MessageBoxUp() {
+        return WaitFor([&] {
+            return FindTopLevel({.caption = L"Velmora",
+                                 .className = L"#32770",
+                                 .processId = velmora.Pid(),
+                                 .visibleOnly = true});
+        });
+    }
+
+    static std::wstring MessageText(HWND box) { return WindowText(FindChildById(box, MessageBoxTextId)); }
+
+    void Dismiss(HWND box) {
+        ASSERT_TRUE(BringToForeground(box));
+        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+    }
+
+    HWND PromptUp() {
+        return WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+        });
+    }
+
+    // Types into the prompt and presses Enter. The prompt is one dialog shown again for every
+    // request, so when another prompt follows at once the caller waits for what the answer does.
+    void Answer(HWND prompt, std::wstring_view typed, bool anotherFollows = false) {
+        ASSERT_TRUE(BringToForeground(prompt));
+        ASSERT_TRUE(TypeText(typed));
+        ASSERT_TRUE(PressEnter());
+        if (!anotherFollows && !WaitUntil([&] { return !IsWindowVisible(prompt); })) {
+            SaveScreen(L"prompt-stayed");
+            FAIL() << "the prompt stayed up; focus was on " << Narrow(ClassName(GetFocus()));
+        }
+    }
+
+    static void SaveScreen(std::wstring_view name) {
+        SaveScreenshot({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, name);
+    }
+
+    // The icon's callbacks exactly as Wine's shell sends them for a double click.
+    void PostDoubleClick(std::uint32_t slot) {
+        for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+            ASSERT_TRUE(PostMessageW(mainWindow, TrayCallbackMessage, slot, mouse));
+        }
+    }
+
+    AppProcess velmora;
+    HWND mainWindow = nullptr;
+    std::deque<AppProcess> targets; // not movable: each owns its process
+};
+
+TEST_F(LockRoad, HotKeyHidesTheWindowInFrontBehindAnIconThatUnlocksIt) {
+    const std::vector<HWND> target = StartTargets(L"Notes - Lock Target", 1);
+    ASSERT_EQ(target.size(), 1u);
+    ASSERT_TRUE(LockWithCtrlSpace(target[0]));
+    EXPECT_EQ(WindowText(FindChildById(mainWindow, ControlOf("Text1"))), Hex(target[0]));
+    EXPECT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    SaveWindowScreenshot(FindTaskbar(), L"tray-one-icon");
+
+    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
+    SaveWindowScreenshot(prompt, L"prompt");
+    EXPECT_FALSE(IsWindowVisible(target[0]));
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
+    EXPECT_TRUE(WaitUntil([] { return !IconDrawnAt(0); })) << "the icon stayed after the unlock";
+}
+
+TEST_F(LockRoad, ElevenLocksFillTheTableAndTheTwelfthIsRefused) {
+    const std::vector<HWND> windows = StartTargets(L"Quota", 12);
+    ASSERT_EQ(windows.size(), 12u);
+    for (int i = 0; i < 11; ++i) {
+        ASSERT_TRUE(LockWithCtrlSpace(windows[static_cast<std::size_t>(i)])) << "lock " << i + 1;
+    }
+    EXPECT_TRUE(WaitUntil([] { return IconDrawnAt(10); }));
+    SaveWindowScreenshot(FindTaskbar(), L"tray-eleven-icons");
+
+    ASSERT_TRUE(PressCtrlSpaceOn(windows[11]));
+    const HWND box = MessageBoxUp();
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(MessageText(box), L"Sorry, quota full!!");
+    SaveWindowScreenshot(box, L"quota-full");
+    Dismiss(box);
+    EXPECT_TRUE(IsWindowVisible(windows[11]));
+}
+
+TEST_F(LockRoad, TheTaskBarIsNoWindowToLock) {
+    const HWND taskbar = FindTaskbar();
+    // Wine's task bar does not carry WS_VISIBLE, though it is drawn; what counts is that it
+    // stays as it was.
+    const bool visibleBefore = IsWindowVisible(taskbar) != FALSE;
+    ASSERT_TRUE(PressCtrlSpaceOn(taskbar));
+    const HWND box = MessageBoxUp();
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(MessageText(box), L"Not Valid window");
+    SaveWindowScreenshot(box, L"not-valid-window");
+    Dismiss(box);
+    EXPECT_EQ(IsWindowVisible(taskbar) != FALSE, visibleBefore);
+    EXPECT_EQ(WindowText(FindChildById(mainWindow, ControlOf("Text1"))), Hex(taskbar))
+        << "the hotkey went elsewhere";
+    EXPECT_FALSE(IconDrawnAt(0));
+}
+
+TEST_F(LockRoad, AWindowThatDoesNotAnswerIsNotLockedAndVelmoraKeepsAnswering) {
+    const std::vector<HWND> target = StartTargets(L"Busy - Lock Target", 1);
+    ASSERT_EQ(target.size(), 1u);
+    ASSERT_TRUE(BringToForeground(target[0]));
+    ASSERT_TRUE(PostMessageW(target[0], HangMessage, 4000, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !Responds(target[0], 100); }));
+    ASSERT_TRUE(SendCtrlSpace());
+    const HWND box = MessageBoxUp();
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(MessageText(box), L"Not Valid window");
+    EXPECT_TRUE(Responds(mainWindow));
+    Dismiss(box);
+    // Once it answers again, whatever it was asked has run, and it is still there to see.
+    ASSERT_TRUE(WaitUntil([&] { return Responds(target[0], 100); }));
+    EXPECT_TRUE(IsWindowVisible(target[0]));
+    EXPECT_FALSE(IconDrawnAt(0));
+}
+
+TEST_F(LockRoad, HideMeHidesTheMainWindowBehindAnIconTippedVelmora) {
+    const HWND hideMe = FindChildById(mainWindow, ControlOf("HideMe"));
+    ASSERT_NE(hideMe, nullptr);
+    ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow); }));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+
+    // The tip shows while the mouse rests on the icon.
+    ASSERT_TRUE(MoveMouseTo(*TrayIconPoint(0)));
+    const HWND tip =
+        WaitFor([] { return FindTopLevel({.className = L"tooltips_class32", .visibleOnly = true}); });
+    ASSERT_NE(tip, nullptr) << "no tip showed";
+    RECT shot = ScreenRect(FindTaskbar());
+    const RECT tipRect = ScreenRect(tip);
+    shot.top = std::min(shot.top, tipRect.top);
+    shot.left = std::min(shot.left, tipRect.left);
+    SaveScreenshot(shot, L"tray-tip-velmora");
+    const std::wstring tipText = WindowText(tip);
+    if (!tipText.empty()) {
+        EXPECT_EQ(tipText, L"Velmora");
+    }
+
+    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+}
+
+TEST_F(LockRoad, TheShellsDoubleClickMessageRestoresItsOwnSlot) {
+    const std::vector<HWND> windows = StartTargets(L"Slot", 2);
+    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_TRUE(LockWithCtrlSpace(windows[0]));
+    ASSERT_TRUE(LockWithCtrlSpace(windows[1]));
+
+    PostDoubleClick(1);
+    HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the callback opened no prompt";
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[1]) != FALSE; }));
+    EXPECT_FALSE(IsWindowVisible(windows[0]));
+
+    // A wrong password leaves the window where it is.
+    PostDoubleClick(0);
+    prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"321");
+    EXPECT_TRUE(Responds(mainWindow));
+    EXPECT_FALSE(IsWindowVisible(windows[0]));
+}
+
+// Velmora's icons vanish as when Explorer restarts, and the restarted shell's broadcast brings
+// them back.
+TEST_F(LockRoad, IconsComeBackWhenTheShellAnnouncesItself) {
+    const std::vector<HWND> windows = StartTargets(L"Restart", 1);
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(LockWithCtrlSpace(windows[0]));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    NOTIFYICONDATAW gone{};
+    gone.cbSize = NOTIFYICONDATAW_V1_SIZE;
+    gone.hWnd = mainWindow;
+    gone.uID = 0;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+    ASSERT_TRUE(WaitUntil([] { return !IconDrawnAt(0); }));
+
+    ASSERT_TRUE(PostMessageW(mainWindow, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); })) << "the icon did not come back";
+    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE; }));
+}
+
+TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
+    const std::vector<HWND> windows = StartTargets(L"Closing", 3);
+    ASSERT_EQ(windows.size(), 3u);
+    for (const HWND w : windows) {
+        ASSERT_TRUE(LockWithCtrlSpace(w));
+    }
+    ASSERT_TRUE(PostMessageW(mainWindow, WM_CLOSE, 0, 0));
+
+    // One prompt per window, in slot order. The first is answered, and its window comes back;
+    // the second is closed with Alt+F4, which takes the dialog and the typed text with it, so
+    // the third comes in a window of its own.
+    HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "no prompt for slot 0";
+    SaveWindowScreenshot(prompt, L"shut-down-prompt");
+    Answer(prompt, Password, true);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE; }));
+    EXPECT_FALSE(IsWindowVisible(windows[1]));
+    EXPECT_FALSE(IsWindowVisible(windows[2]));
+
+    prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "no prompt for slot 1";
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(TypeText(Password));
+    ASSERT_TRUE(PressChord({VK_MENU, VK_F4}));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); })) << "Alt+F4 did not close the prompt";
+
+    const HWND third = PromptUp();
+    ASSERT_NE(third, nullptr) << "no prompt for slot 2";
+    EXPECT_FALSE(IsWindowVisible(windows[1]));
+    EXPECT_FALSE(IsWindowVisible(windows[2]));
+    Answer(third, Password, true);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[2]) != FALSE; }));
+    EXPECT_TRUE(velmora.WaitForExit().has_value()) << "Velmora did not end";
+    EXPECT_FALSE(IsWindowVisible(windows[1])) << "a refused window stays hidden after the end";
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// Plain top-level windows of one process of their own, for the lock road's end-to-end tests:
+// windows a person would lock, each with a caption the test finds it by.
+//
+//   velmora_e2e_lock_target.exe --caption=TEXT [--count=N]
+//
+// One window "TEXT", or N windows "TEXT 1" to "TEXT N", shown side by side, the last in front.
+// A window that is posted HangMessage with wParam = N stops answering for N milliseconds, as a
+// busy program does.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr UINT HangMessage = WM_APP + 1;
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == HangMessage) {
+        Sleep(static_cast<DWORD>(wParam));
+        return 0;
+    }
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    std::wstring caption = L"Lock Target";
+    int count = 1;
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; argv != nullptr && i < argc; ++i) {
+        const std::wstring_view arg = argv[i];
+        if (arg.starts_with(L"--caption=")) {
+            caption = arg.substr(10);
+        } else if (arg.starts_with(L"--count=")) {
+            count = static_cast<int>(std::wcstol(argv[i] + 8, nullptr, 10));
+        }
+    }
+    LocalFree(argv);
+    if (count < 1 || count > 32) {
+        return 2;
+    }
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = L"VelmoraLockTarget";
+    RegisterClassExW(&windowClass);
+
+    for (int i = 1; i <= count; ++i) {
+        const std::wstring title = count == 1 ? caption : caption + L" " + std::to_wstring(i);
+        HWND window = CreateWindowExW(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
+                                      20 + 24 * (i - 1), 20 + 18 * (i - 1), 360, 200, nullptr, nullptr,
+                                      instance, nullptr);
+        if (window == nullptr) {
+            return 1;
+        }
+        ShowWindow(window, SW_SHOWNORMAL);
+        SetForegroundWindow(window);
+    }
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
