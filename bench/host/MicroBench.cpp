@@ -47,11 +47,16 @@ double MemoryFloorSeconds() {
     return floor;
 }
 
-// Per-iteration time divided by the memory floor, shown as the counter "x_floor".
-void ReportFloorRatio(benchmark::State& state) {
-    state.counters["x_floor"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * MemoryFloorSeconds(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+using Clock = std::chrono::steady_clock;
+
+// The wall time of one iteration since start, divided by the memory floor, as the plain ratio
+// "x_floor". (A rate counter would print it with a unit of seconds.)
+void ReportFloorRatio(benchmark::State& state, Clock::time_point start) {
+    if (state.iterations() == 0 || state.error_occurred()) {
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["x_floor"] = seconds / static_cast<double>(state.iterations()) / MemoryFloorSeconds();
 }
 
 void MemoryFloor(benchmark::State& state) {
@@ -71,13 +76,14 @@ BENCHMARK(MemoryFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 void SaveLockPassword(benchmark::State& state) {
     sim::SimDesktop d;
     LockPassword password(d.settings);
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         if (!password.SaveLockPassword(Sample)) {
             state.SkipWithError("SaveLockPassword failed");
             break;
         }
     }
-    ReportFloorRatio(state);
+    ReportFloorRatio(state, start);
 }
 BENCHMARK(SaveLockPassword)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -88,13 +94,14 @@ void CheckLockPassword(benchmark::State& state) {
         state.SkipWithError("SaveLockPassword failed");
         return;
     }
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         if (!password.CheckLockPassword(Sample)) {
             state.SkipWithError("the stored password did not verify");
             break;
         }
     }
-    ReportFloorRatio(state);
+    ReportFloorRatio(state, start);
 }
 BENCHMARK(CheckLockPassword)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -129,8 +136,10 @@ public:
 };
 
 // Ctrl+Space on a window, then a double-click on its icon: the lock and unlock roads through
-// hook, lock table, slot and icons. The sim's own request logs are emptied as we go so that
-// they do not grow into the figure.
+// hook, lock table, slot and icons. An unlock below FreeSlot leaves it where it is, so the
+// lock walks the table slot by slot and wraps round; the icon to double-click is the one of
+// the slot the lock landed in. The sim's own request logs are emptied as we go so that they do
+// not grow into the figure.
 void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
     sim::SimDesktop d;
     OpenGate gate;
@@ -141,8 +150,10 @@ void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
         state.SkipWithError("SaveLockPassword failed");
         return;
     }
-    const Hwnd main = program->MainForm().form().hWnd();
+    Form1& form1 = program->MainForm();
+    const Hwnd main = form1.form().hWnd();
     const Hwnd target = d.AddWindow("Notes").hwnd;
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         if (realPrompt) {
             d.modalScripts.push_back([](sim::SimForm& prompt) {
@@ -150,18 +161,16 @@ void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
                 prompt.ClickButton("OKButton");
             });
         }
+        const std::int32_t slot = form1.FreeSlot;
         d.foreground = target;
         d.PressHotKey(win::MOD_CONTROL, win::VK_SPACE);
-        if (d.Get(target).visible) {
-            state.SkipWithError("the lock did not hide the window");
+        if (slot < 0 || d.Get(target).visible || d.Icon(main, static_cast<std::uint32_t>(slot)) == nullptr) {
+            state.SkipWithError("the lock did not hide the window behind its icon");
             break;
         }
-        d.DoubleClickTrayIcon(main, 0);
-        if (!d.Get(target).visible) {
-            state.SkipWithError(("the unlock did not show the window after " +
-                                 std::to_string(state.iterations()) + " icon " +
-                                 std::to_string(d.Icon(main, 0) != nullptr))
-                                    .c_str());
+        d.DoubleClickTrayIcon(main, static_cast<std::uint32_t>(slot));
+        if (!d.Get(target).visible || d.Icon(main, static_cast<std::uint32_t>(slot)) != nullptr) {
+            state.SkipWithError("the unlock did not show the window and remove its icon");
             break;
         }
         d.trayRequests.clear();
@@ -177,7 +186,7 @@ void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
         }
     }
     if (realPrompt) {
-        ReportFloorRatio(state);
+        ReportFloorRatio(state, start);
     }
 }
 BENCHMARK_CAPTURE(LockUnlockCycle, open_gate, false)->Unit(benchmark::kMicrosecond);
