@@ -1,5 +1,6 @@
 #include "core/Form1.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "access/LockPassword.h"
@@ -91,6 +92,8 @@ public:
         } catch (...) {
         }
     }
+    bool QueryEndSession() override { return true; }
+    void EndSession() override { form1_.EndSession(); }
     void Change(std::string_view control, ChangeOrigin origin) override {
         if (control == "Text1") {
             form1_.Text1_Change();
@@ -107,7 +110,8 @@ private:
 Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
              AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow)
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
-      modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)) {}
+      modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
+      record_(platform.forms.Settings()) {}
 
 Form1::~Form1() = default;
 
@@ -128,8 +132,55 @@ void Form1::Form_Load() {
             std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, formIcon);
         Slots[static_cast<std::size_t>(i)]->Id = i;
     }
+    RecoverLocks();
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
+}
+
+LockedWindow Form1::Identify(std::int32_t slot, Hwnd hwnd) {
+    LockedWindow window{slot, hwnd, 0, {}};
+    platform_.wm.GetWindowThreadProcessId(hwnd, &window.processId);
+    char name[257] = {};
+    const int n = platform_.wm.GetClassNameA(hwnd, name, static_cast<int>(sizeof name));
+    window.className.assign(name, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return window;
+}
+
+bool Form1::StillTheSame(const Window& slot) {
+    if (!platform_.wm.IsWindow(slot.hwnd)) {
+        return false;
+    }
+    const LockedWindow now = Identify(slot.Id, slot.hwnd);
+    return now.processId == slot.ProcessId && now.className == slot.ClassName;
+}
+
+void Form1::RecoverLocks() {
+    // Only windows that are still hidden come back, and only into a slot, behind the password:
+    // the record can bring no window into view, whatever it holds.
+    bool recovered = false;
+    const std::uint32_t self = platform_.system.GetCurrentProcessId();
+    for (const LockedWindow& entry : record_.Load(SlotCount)) {
+        Window& slot = *Slots[static_cast<std::size_t>(entry.slot)];
+        const bool taken = std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& other) {
+            return other->Hiding && other->hwnd == entry.hwnd;
+        });
+        WindowManager& wm = platform_.wm;
+        const bool same = wm.IsWindow(entry.hwnd) && Identify(entry.slot, entry.hwnd) == entry;
+        if (taken || !same || entry.processId == self || wm.IsWindowVisible(entry.hwnd) ||
+            !Lockable(entry.hwnd)) {
+            record_.Erase(entry.slot);
+            continue;
+        }
+        slot.hwnd = entry.hwnd;
+        slot.ProcessId = entry.processId;
+        slot.ClassName = entry.className;
+        slot.AddToTray();
+        slot.Hiding = true;
+        recovered = true;
+    }
+    if (recovered) {
+        FindFreeSlot();
+    }
 }
 
 void Form1::FindFreeSlot() {
@@ -191,6 +242,7 @@ void Form1::Command1_Click() {
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
+    const LockedWindow identity = Identify(slot.Id, target);
     locking_ = true;
     slot.hwnd = target;
     slot.Show(false);
@@ -201,6 +253,11 @@ void Form1::Command1_Click() {
         platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
         return;
     }
+    slot.ProcessId = identity.processId;
+    slot.ClassName = identity.className;
+    // Should the store refuse, the lock holds all the same; only a Velmora that is ended before
+    // the window is shown again would then not know it at its next start.
+    record_.Save(identity);
     FindFreeSlot();
 }
 
@@ -215,7 +272,45 @@ void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float 
     if (slot == nullptr) {
         return;
     }
-    slot->Show(true);
+    Restore(*slot);
+}
+
+void Form1::Restore(Window& slot) {
+    const bool wasHiding = slot.Hiding;
+    slot.Show(true);
+    if (wasHiding && !slot.Hiding) {
+        record_.Erase(slot.Id);
+    }
+}
+
+void Form1::WindowShown(Hwnd hwnd) {
+    if (hwnd == 0) {
+        return;
+    }
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding && slot->hwnd == hwnd && StillTheSame(*slot)) {
+            slot->HideAgain();
+        }
+    }
+}
+
+void Form1::HideShownWindows() {
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding && platform_.wm.IsWindowVisible(slot->hwnd) && StillTheSame(*slot)) {
+            slot->HideAgain();
+        }
+    }
+}
+
+void Form1::EndSession() {
+    // Every window stays hidden: showing them now would put them on the screen, unasked, in the
+    // moments before the session is gone, and a prompt per window would hold up the log-off.
+    // At a log-off their programs end with the session. When only Velmora is asked to end (an
+    // installer replacing it), they live on hidden, and the record brings them back into their
+    // slots at the next start.
+    shuttingDown_ = true;
+    modMain_.RemoveHook(form_->hWnd());
+    platform_.forms.End();
 }
 
 void Form1::HideMe_Click() {
@@ -247,7 +342,9 @@ void Form1::Form_Unload() {
     for (auto& slot : Slots) {
         if (slot && slot->Hiding) {
             try {
-                slot->Show(true);
+                // A window whose prompt is refused stays in the record, and comes back into a
+                // slot at the next start.
+                Restore(*slot);
             } catch (...) {
                 // The next windows still deserve their prompt.
             }

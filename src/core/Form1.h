@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/LockRecord.h"
 #include "core/Window.h"
 #include "platform/Forms.h"
 
@@ -57,6 +58,14 @@ public:
     // The shell came back without the icons it had: each slot in use asks for its icon again.
     void ReAddTrayIcons();
 
+    // A window became visible. If a slot holds it hidden, it is hidden again at once.
+    void WindowShown(Hwnd hwnd);
+    // The same for every locked window, for when no one tells the program that one showed.
+    void HideShownWindows();
+
+    // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
+    void EndSession();
+
     bool ShuttingDown() const { return shuttingDown_; }
 
 private:
@@ -64,6 +73,12 @@ private:
 
     void FindFreeSlot();
     bool Lockable(Hwnd target);
+    // Shows a slot's window for the password and forgets its record once it is shown.
+    void Restore(Window& slot);
+    // Brings back into their slots the windows a Velmora that was ended left locked.
+    void RecoverLocks();
+    LockedWindow Identify(std::int32_t slot, Hwnd hwnd);
+    bool StillTheSame(const Window& slot);
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -74,6 +89,7 @@ private:
     std::function<Hwnd()> promptWindow_;
     std::unique_ptr<Events> events_;
     std::unique_ptr<Form> form_;
+    LockRecord record_;
     bool shuttingDown_ = false;
     bool locking_ = false;
     // Released slots: a restore further up the stack may still be running inside one of them.

@@ -67,6 +67,17 @@ void Window::Show(bool bShow) {
     Hiding = true;
 }
 
+void Window::HideAgain() {
+    if (hwnd == 0) {
+        return;
+    }
+    if (OwnThread()) {
+        wm_.ShowWindow(hwnd, win::SW_HIDE);
+    } else {
+        wm_.ShowWindowAsync(hwnd, win::SW_HIDE);
+    }
+}
+
 void Window::AddToTray() {
     TrayEntry entry;
     std::memset(entry.Title, 0, sizeof entry.Title);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Handles.h"
 
@@ -19,6 +20,10 @@ public:
     std::int32_t Id = 0;
     Hwnd hwnd = 0;
     bool Hiding = false;
+    // Who the window belonged to when it was locked, to know it again: a handle is reused once
+    // its window is gone.
+    std::uint32_t ProcessId = 0;
+    std::string ClassName;
 
     // False hides the window and adds its icon; Hiding tells afterwards whether it took.
     // True asks for the lock password and, when given, shows the window and removes its icon.
@@ -26,6 +31,10 @@ public:
 
     // Puts the icon in place; also what brings it back after the shell restarted.
     void AddToTray();
+
+    // The locked window showed itself: hide it again, without waiting on its thread. The slot
+    // and its icon stay as they are.
+    void HideAgain();
 
     // How long one icon request may wait for the window, and how long a hide of another
     // thread's window may take before the lock is given up.

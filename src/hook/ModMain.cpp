@@ -25,6 +25,15 @@ void ModMain::InstallHook(Hwnd hwnd) {
     program_ = this;
     taskbarCreated_ = wm_.RegisterWindowMessageA("TaskbarCreated");
     OldWindowProc = wm_.SetWindowProc(hwnd, &ModMain::HookWindowProc);
+    if (OldWindowProc == 0) {
+        return;
+    }
+    // A locked window that shows itself is hidden again: told at once where the window manager
+    // reports it, and found by the timer where it does not.
+    winEventHook_ =
+        wm_.SetWinEventHook(win::EVENT_OBJECT_SHOW, win::EVENT_OBJECT_SHOW, &ModMain::WinEventProc, 0, 0,
+                            win::WINEVENT_OUTOFCONTEXT | win::WINEVENT_SKIPOWNPROCESS);
+    wm_.SetTimer(hwnd, WatchTimerId, WatchIntervalMs);
 }
 
 void ModMain::RemoveHook(Hwnd hwnd) {
@@ -33,6 +42,27 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     }
     wm_.SetWindowLongA(hwnd, win::GWL_WNDPROC, OldWindowProc);
     wm_.UnregisterHotKey(hwnd, HotKeyId);
+    wm_.KillTimer(hwnd, WatchTimerId);
+    if (winEventHook_ != 0) {
+        wm_.UnhookWinEvent(winEventHook_);
+        winEventHook_ = 0;
+    }
+}
+
+void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
+                           std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs) {
+    (void)eventThread;
+    (void)eventTimeMs;
+    ModMain* self = program_;
+    // Only the window itself: its caret, cursor or child controls showing say nothing.
+    if (self == nullptr || hook != self->winEventHook_ || event != win::EVENT_OBJECT_SHOW ||
+        idObject != win::OBJID_WINDOW || idChild != win::CHILDID_SELF) {
+        return;
+    }
+    try {
+        self->form1_.WindowShown(hwnd);
+    } catch (...) {
+    }
 }
 
 void ModMain::HotKey() {
@@ -49,6 +79,8 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
         if (wParam < static_cast<std::uint32_t>(Form1::SlotCount)) {
             form1_.Form1_Mouse(1, static_cast<std::int16_t>(wParam), 0.0f, 0.0f);
         }
+    } else if (msg == win::WM_TIMER && wParam == WatchTimerId) {
+        form1_.HideShownWindows();
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.

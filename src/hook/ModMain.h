@@ -14,6 +14,10 @@ class WindowManager;
 class ModMain {
 public:
     static constexpr int HotKeyId = 1;
+    // While a window is locked, it is checked this often for having shown itself, for a desktop
+    // that reports no window showing (or misses one).
+    static constexpr std::uint32_t WatchTimerId = 1;
+    static constexpr std::uint32_t WatchIntervalMs = 250;
 
     ModMain(WindowManager& wm, Form1& form1) : wm_(wm), form1_(form1) {}
     ~ModMain();
@@ -24,6 +28,9 @@ public:
     void RemoveHook(Hwnd hwnd);
     static std::int32_t HookWindowProc(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                        std::int32_t lParam);
+    // EVENT_OBJECT_SHOW of any other program's window, out of context.
+    static void WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
+                             std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs);
 
     WndProcValue OldWindowProc = 0;
 
@@ -37,6 +44,7 @@ private:
     WindowManager& wm_;
     Form1& form1_;
     std::uint32_t taskbarCreated_ = 0;
+    Hhook winEventHook_ = 0;
 };
 
 } // namespace velmora

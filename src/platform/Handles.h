@@ -16,4 +16,9 @@ using Hinstance = std::uint32_t;
 using WndProc = std::int32_t (*)(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 using WndProcValue = std::uint32_t;
 
+// A WinEvent hook and the procedure it calls, with the arguments of a WINEVENTPROC.
+using Hhook = std::uint32_t;
+using WinEventProc = void (*)(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
+                              std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs);
+
 } // namespace velmora

@@ -15,6 +15,7 @@ inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011;
 inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
 inline constexpr std::uint32_t WM_GETICON = 0x007F;
 inline constexpr std::uint32_t WM_SETICON = 0x0080;
+inline constexpr std::uint32_t WM_TIMER = 0x0113;
 inline constexpr std::uint32_t WM_HOTKEY = 0x0312;
 inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
@@ -47,6 +48,12 @@ inline constexpr std::int32_t HWND_TOPMOST = -1;
 inline constexpr std::int32_t HWND_NOTOPMOST = -2;
 
 inline constexpr std::uint32_t SMTO_ABORTIFHUNG = 0x0002;
+
+inline constexpr std::uint32_t EVENT_OBJECT_SHOW = 0x8002;
+inline constexpr std::uint32_t WINEVENT_OUTOFCONTEXT = 0x0000;
+inline constexpr std::uint32_t WINEVENT_SKIPOWNPROCESS = 0x0002;
+inline constexpr std::int32_t OBJID_WINDOW = 0;
+inline constexpr std::int32_t CHILDID_SELF = 0;
 
 inline constexpr std::uint32_t NIM_ADD = 0;
 inline constexpr std::uint32_t NIM_MODIFY = 1;

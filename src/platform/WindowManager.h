@@ -42,6 +42,14 @@ public:
     virtual Hwnd GetShellWindow() = 0;
     virtual Hwnd FindWindowA(const char* className, const char* windowName) = 0;
     virtual std::uint32_t RegisterWindowMessageA(const char* name) = 0;
+    // A timer on a window of this thread brings WM_TIMER with wParam = id every elapseMs. 0 on failure.
+    virtual std::uint32_t SetTimer(Hwnd hwnd, std::uint32_t id, std::uint32_t elapseMs) = 0;
+    virtual bool KillTimer(Hwnd hwnd, std::uint32_t id) = 0;
+    // SetWinEventHook(eventMin, eventMax, no module, proc, idProcess, idThread, flags). Out of
+    // context, the events reach proc through this thread's message queue. 0 on failure.
+    virtual Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
+                                  std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) = 0;
+    virtual bool UnhookWinEvent(Hhook hook) = 0;
 
     // SetWindowLongA(hwnd, GWL_WNDPROC, <address of proc>): returns the previous procedure's
     // value, or 0 on failure.

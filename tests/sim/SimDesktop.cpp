@@ -101,6 +101,14 @@ std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t ms
             return 0;
         }
         it->second->received.push_back({hwnd, msg, wParam, lParam});
+        // The session messages the forms runtime turns into events, as the Win32 one does.
+        if (msg == win::WM_QUERYENDSESSION) {
+            return it->second->events_.QueryEndSession() ? 1 : 0;
+        }
+        if (msg == win::WM_ENDSESSION && wParam != 0) {
+            it->second->events_.EndSession();
+            return 0;
+        }
         return it->second->procResult;
     }
     auto it = procs_.find(proc);
@@ -209,13 +217,71 @@ void SimDesktop::RunPendingShows() {
             waiting.push_back(p);
             continue;
         }
-        const bool was = w->visible;
-        w->visible = p.cmdShow != win::SW_HIDE;
-        if (w->onShowChanged && was != w->visible) {
-            w->onShowChanged(*w);
-        }
+        ApplyVisibility(*w, p.cmdShow != win::SW_HIDE);
     }
     pendingShows = std::move(waiting);
+}
+
+void SimDesktop::ApplyVisibility(SimWindow& w, bool visible) {
+    const bool was = w.visible;
+    w.visible = visible;
+    if (was == visible) {
+        return;
+    }
+    if (visible) {
+        for (const auto& [hook, h] : winEventHooks) {
+            const bool covers = h.eventMin <= win::EVENT_OBJECT_SHOW && win::EVENT_OBJECT_SHOW <= h.eventMax;
+            const bool skipped = (h.flags & win::WINEVENT_SKIPOWNPROCESS) != 0 && w.processId == processId;
+            const bool other = (h.idProcess != 0 && h.idProcess != w.processId) ||
+                               (h.idThread != 0 && h.idThread != w.threadId);
+            if (covers && !skipped && !other && winEventsDelivered) {
+                winEvents.push_back({hook, win::EVENT_OBJECT_SHOW, w.hwnd});
+            }
+        }
+    }
+    if (w.onShowChanged) {
+        w.onShowChanged(w);
+    }
+}
+
+void SimDesktop::ShowOnItsOwn(Hwnd hwnd) {
+    ApplyVisibility(Get(hwnd), true);
+}
+
+bool SimDesktop::FireTimer(Hwnd hwnd, std::uint32_t id) {
+    if (timers.count({hwnd, id}) == 0) {
+        return false;
+    }
+    Dispatch(hwnd, win::WM_TIMER, id, 0);
+    return true;
+}
+
+void SimDesktop::DeliverWinEvents() {
+    while (!winEvents.empty()) {
+        const QueuedWinEvent e = winEvents.front();
+        winEvents.pop_front();
+        auto it = winEventHooks.find(e.hook);
+        if (it != winEventHooks.end()) {
+            it->second.proc(e.hook, e.event, e.hwnd, win::OBJID_WINDOW, win::CHILDID_SELF, threadId, tick);
+        }
+    }
+}
+
+bool SimDesktop::EndSession() {
+    std::vector<Hwnd> receivers;
+    for (const auto& [hwnd, f] : forms_) {
+        receivers.push_back(hwnd);
+    }
+    bool agreed = true;
+    for (const Hwnd hwnd : receivers) {
+        agreed = Dispatch(hwnd, win::WM_QUERYENDSESSION, 0, 0) != 0 && agreed;
+    }
+    if (agreed) {
+        for (const Hwnd hwnd : receivers) {
+            Dispatch(hwnd, win::WM_ENDSESSION, 1, 0);
+        }
+    }
+    return agreed;
 }
 
 void SimDesktop::Unhang(Hwnd hwnd) {
@@ -247,15 +313,11 @@ bool SimWindowManager::IsWindowVisible(Hwnd hwnd) {
 }
 
 namespace {
-bool ApplyShow(SimWindow& w, int cmdShow) {
+bool ApplyShow(SimDesktop& d, SimWindow& w, int cmdShow) {
     if (w.refusesShowWindow) {
         return false;
     }
-    const bool was = w.visible;
-    w.visible = cmdShow != win::SW_HIDE;
-    if (w.onShowChanged && was != w.visible) {
-        w.onShowChanged(w);
-    }
+    d.ApplyVisibility(w, cmdShow != win::SW_HIDE);
     return true;
 }
 } // namespace
@@ -272,7 +334,7 @@ bool SimWindowManager::ShowWindow(Hwnd hwnd, int cmdShow) {
         return false;
     }
     const bool wasVisible = w->visible;
-    ApplyShow(*w, cmdShow);
+    ApplyShow(d_, *w, cmdShow);
     return wasVisible;
 }
 
@@ -292,7 +354,7 @@ bool SimWindowManager::ShowWindowAsync(Hwnd hwnd, int cmdShow) {
         d_.pendingShows.push_back({hwnd, cmdShow, d_.tick + w->asyncShowDelayMs});
         return true;
     }
-    return ApplyShow(*w, cmdShow);
+    return ApplyShow(d_, *w, cmdShow);
 }
 
 int SimWindowManager::GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) {
@@ -509,6 +571,38 @@ std::uint32_t SimWindowManager::SetWindowLongA(Hwnd hwnd, int index, std::uint32
 std::int32_t SimWindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
                                                std::uint32_t wParam, std::int32_t lParam) {
     return d_.CallProc(prevProc, hwnd, msg, wParam, lParam);
+}
+
+std::uint32_t SimWindowManager::SetTimer(Hwnd hwnd, std::uint32_t id, std::uint32_t elapseMs) {
+    d_.callLog.push_back("SetTimer");
+    if (d_.refuseTimers || d_.Find(hwnd) == nullptr) {
+        return 0;
+    }
+    d_.timers[{hwnd, id}] = elapseMs;
+    return id;
+}
+
+bool SimWindowManager::KillTimer(Hwnd hwnd, std::uint32_t id) {
+    d_.callLog.push_back("KillTimer");
+    return d_.timers.erase({hwnd, id}) != 0;
+}
+
+Hhook SimWindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
+                                        std::uint32_t idProcess, std::uint32_t idThread,
+                                        std::uint32_t flags) {
+    d_.callLog.push_back("SetWinEventHook");
+    if (d_.refuseWinEventHooks || proc == nullptr) {
+        return 0;
+    }
+    d_.nextHook_ += 4;
+    d_.winEventHooks[d_.nextHook_] = {eventMin, eventMax, proc, idProcess, idThread, flags};
+    return d_.nextHook_;
+}
+
+bool SimWindowManager::UnhookWinEvent(Hhook hook) {
+    d_.callLog.push_back("UnhookWinEvent");
+    std::erase_if(d_.winEvents, [hook](const QueuedWinEvent& e) { return e.hook == hook; });
+    return d_.winEventHooks.erase(hook) != 0;
 }
 
 // ---------------------------------------------------------------------------------------------

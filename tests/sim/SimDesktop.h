@@ -107,6 +107,19 @@ struct PendingShow {
     std::uint32_t dueTick;
 };
 
+struct WinEventHook {
+    std::uint32_t eventMin, eventMax;
+    WinEventProc proc;
+    std::uint32_t idProcess, idThread, flags;
+};
+
+// An event raised out of context, waiting in the hooking thread's queue.
+struct QueuedWinEvent {
+    Hhook hook;
+    std::uint32_t event;
+    Hwnd hwnd;
+};
+
 struct LoadImageCall {
     Hinstance instance;
     std::string name;
@@ -143,6 +156,11 @@ public:
     Hwnd GetShellWindow() override;
     Hwnd FindWindowA(const char* className, const char* windowName) override;
     std::uint32_t RegisterWindowMessageA(const char* name) override;
+    std::uint32_t SetTimer(Hwnd hwnd, std::uint32_t id, std::uint32_t elapseMs) override;
+    bool KillTimer(Hwnd hwnd, std::uint32_t id) override;
+    Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
+                          std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
+    bool UnhookWinEvent(Hhook hook) override;
     WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
@@ -311,6 +329,11 @@ public:
     // What a restarted shell broadcasts to every top-level window: the registered message
     // "TaskbarCreated".
     void BroadcastTaskbarCreated();
+    // Every visibility change of a window comes through here.
+    void ApplyVisibility(SimWindow& w, bool visible);
+    // The window's own program shows it (a reminder, its own tray icon clicked): nothing of
+    // Velmora's asks for it.
+    void ShowOnItsOwn(Hwnd hwnd);
     // A hung thread wakes up and handles the requests that waited in its queue.
     void Unhang(Hwnd hwnd);
     std::deque<PendingShow> pendingShows;
@@ -319,6 +342,25 @@ public:
     // Posted messages not yet delivered, in order.
     std::deque<ReceivedMessage> posted;
     void DeliverPosted();
+
+    // Timers: (window, id) -> interval. FireTimer delivers one WM_TIMER as the message loop
+    // would; false when no such timer runs.
+    std::map<std::pair<Hwnd, std::uint32_t>, std::uint32_t> timers;
+    bool refuseTimers = false;
+    bool FireTimer(Hwnd hwnd, std::uint32_t id);
+
+    // WinEvent hooks. A window that becomes visible raises EVENT_OBJECT_SHOW; out of context it
+    // waits in winEvents until DeliverWinEvents, as it waits in the hooking thread's queue.
+    // With winEventsDelivered false the hook is accepted but nothing ever arrives.
+    std::map<Hhook, WinEventHook> winEventHooks;
+    std::deque<QueuedWinEvent> winEvents;
+    bool refuseWinEventHooks = false;
+    bool winEventsDelivered = true;
+    void DeliverWinEvents();
+
+    // What Windows does at log-off: WM_QUERYENDSESSION to every form's window, then, when all
+    // agreed, WM_ENDSESSION with TRUE. Returns whether every window agreed.
+    bool EndSession();
 
     // Forms.
     std::vector<SimForm*> LiveForms() const;
@@ -396,6 +438,7 @@ private:
     std::map<WndProcValue, WndProc> procs_;
     WndProcValue nextProc_ = 0x7000;
     std::map<std::string, std::uint32_t> registeredMessages_;
+    Hhook nextHook_ = 0xE000;
 };
 
 } // namespace velmora::sim

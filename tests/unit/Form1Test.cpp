@@ -51,7 +51,9 @@ TEST_F(LockRoad, StartsWithElevenEmptySlotsAndTheHookInPlace) {
     EXPECT_EQ(icons[4].first, win::ICON_BIG);
     EXPECT_EQ(icons[5].first, win::ICON_SMALL);
     const std::vector<std::string> hookSteps(d.callLog.begin(), d.callLog.end());
-    EXPECT_EQ(hookSteps, (std::vector<std::string>{"RegisterHotKey", "SetWindowProc"}));
+    // The hotkey before the procedure; the watch over locked windows once the procedure is in.
+    EXPECT_EQ(hookSteps,
+              (std::vector<std::string>{"RegisterHotKey", "SetWindowProc", "SetWinEventHook", "SetTimer"}));
 }
 
 // Each string is a sequence of lock requests ("L") and unlocks ("U<slot>"); the numbers are the
@@ -91,6 +93,8 @@ TEST_F(LockRoad, EachLockLandsInTheSlotTheFreeSlotRuleNames) {
         SCOPED_TRACE(c.name);
         d.messageBoxes.clear();
         program.reset();
+        // Not a restart: the windows the last case left locked are not to come back.
+        d.settings.values.clear();
         StartProgram();
         std::vector<int> landings;
         for (const std::string& step : c.steps) {

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32WindowManager.h"
 
+#include <cstdint>
 #include <utility>
 
 #include <windows.h>
@@ -24,6 +25,22 @@ LRESULT CALLBACK WindowProcThunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
                     static_cast<std::int32_t>(lParam));
     } catch (...) {
         return 0;
+    }
+}
+
+WinEventProc g_winEventProc = nullptr;
+
+void CALLBACK WinEventThunk(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG idObject, LONG idChild,
+                            DWORD eventThread, DWORD eventTimeMs) {
+    const WinEventProc proc = g_winEventProc;
+    if (proc == nullptr) {
+        return;
+    }
+    // As for the window procedure: nothing may unwind into user32.
+    try {
+        proc(static_cast<Hhook>(reinterpret_cast<std::uintptr_t>(hook)), event, FromHwnd(hwnd), idObject,
+             idChild, eventThread, eventTimeMs);
+    } catch (...) {
     }
 }
 
@@ -131,6 +148,30 @@ Hwnd Win32WindowManager::FindWindowA(const char* className, const char* windowNa
 
 std::uint32_t Win32WindowManager::RegisterWindowMessageA(const char* name) {
     return ::RegisterWindowMessageA(name);
+}
+
+std::uint32_t Win32WindowManager::SetTimer(Hwnd hwnd, std::uint32_t id, std::uint32_t elapseMs) {
+    return static_cast<std::uint32_t>(::SetTimer(ToHwnd(hwnd), id, elapseMs, nullptr));
+}
+
+bool Win32WindowManager::KillTimer(Hwnd hwnd, std::uint32_t id) {
+    return ::KillTimer(ToHwnd(hwnd), id) != FALSE;
+}
+
+Hhook Win32WindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
+                                          std::uint32_t idProcess, std::uint32_t idThread,
+                                          std::uint32_t flags) {
+    const WinEventProc previous = std::exchange(g_winEventProc, proc);
+    const HWINEVENTHOOK hook =
+        ::SetWinEventHook(eventMin, eventMax, nullptr, &WinEventThunk, idProcess, idThread, flags);
+    if (hook == nullptr) {
+        g_winEventProc = previous;
+    }
+    return static_cast<Hhook>(reinterpret_cast<std::uintptr_t>(hook));
+}
+
+bool Win32WindowManager::UnhookWinEvent(Hhook hook) {
+    return ::UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(static_cast<std::uintptr_t>(hook))) != FALSE;
 }
 
 WndProcValue Win32WindowManager::SetWindowProc(Hwnd hwnd, WndProc proc) {

@@ -32,6 +32,12 @@ public:
     Hwnd GetShellWindow() override;
     Hwnd FindWindowA(const char* className, const char* windowName) override;
     std::uint32_t RegisterWindowMessageA(const char* name) override;
+    std::uint32_t SetTimer(Hwnd hwnd, std::uint32_t id, std::uint32_t elapseMs) override;
+    bool KillTimer(Hwnd hwnd, std::uint32_t id) override;
+    // Like the window procedure, the WinEvent procedure is kept in one static.
+    Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
+                          std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
+    bool UnhookWinEvent(Hhook hook) override;
 
     // The procedure is kept in one static: a real WNDPROC gets no context argument, and the
     // program replaces the procedure of one window only.

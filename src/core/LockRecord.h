@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Handles.h"
+
+namespace velmora {
+
+class SettingsStore;
+
+// One locked window as the record keeps it: enough to know it again after Velmora was ended
+// without the chance to show it, and to tell it from a new window that got its handle.
+struct LockedWindow {
+    std::int32_t slot = 0;
+    Hwnd hwnd = 0;
+    std::uint32_t processId = 0;
+    std::string className;
+
+    bool operator==(const LockedWindow&) const = default;
+};
+
+// The per-user record of the windows that are locked now, beside the password: one value per
+// slot in use, named by the slot's number, "<handle in hex> <process id> <class name>". A lock
+// writes its value, an unlock deletes it, so what a killed Velmora leaves behind is exactly the
+// windows it still held.
+class LockRecord {
+public:
+    static constexpr std::string_view App = "Velmora";
+    static constexpr std::string_view Section = "Locked";
+
+    explicit LockRecord(SettingsStore& store) : store_(store) {}
+
+    // False when the store would not take it; the lock itself stands either way.
+    bool Save(const LockedWindow& window);
+    void Erase(std::int32_t slot);
+    // Every value that reads as a locked window of a slot below slotCount. A value that does not
+    // is no record of Velmora's, and is deleted.
+    std::vector<LockedWindow> Load(std::int32_t slotCount);
+
+    static std::string Format(const LockedWindow& window);
+    static std::optional<LockedWindow> Parse(std::string_view key, std::string_view value,
+                                             std::int32_t slotCount);
+
+private:
+    SettingsStore& store_;
+};
+
+} // namespace velmora

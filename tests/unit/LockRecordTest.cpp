@@ -1,0 +1,236 @@
+// Locks that outlive Velmora and windows that show themselves: the record of locked windows,
+// what a start after a kill makes of it, the re-hide, and the end of the session.
+#include "LockRoadFixture.h"
+
+#include "core/LockRecord.h"
+
+namespace velmora::test {
+namespace {
+
+using Address = sim::SimSettingsStore::Address;
+
+Address Slot(int slot) {
+    return {"Velmora", "Locked", std::to_string(slot)};
+}
+
+TEST(LockRecordText, ReadsBackWhatItWritesAndRefusesEverythingElse) {
+    const LockedWindow window{3, 0x8001A2B4, 4242, "Notepad Class"};
+    EXPECT_EQ(LockRecord::Format(window), "8001A2B4 4242 Notepad Class");
+    EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(window), 11), window);
+
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    const Case refused[] = {
+        {"11", "1A 5 C"},         // no such slot
+        {"-1", "1A 5 C"},         //
+        {"03", "1A 5 C"},         // not a number Velmora writes
+        {"x", "1A 5 C"},          //
+        {"0", ""},                //
+        {"0", "1A 5"},            // no class
+        {"0", "1A 5 "},           //
+        {"0", "0 5 C"},           // no window
+        {"0", "1A 0 C"},          // no process
+        {"0", "1a 5 C"},          // lower-case hex is no handle text of Velmora's
+        {"0", "123456789 5 C"},   // nine digits
+        {"0", "1A 4294967296 C"}, // beyond 32 bits
+        {"0", "1A +5 C"},         //
+        {"0", " 1A 5 C"},         //
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(LockRecord::Parse(c.key, c.value, 11)) << c.key << " = \"" << c.value << '"';
+    }
+    EXPECT_FALSE(LockRecord::Parse("0", "1A 5 " + std::string(257, 'C'), 11));
+    EXPECT_TRUE(LockRecord::Parse("0", "1A 5 " + std::string(256, 'C'), 11));
+}
+
+TEST_F(LockRoad, EachLockIsRecordedUntilItsWindowIsShown) {
+    sim::SimWindow& target = d.AddWindow("Report.txt - Editor", "EditorFrame");
+    target.processId = 4242;
+    LockByHotKey(target.hwnd);
+    ASSERT_EQ(SlotOf(target.hwnd), 0);
+    EXPECT_EQ(d.settings.Get("Velmora", "Locked", "0"), HandleToText(target.hwnd) + " 4242 EditorFrame");
+
+    // A wrong password leaves the record as it is; the right one removes it.
+    gate.answers = {[] { return false; }};
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_TRUE(d.settings.Get("Velmora", "Locked", "0"));
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "0"));
+}
+
+TEST_F(LockRoad, AStoreThatRefusesTheRecordDoesNotStopTheLock) {
+    d.settings.failWrites = true;
+    const Hwnd target = NewTarget();
+    LockByHotKey(target);
+    EXPECT_EQ(SlotOf(target), 0);
+    EXPECT_FALSE(Visible(target));
+    EXPECT_NE(d.Icon(main(), 0), nullptr);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_TRUE(Visible(target));
+}
+
+// Velmora is ended without a chance to show anything (a crash, Task Manager), and started again.
+TEST_F(LockRoad, AStartAfterAKillTakesBackOnlyTheWindowsThatAreStillTheSameAndHidden) {
+    std::vector<Hwnd> targets;
+    for (int i = 0; i < 5; ++i) {
+        targets.push_back(NewTarget("Target " + std::to_string(i)));
+        LockByHotKey(targets.back());
+    }
+    program.reset();
+    d.trayIcons.clear(); // the shell drops the icons of a window that died
+
+    d.DestroyWindow(targets[1]);             // closed meanwhile
+    d.Get(targets[2]).processId = 777;       // gone, and its handle now names another program's window
+    d.Get(targets[3]).className = "Another"; // the same for a window of the same program
+    d.ShowOnItsOwn(targets[4]);              // its program showed it while no Velmora watched
+    gate.calls = 0;
+    StartProgram();
+
+    EXPECT_EQ(SlotOf(targets[0]), 0);
+    ASSERT_NE(d.Icon(main(), 0), nullptr);
+    EXPECT_EQ(d.Icon(main(), 0)->tip, "Target 0");
+    for (int slot = 1; slot < 5; ++slot) {
+        EXPECT_FALSE(form1().Slots[static_cast<std::size_t>(slot)]->Hiding) << slot;
+        EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot)), nullptr) << slot;
+        EXPECT_FALSE(d.settings.Get("Velmora", "Locked", std::to_string(slot))) << slot;
+    }
+    EXPECT_EQ(form1().FreeSlot, 1);
+    // Nothing was shown to get there, and nothing was asked.
+    EXPECT_FALSE(Visible(targets[0]));
+    EXPECT_FALSE(Visible(targets[2]));
+    EXPECT_FALSE(Visible(targets[3]));
+    EXPECT_EQ(gate.calls, 0);
+
+    // Back in its slot, the window is behind the password as before.
+    gate.answers = {[] { return false; }};
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_FALSE(Visible(targets[0]));
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_TRUE(Visible(targets[0]));
+    EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "0"));
+}
+
+TEST_F(LockRoad, ARecordVelmoraDidNotWriteBringsNoWindowBack) {
+    program.reset();
+    sim::SimWindow& hidden = d.AddWindow("Hidden");
+    hidden.visible = false;
+    sim::SimWindow& tray = d.Get(d.trayWindow);
+    tray.visible = false;
+    sim::SimWindow& own = d.AddWindow("A window of Velmora's own");
+    own.processId = d.processId;
+    own.visible = false;
+    const std::string h = HandleToText(hidden.hwnd);
+    d.settings.values = {
+        {Slot(0), h + " 100"},                                     // cut short
+        {Slot(1), HandleToText(tray.hwnd) + " 100 Shell_TrayWnd"}, // the task bar
+        {Slot(2), HandleToText(own.hwnd) + " 1 SimWindow"},        // Velmora's own process
+        {Slot(3), h + " 100 SimWindow\n"},                         // not the class
+        {{"Velmora", "Locked", "11"}, h + " 100 SimWindow"},       // no such slot
+    };
+    d.settings.wrongType.insert(Slot(4));
+    StartProgram();
+
+    for (const auto& slot : form1().Slots) {
+        EXPECT_FALSE(slot->Hiding);
+    }
+    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_TRUE(d.trayIcons.empty());
+    EXPECT_FALSE(hidden.visible);
+    EXPECT_FALSE(tray.visible);
+    EXPECT_FALSE(own.visible);
+    // Text that is no record is dropped; a value the store cannot read is left for another day.
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_FALSE(d.settings.Get("Velmora", "Locked", std::to_string(slot))) << slot;
+    }
+    EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "11"));
+}
+
+TEST_F(LockRoad, AWindowWhosePromptWasRefusedAtCloseIsLockedAgainAtTheNextStart) {
+    const Hwnd kept = NewTarget("Kept");
+    const Hwnd given = NewTarget("Given");
+    LockByHotKey(kept);
+    LockByHotKey(given);
+    gate.answers = {[] { return false; }, [] { return true; }};
+    mainForm().CloseByUser();
+    ASSERT_TRUE(d.ended);
+    EXPECT_FALSE(Visible(kept));
+    EXPECT_TRUE(Visible(given));
+
+    program.reset();
+    d.trayIcons.clear();
+    StartProgram();
+    EXPECT_EQ(SlotOf(kept), 0);
+    EXPECT_NE(d.Icon(main(), 0), nullptr);
+    EXPECT_EQ(form1().FreeSlot, 1);
+}
+
+TEST_F(LockRoad, ALockedWindowThatShowsItselfIsHiddenAgainAndStaysLocked) {
+    const Hwnd target = NewTarget();
+    LockByHotKey(target);
+    ASSERT_EQ(d.winEventHooks.size(), 1u);
+
+    d.ShowOnItsOwn(target);
+    d.DeliverWinEvents();
+    EXPECT_FALSE(Visible(target));
+    EXPECT_EQ(SlotOf(target), 0);
+    EXPECT_NE(d.Icon(main(), 0), nullptr);
+    EXPECT_EQ(gate.calls, 0);
+
+    // Once unlocked, the window is its program's own again.
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    ASSERT_TRUE(Visible(target));
+    d.Get(target).visible = false;
+    d.ShowOnItsOwn(target);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Visible(target));
+}
+
+TEST_F(LockRoad, WithoutWinEventsTheTimerFindsTheWindowThatShowedItself) {
+    d.winEventsDelivered = false;
+    const Hwnd target = NewTarget();
+    LockByHotKey(target);
+    const Hwnd other = NewTarget("Not locked");
+    d.Get(other).visible = false;
+
+    d.ShowOnItsOwn(target);
+    d.ShowOnItsOwn(other);
+    ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+    EXPECT_FALSE(Visible(target));
+    EXPECT_TRUE(Visible(other));
+    EXPECT_EQ(SlotOf(target), 0);
+}
+
+TEST_F(LockRoad, AHandleThatNowNamesAnotherWindowIsNotHidden) {
+    const Hwnd target = NewTarget();
+    LockByHotKey(target);
+    // The locked window was closed and a new one of another program got its handle.
+    d.Get(target).processId = 777;
+    d.ShowOnItsOwn(target);
+    d.DeliverWinEvents();
+    ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+    EXPECT_TRUE(Visible(target));
+}
+
+TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndKeepsTheLocks) {
+    const Hwnd first = NewTarget();
+    const Hwnd second = NewTarget();
+    LockByHotKey(first);
+    LockByHotKey(second);
+    gate.calls = 0;
+
+    EXPECT_TRUE(d.EndSession());
+    EXPECT_EQ(gate.calls, 0);
+    EXPECT_TRUE(d.ended);
+    EXPECT_FALSE(Visible(first));
+    EXPECT_FALSE(Visible(second));
+    EXPECT_TRUE(d.settings.Get("Velmora", "Locked", "0"));
+    EXPECT_TRUE(d.settings.Get("Velmora", "Locked", "1"));
+    EXPECT_TRUE(d.timers.empty());
+    EXPECT_TRUE(d.winEventHooks.empty());
+}
+
+} // namespace
+} // namespace velmora::test
