@@ -135,6 +135,7 @@ void Form1::Form_Load() {
     RecoverLocks();
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
+    UpdateWatch();
 }
 
 LockedWindow Form1::Identify(std::int32_t slot, Hwnd hwnd) {
@@ -152,6 +153,12 @@ bool Form1::StillTheSame(const Window& slot) {
     }
     const LockedWindow now = Identify(slot.Id, slot.hwnd);
     return now.processId == slot.ProcessId && now.className == slot.ClassName;
+}
+
+void Form1::UpdateWatch() {
+    modMain_.WatchLockedWindows(
+        std::any_of(Slots.begin(), Slots.end(),
+                    [](const std::unique_ptr<Window>& slot) { return slot && slot->Hiding; }));
 }
 
 void Form1::RecoverLocks() {
@@ -258,6 +265,7 @@ void Form1::Command1_Click() {
     // Should the store refuse, the lock holds all the same; only a Velmora that is ended before
     // the window is shown again would then not know it at its next start.
     record_.Save(identity);
+    UpdateWatch();
     FindFreeSlot();
 }
 
@@ -280,6 +288,7 @@ void Form1::Restore(Window& slot) {
     slot.Show(true);
     if (wasHiding && !slot.Hiding) {
         record_.Erase(slot.Id);
+        UpdateWatch();
     }
 }
 

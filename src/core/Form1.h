@@ -79,6 +79,7 @@ private:
     void RecoverLocks();
     LockedWindow Identify(std::int32_t slot, Hwnd hwnd);
     bool StillTheSame(const Window& slot);
+    void UpdateWatch();
 
     const Platform& platform_;
     ModBalloon& balloon_;

@@ -33,7 +33,19 @@ void ModMain::InstallHook(Hwnd hwnd) {
     winEventHook_ =
         wm_.SetWinEventHook(win::EVENT_OBJECT_SHOW, win::EVENT_OBJECT_SHOW, &ModMain::WinEventProc, 0, 0,
                             win::WINEVENT_OUTOFCONTEXT | win::WINEVENT_SKIPOWNPROCESS);
-    wm_.SetTimer(hwnd, WatchTimerId, WatchIntervalMs);
+    hookedWindow_ = hwnd;
+}
+
+void ModMain::WatchLockedWindows(bool anyLocked) {
+    if (hookedWindow_ == 0 || anyLocked == watching_) {
+        return;
+    }
+    if (anyLocked) {
+        watching_ = wm_.SetTimer(hookedWindow_, WatchTimerId, WatchIntervalMs) != 0;
+    } else {
+        wm_.KillTimer(hookedWindow_, WatchTimerId);
+        watching_ = false;
+    }
 }
 
 void ModMain::RemoveHook(Hwnd hwnd) {
@@ -42,7 +54,8 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     }
     wm_.SetWindowLongA(hwnd, win::GWL_WNDPROC, OldWindowProc);
     wm_.UnregisterHotKey(hwnd, HotKeyId);
-    wm_.KillTimer(hwnd, WatchTimerId);
+    WatchLockedWindows(false);
+    hookedWindow_ = 0;
     if (winEventHook_ != 0) {
         wm_.UnhookWinEvent(winEventHook_);
         winEventHook_ = 0;

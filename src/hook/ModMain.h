@@ -15,9 +15,9 @@ class ModMain {
 public:
     static constexpr int HotKeyId = 1;
     // While a window is locked, it is checked this often for having shown itself, for a desktop
-    // that reports no window showing (or misses one).
+    // that reports no window showing (Wine reports none of another program's) or misses one.
     static constexpr std::uint32_t WatchTimerId = 1;
-    static constexpr std::uint32_t WatchIntervalMs = 250;
+    static constexpr std::uint32_t WatchIntervalMs = 100;
 
     ModMain(WindowManager& wm, Form1& form1) : wm_(wm), form1_(form1) {}
     ~ModMain();
@@ -26,6 +26,8 @@ public:
 
     void InstallHook(Hwnd hwnd);
     void RemoveHook(Hwnd hwnd);
+    // Runs the watch timer while any window is locked, so that an idle Velmora sleeps.
+    void WatchLockedWindows(bool anyLocked);
     static std::int32_t HookWindowProc(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                        std::int32_t lParam);
     // EVENT_OBJECT_SHOW of any other program's window, out of context.
@@ -45,6 +47,8 @@ private:
     Form1& form1_;
     std::uint32_t taskbarCreated_ = 0;
     Hhook winEventHook_ = 0;
+    Hwnd hookedWindow_ = 0;
+    bool watching_ = false;
 };
 
 } // namespace velmora

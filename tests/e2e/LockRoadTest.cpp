@@ -91,11 +91,11 @@ protected:
     }
 
     // Windows "<caption> 1" to "<caption> <count>" of one other process, the last in front.
-    std::vector<HWND> StartTargets(const std::wstring& caption, int count) {
+    std::vector<HWND> StartTargets(const std::wstring& caption, int count, const std::wstring& more = {}) {
         std::vector<HWND> windows;
         AppProcess& process = targets.emplace_back();
-        if (!process.Start(TargetPath(),
-                           L"\"--caption=" + caption + L"\" --count=" + std::to_wstring(count))) {
+        if (!process.Start(TargetPath(), L"\"--caption=" + caption + L"\" --count=" + std::to_wstring(count) +
+                                             (more.empty() ? L"" : L" " + more))) {
             ADD_FAILURE() << Narrow(process.Error());
             return windows;
         }
@@ -290,25 +290,37 @@ TEST_F(LockRoad, TheShellsDoubleClickMessageRestoresItsOwnSlot) {
 
 // Velmora's icons vanish as when Explorer restarts, and the restarted shell's broadcast brings
 // them back.
+// Wine's notification area lives in the process of its virtual desktop, which cannot be ended
+// and started again without the desktop; so the shell's restart is played here as the shell
+// plays it for its clients: every icon forgotten, then "TaskbarCreated" to every top-level window.
 TEST_F(LockRoad, IconsComeBackWhenTheShellAnnouncesItself) {
-    const std::vector<HWND> windows = StartTargets(L"Restart", 1);
-    ASSERT_EQ(windows.size(), 1u);
+    const std::vector<HWND> windows = StartTargets(L"Restart", 2);
+    ASSERT_EQ(windows.size(), 2u);
     ASSERT_TRUE(LockWithCtrlSpace(windows[0]));
-    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
-    NOTIFYICONDATAW gone{};
-    gone.cbSize = NOTIFYICONDATAW_V1_SIZE;
-    gone.hWnd = mainWindow;
-    gone.uID = 0;
-    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
-    ASSERT_TRUE(WaitUntil([] { return !IconDrawnAt(0); }));
+    ASSERT_TRUE(LockWithCtrlSpace(windows[1]));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); }));
+    for (const UINT slot : {0u, 1u}) {
+        NOTIFYICONDATAW gone{};
+        gone.cbSize = NOTIFYICONDATAW_V1_SIZE;
+        gone.hWnd = mainWindow;
+        gone.uID = slot;
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+    }
+    ASSERT_TRUE(WaitUntil([] { return !IconDrawnAt(0) && !IconDrawnAt(1); }));
 
-    ASSERT_TRUE(PostMessageW(mainWindow, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
-    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); })) << "the icon did not come back";
-    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
-    const HWND prompt = PromptUp();
-    ASSERT_NE(prompt, nullptr);
-    Answer(prompt, Password);
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE; }));
+    DWORD recipients = BSM_APPLICATIONS;
+    ASSERT_GT(BroadcastSystemMessageW(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK, &recipients,
+                                      RegisterWindowMessageW(L"TaskbarCreated"), 0, 0),
+              0);
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); })) << "the icons did not come back";
+    SaveWindowScreenshot(FindTaskbar(), L"tray-after-shell-restart");
+    for (const std::size_t slot : {1u, 0u}) {
+        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(static_cast<int>(slot))));
+        const HWND prompt = PromptUp();
+        ASSERT_NE(prompt, nullptr) << "no prompt for slot " << slot;
+        Answer(prompt, Password);
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[slot]) != FALSE; })) << slot;
+    }
 }
 
 TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
@@ -345,6 +357,68 @@ TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[2]) != FALSE; }));
     EXPECT_TRUE(velmora.WaitForExit().has_value()) << "Velmora did not end";
     EXPECT_FALSE(IsWindowVisible(windows[1])) << "a refused window stays hidden after the end";
+}
+
+// Velmora ended by Task Manager or a crash: no prompt, no chance to show anything. The next
+// start finds the window it held still hidden and takes it back behind the password.
+TEST_F(LockRoad, AKilledVelmoraTakesBackItsLocksAtTheNextStart) {
+    const std::vector<HWND> target = StartTargets(L"Unsaved work - Lock Target", 1);
+    ASSERT_EQ(target.size(), 1u);
+    ASSERT_TRUE(LockWithCtrlSpace(target[0]));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    const std::optional<std::wstring> record =
+        ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", L"0");
+    ASSERT_TRUE(record) << "the lock was not recorded";
+    EXPECT_TRUE(record->starts_with(Hex(target[0]) + L" ")) << Narrow(*record);
+
+    velmora.End();
+    EXPECT_FALSE(IsWindowVisible(target[0]));
+    ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
+    mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(Responds(mainWindow));
+    EXPECT_FALSE(IsWindowVisible(target[0])) << "the start showed the window";
+    // The dead Velmora's icon may linger in the tray until the mouse passes over it, as on
+    // Windows; the new one is the next place to the left, or the same place once it is gone.
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    SaveWindowScreenshot(FindTaskbar(), L"tray-after-restart");
+
+    PostDoubleClick(0);
+    HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the recovered slot opened no prompt";
+    Answer(prompt, L"999");
+    ASSERT_TRUE(Responds(mainWindow));
+    EXPECT_FALSE(IsWindowVisible(target[0])) << "a wrong password showed the window";
+
+    PostDoubleClick(0);
+    prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
+    EXPECT_TRUE(WaitUntil([] {
+        return !ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", L"0").has_value();
+    })) << "the unlock left its record";
+}
+
+// A program that shows its own window again (a reminder, its own tray icon clicked) finds it
+// hidden again at once; the lock, its icon and the password stay.
+TEST_F(LockRoad, AWindowThatShowsItselfWhileLockedIsHiddenAgain) {
+    const std::vector<HWND> target = StartTargets(L"Reminder - Lock Target", 1, L"--show-again-after=300");
+    ASSERT_EQ(target.size(), 1u);
+    ASSERT_TRUE(LockWithCtrlSpace(target[0]));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(target[0]).ends_with(L"(shown again)"); }))
+        << "the target did not show itself";
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(target[0]); })) << "the window stayed on the screen";
+    SaveScreen(L"shown-again-hidden");
+    ASSERT_TRUE(Responds(mainWindow));
+    EXPECT_FALSE(IsWindowVisible(target[0]));
+    EXPECT_TRUE(IconDrawnAt(0));
+
+    PostDoubleClick(0);
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
 }
 
 } // namespace

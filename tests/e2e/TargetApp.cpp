@@ -1,11 +1,13 @@
 // Plain top-level windows of one process of their own, for the lock road's end-to-end tests:
 // windows a person would lock, each with a caption the test finds it by.
 //
-//   velmora_e2e_lock_target.exe --caption=TEXT [--count=N]
+//   velmora_e2e_lock_target.exe --caption=TEXT [--count=N] [--show-again-after=MS]
 //
 // One window "TEXT", or N windows "TEXT 1" to "TEXT N", shown side by side, the last in front.
 // A window that is posted HangMessage with wParam = N stops answering for N milliseconds, as a
 // busy program does.
+// With --show-again-after, a window that is hidden shows itself again MS milliseconds later, once,
+// as a program does for a reminder, and then adds " (shown again)" to its caption.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -17,10 +19,25 @@
 namespace {
 
 constexpr UINT HangMessage = WM_APP + 1;
+constexpr UINT_PTR ShowAgainTimer = 1;
+UINT g_showAgainAfterMs = 0;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == HangMessage) {
         Sleep(static_cast<DWORD>(wParam));
+        return 0;
+    }
+    if (message == WM_SHOWWINDOW && wParam == FALSE && g_showAgainAfterMs != 0 &&
+        GetPropW(window, L"ShownAgain") == nullptr) {
+        SetTimer(window, ShowAgainTimer, g_showAgainAfterMs, nullptr);
+    }
+    if (message == WM_TIMER && wParam == ShowAgainTimer) {
+        KillTimer(window, ShowAgainTimer);
+        SetPropW(window, L"ShownAgain", reinterpret_cast<HANDLE>(1));
+        ShowWindow(window, SW_SHOW);
+        wchar_t title[256] = {};
+        GetWindowTextW(window, title, 256);
+        SetWindowTextW(window, (std::wstring(title) + L" (shown again)").c_str());
         return 0;
     }
     if (message == WM_CLOSE) {
@@ -43,6 +60,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             caption = arg.substr(10);
         } else if (arg.starts_with(L"--count=")) {
             count = static_cast<int>(std::wcstol(argv[i] + 8, nullptr, 10));
+        } else if (arg.starts_with(L"--show-again-after=")) {
+            g_showAgainAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 19, nullptr, 10));
         }
     }
     LocalFree(argv);

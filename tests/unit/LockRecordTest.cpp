@@ -190,6 +190,7 @@ TEST_F(LockRoad, ALockedWindowThatShowsItselfIsHiddenAgainAndStaysLocked) {
 
 TEST_F(LockRoad, WithoutWinEventsTheTimerFindsTheWindowThatShowedItself) {
     d.winEventsDelivered = false;
+    EXPECT_TRUE(d.timers.empty()) << "nothing locked, nothing to watch";
     const Hwnd target = NewTarget();
     LockByHotKey(target);
     const Hwnd other = NewTarget("Not locked");
@@ -201,6 +202,9 @@ TEST_F(LockRoad, WithoutWinEventsTheTimerFindsTheWindowThatShowedItself) {
     EXPECT_FALSE(Visible(target));
     EXPECT_TRUE(Visible(other));
     EXPECT_EQ(SlotOf(target), 0);
+
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_TRUE(d.timers.empty()) << "the last unlock ends the watch";
 }
 
 TEST_F(LockRoad, AHandleThatNowNamesAnotherWindowIsNotHidden) {
