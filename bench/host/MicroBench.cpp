@@ -59,6 +59,19 @@ void ReportFloorRatio(benchmark::State& state, Clock::time_point start) {
     state.counters["x_floor"] = seconds / static_cast<double>(state.iterations()) / MemoryFloorSeconds();
 }
 
+double Min(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+double Max(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+// With --benchmark_repetitions, the spread of the repetitions beside Google Benchmark's own
+// mean, median and standard deviation.
+void WithSpread(benchmark::internal::Benchmark* b) {
+    b->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+}
+
 void MemoryFloor(benchmark::State& state) {
     const std::size_t bytes = std::size_t{StoredCost.memoryKiB} * 1024;
     std::vector<unsigned char> from(bytes, 0x5A);
@@ -71,7 +84,7 @@ void MemoryFloor(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes * StoredCost.passes));
 }
-BENCHMARK(MemoryFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MemoryFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithSpread);
 
 void SaveLockPassword(benchmark::State& state) {
     sim::SimDesktop d;
@@ -85,7 +98,7 @@ void SaveLockPassword(benchmark::State& state) {
     }
     ReportFloorRatio(state, start);
 }
-BENCHMARK(SaveLockPassword)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveLockPassword)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithSpread);
 
 void CheckLockPassword(benchmark::State& state) {
     sim::SimDesktop d;
@@ -103,7 +116,7 @@ void CheckLockPassword(benchmark::State& state) {
     }
     ReportFloorRatio(state, start);
 }
-BENCHMARK(CheckLockPassword)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CheckLockPassword)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(WithSpread);
 
 std::string StoredValue() {
     sim::SimDesktop d;
@@ -128,7 +141,7 @@ void PhcParse(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(PhcParse);
+BENCHMARK(PhcParse)->Apply(WithSpread);
 
 class OpenGate final : public AccessGate {
 public:
@@ -189,8 +202,11 @@ void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
         ReportFloorRatio(state, start);
     }
 }
-BENCHMARK_CAPTURE(LockUnlockCycle, open_gate, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(LockUnlockCycle, password_prompt, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LockUnlockCycle, open_gate, false)->Unit(benchmark::kMicrosecond)->Apply(WithSpread);
+BENCHMARK_CAPTURE(LockUnlockCycle, password_prompt, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(WithSpread);
 
 } // namespace
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""One table of the benchmarks' figures, each beside its limit.
+
+  bench/table.py HOST.json WIN32.tsv
+
+HOST.json is Google Benchmark's JSON output of velmora_micro_bench run with repetitions;
+WIN32.tsv is what VelmoraBench.exe writes with --out (tools/bench.sh appends the stripped exe).
+A ratio is median / limit: at most 1 is within the limit. The hash rows show their time over
+the memory floor instead.
+"""
+import json
+import sys
+
+
+def host_rows(path):
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    stats = {}
+    for r in runs:
+        if r.get("run_type") != "aggregate":
+            continue
+        stats.setdefault(r["run_name"], {})[r["aggregate_name"]] = r
+    labels = {
+        "MemoryFloor/real_time": "memory floor: copy of m KiB, t passes",
+        "SaveLockPassword/real_time": "SaveLockPassword (Argon2id store)",
+        "CheckLockPassword/real_time": "CheckLockPassword (Argon2id verify)",
+        "PhcParse": "PHC reading of the stored value",
+        "LockUnlockCycle/open_gate": "lock + unlock on the sim, no prompt",
+        "LockUnlockCycle/password_prompt/real_time": "lock + unlock on the sim, real prompt",
+    }
+    rows = []
+    for name, label in labels.items():
+        s = stats.get(name)
+        if not s or "median" not in s:
+            continue
+        unit = s["median"]["time_unit"]
+        ratio = s["median"].get("x_floor")
+        rows.append((label, s["median"]["real_time"], s.get("min", {}).get("real_time"),
+                     s.get("max", {}).get("real_time"), unit, None,
+                     f"{ratio:.1f}x floor" if ratio else "-"))
+    return rows
+
+
+def win32_rows(path):
+    rows, imports, medians = [], [], {}
+    with open(path) as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if parts[0] == "imports":
+                imports = parts[1:]
+                continue
+            name, median, p10, p90, lo, hi, n, unit, limit, label = parts
+            median, limit = float(median), float(limit)
+            medians[name] = median
+            rows.append([name, label, median, float(p10), float(p90), unit, limit or None, None])
+    for row in rows:
+        if row[6]:
+            row[7] = f"{row[2] / row[6]:.2f}"
+        elif row[0] == "hash" and medians.get("hash_floor"):
+            row[7] = f"{row[2] / medians['hash_floor']:.1f}x floor"
+    return [(r[1], r[2], r[3], r[4], r[5], r[6], r[7] or "-") for r in rows], imports
+
+
+def number(x):
+    return "-" if x is None else (f"{x:.0f}" if x >= 100 else f"{x:.1f}" if x >= 1 else f"{x:.2f}")
+
+
+def show(title, spread, rows):
+    print(f"\n{title}")
+    print(f"  {'figure':<55} {'median':>12} {spread:>18} {'limit':>7} {'ratio':>11}")
+    for label, median, lo, hi, unit, limit, ratio in rows:
+        spread_text = f"{number(lo)} .. {number(hi)}" if lo is not None else "-"
+        print(f"  {label:<55} {number(median):>8} {unit:<3} {spread_text:>18} {number(limit):>7} {ratio:>11}")
+
+
+def main():
+    host, win32 = sys.argv[1], sys.argv[2]
+    try:
+        show("host: x86-64, optimised, simulated desktop (Google Benchmark, 15 repetitions)",
+             "min .. max", host_rows(host))
+    except (OSError, ValueError, KeyError) as e:
+        print(f"\nhost: no figures ({e})")
+    try:
+        rows, imports = win32_rows(win32)
+        show("win32: the real Velmora.exe under Wine (QueryPerformanceCounter)", "p10 .. p90", rows)
+        print(f"  imports: {' '.join(imports)}")
+    except (OSError, ValueError) as e:
+        print(f"\nwin32: no figures ({e})")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The benchmarks, never part of the test command: the host micro-benchmarks (preset `bench`)
+# and the Windows benchmark against the real Velmora.exe under Wine (preset `win32-bench`, a
+# tree of its own beside build/win32), then one table of every figure beside its limit.
+#
+# Usage: tools/bench.sh [runs]     runs of each Windows figure (default 21)
+# Results: build/bench/results/ (host.json, win32.tsv, table.txt)
+set -uo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo" || exit 1
+runs="${1:-21}"
+results="$repo/build/bench/results"
+failed=()
+stage() { echo "==== $*"; }
+
+stage "set-up"
+bash tools/setup.sh || exit 1
+mkdir -p "$results"
+rm -f "$results/host.json" "$results/win32.tsv"
+
+stage "host: build and run the micro-benchmarks"
+if cmake --preset bench >/dev/null && cmake --build --preset bench --target velmora_micro_bench; then
+    build/bench/bench/velmora_micro_bench --benchmark_repetitions=15 --benchmark_min_time=0.2 \
+        --benchmark_report_aggregates_only=true \
+        --benchmark_out="$results/host.json" --benchmark_out_format=json || failed+=(host)
+else
+    failed+=(host-build)
+fi
+
+stage "win32: build, and run VelmoraBench.exe under Wine ($runs runs)"
+win="$repo/build/win32-bench"
+if cmake --preset win32-bench >/dev/null && cmake --build --preset win32-bench --target velmora_win_bench; then
+    # The harness uses the template prefix of the tree named here, and builds it on first use.
+    export VELMORA_BUILD_DIR="$win"
+    if bash tools/wine/prepare-prefix.sh; then
+        VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
+            --app="$win/src/app/Velmora.exe" --target="$win/tests/e2e/velmora_e2e_lock_target.exe" \
+            --runs="$runs" --out="$results/win32.tsv" || failed+=(win32)
+    else
+        failed+=(wine-prefix)
+    fi
+    # What the exe would weigh without its symbols, beside the size it is built at.
+    stripped="$(mktemp)"
+    if [ -f "$results/win32.tsv" ] && i686-w64-mingw32-strip -o "$stripped" "$win/src/app/Velmora.exe"; then
+        kib="$(awk -v b="$(stat -c %s "$stripped")" 'BEGIN { printf "%.3f", b / 1024 }')"
+        printf 'exe_stripped\t%s\t%s\t%s\t%s\t%s\t1\tKiB\t512\tVelmora.exe size, symbols stripped\n' \
+            "$kib" "$kib" "$kib" "$kib" "$kib" >>"$results/win32.tsv"
+    fi
+    rm -f "$stripped"
+else
+    failed+=(win32-build)
+fi
+
+stage "table"
+{
+    echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(wine --version 2>/dev/null)"
+    python3 bench/table.py "$results/host.json" "$results/win32.tsv"
+} | tee "$results/table.txt"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "bench: FAILED: ${failed[*]}" >&2
+    exit 1
+fi
