@@ -24,7 +24,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
     cmake ninja-build g++ clang-format pkg-config
     gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-    wine wine32 xvfb x11-utils xdotool imagemagick
+    wine wine32 fonts-wine xvfb x11-utils xdotool imagemagick
     libgtest-dev libgmock-dev googletest libsodium-dev libbenchmark-dev
     dpkg-dev autoconf automake libtool make python3
     nsis zip

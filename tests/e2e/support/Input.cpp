@@ -8,7 +8,7 @@ namespace velmora::e2e {
 
 namespace {
 
-constexpr DWORD PointerSettleMs = 150;
+constexpr DWORD PointerSettleMs = 60;
 
 INPUT Key(WORD virtualKey, bool up) {
     INPUT input{};
@@ -97,20 +97,19 @@ bool MoveMouseTo(POINT screen) {
     std::vector<INPUT> inputs{MouseButton(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE)};
     inputs[0].mi.dx = Normalise(screen.x, GetSystemMetrics(SM_CXSCREEN));
     inputs[0].mi.dy = Normalise(screen.y, GetSystemMetrics(SM_CYSCREEN));
-    if (!Send(inputs)) {
-        return false;
+    // A hand comes to rest with more than one move. Under Wine the second one matters: the
+    // window a click goes to is the one found under the pointer when it last moved, and a
+    // program that was just started may have put its window there after the first move (seen
+    // as a lost first click into a program started after another was ended).
+    for (int move = 0; move < 2; ++move) {
+        if (!Send(inputs) || !WaitUntil([&] {
+                POINT at{};
+                return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
+            })) {
+            return false;
+        }
+        Sleep(PointerSettleMs);
     }
-    if (!WaitUntil([&] {
-            POINT at{};
-            return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
-        })) {
-        return false;
-    }
-    // The cursor is where it was sent at once, but Wine's X driver warps the X pointer behind it;
-    // a button pressed before that warp has come back is lost now and then (seen on the first
-    // click into a program started after another was ended). A hand rests a moment before it
-    // clicks, and so does this.
-    Sleep(PointerSettleMs);
     return true;
 }
 
