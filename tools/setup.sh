@@ -5,6 +5,14 @@ set -euo pipefail
 
 CACHE="${VELMORA_CACHE:-${HOME:-/root}/.cache/velmora}"
 SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32"
+# How the Windows libsodium is configured; a cache built another way is built again. Velmora
+# needs only Argon2id and the helpers around it: the minimal build, each function in a section of
+# its own so that the linker keeps what is called.
+SODIUM_RECIPE="--enable-minimal CFLAGS=-O2 -ffunction-sections -fdata-sections"
+sodium_ready() {
+    [ -f "$SODIUM_PREFIX/lib/libsodium.a" ] &&
+        [ "$(cat "$SODIUM_PREFIX/.velmora-recipe" 2>/dev/null)" = "$SODIUM_RECIPE" ]
+}
 LOG="$CACHE/setup.log"
 mkdir -p "$CACHE"
 : >"$LOG"
@@ -38,7 +46,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 need_src=0
-[ -f "$SODIUM_PREFIX/lib/libsodium.a" ] || need_src=1
+sodium_ready || need_src=1
 
 if [ ${#missing[@]} -gt 0 ] || [ $need_src = 1 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -61,20 +69,21 @@ SRC
 fi
 
 # libsodium for the 32-bit Windows build, from Debian's own source package.
-if [ ! -f "$SODIUM_PREFIX/lib/libsodium.a" ]; then
+if ! sodium_ready; then
     src="$CACHE/libsodium-src"
-    rm -rf "$src"
+    rm -rf "$src" "$SODIUM_PREFIX"
     mkdir -p "$src"
     (cd "$src" && apt-get source --download-only libsodium >>"$LOG" 2>&1) || fail "apt-get source libsodium"
     (cd "$src" && dpkg-source -x --no-check ./*.dsc tree >>"$LOG" 2>&1) || fail "unpacking libsodium"
     (
         cd "$src/tree"
         ./autogen.sh -s
-        ./configure --host=i686-w64-mingw32 --disable-shared --enable-static \
-            --prefix="$SODIUM_PREFIX" CC=i686-w64-mingw32-gcc-posix CFLAGS="-O2"
+        ./configure --host=i686-w64-mingw32 --disable-shared --enable-static --enable-minimal \
+            --prefix="$SODIUM_PREFIX" CC=i686-w64-mingw32-gcc-posix CFLAGS="-O2 -ffunction-sections -fdata-sections"
         make -j"$(nproc)"
         make install
     ) >>"$LOG" 2>&1 || fail "building libsodium for i686-w64-mingw32"
+    echo "$SODIUM_RECIPE" >"$SODIUM_PREFIX/.velmora-recipe"
     rm -rf "$src"
 fi
 
