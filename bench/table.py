@@ -4,7 +4,7 @@
   bench/table.py HOST.json WIN32.tsv
 
 HOST.json is Google Benchmark's JSON output of velmora_micro_bench run with repetitions;
-WIN32.tsv is what VelmoraBench.exe writes with --out (tools/bench.sh appends the stripped exe).
+WIN32.tsv is what VelmoraBench.exe writes with --out.
 A ratio is median / limit: at most 1 is within the limit. The hash rows show their time over
 the memory floor instead.
 """

@@ -39,14 +39,6 @@ if cmake --preset win32-bench >/dev/null && cmake --build --preset win32-bench -
     else
         failed+=(wine-prefix)
     fi
-    # What the exe would weigh without its symbols, beside the size it is built at.
-    stripped="$(mktemp)"
-    if [ -f "$results/win32.tsv" ] && i686-w64-mingw32-strip -o "$stripped" "$win/src/app/Velmora.exe"; then
-        kib="$(awk -v b="$(stat -c %s "$stripped")" 'BEGIN { printf "%.3f", b / 1024 }')"
-        printf 'exe_stripped\t%s\t%s\t%s\t%s\t%s\t1\tKiB\t512\tVelmora.exe size, symbols stripped\n' \
-            "$kib" "$kib" "$kib" "$kib" "$kib" >>"$results/win32.tsv"
-    fi
-    rm -f "$stripped"
 else
     failed+=(win32-build)
 fi
