@@ -11,7 +11,7 @@ WINE_DIR="$VELMORA_BUILD_DIR/wine"
 TEMPLATE="$WINE_DIR/template"
 
 # Bump when the recipe below changes, so that old template prefixes are rebuilt.
-TEMPLATE_RECIPE=1
+TEMPLATE_RECIPE=3
 SCREEN_SIZE=1024x768
 
 XVFB_PID=""
@@ -94,7 +94,12 @@ prepare_template() {
         OWNED_PREFIX="$new"
         (
             wine_env "$new"
+            # Wine's own TrueType fonts (Debian's fonts-wine) are not looked for where the
+            # package puts them; in the prefix's Fonts folder they are found, and title bars
+            # draw their buttons with Marlett as on Windows instead of the letters that stand
+            # for them.
             timeout 300 wineboot -i &&
+                cp /usr/share/wine/fonts/*.ttf "$new/drive_c/windows/Fonts/" &&
                 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
                 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$SCREEN_SIZE" /f
             rc=$?
