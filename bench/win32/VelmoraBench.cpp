@@ -195,22 +195,6 @@ std::optional<std::vector<std::string>> ImportedDlls(const std::vector<unsigned 
     }
 }
 
-// Whether the icon's place in the notification area shows a picture, not the bare task bar.
-bool IconDrawnAt(int place) {
-    const std::optional<POINT> at = TrayIconPoint(place);
-    const std::optional<Image> image =
-        at ? CaptureScreen({at->x - 8, at->y - 8, at->x + 8, at->y + 8}) : std::nullopt;
-    if (!image) {
-        return false;
-    }
-    std::set<std::uint32_t> colours;
-    for (std::size_t i = 0; i + 2 < image->rgb.size(); i += 3) {
-        colours.insert((std::uint32_t{image->rgb[i]} << 16) | (std::uint32_t{image->rgb[i + 1]} << 8) |
-                       image->rgb[i + 2]);
-    }
-    return colours.size() >= 3;
-}
-
 // A masked box keeps its text from other processes; the "*" it draws for each character is
 // what there is to go by. An empty box shows at most its caret.
 bool ShowsText(HWND box) {

@@ -40,7 +40,7 @@ public:
     // thread's window may take before the lock is given up.
     static constexpr std::uint32_t IconRequestTimeoutMs = 200;
     static constexpr std::uint32_t HideConfirmTimeoutMs = 500;
-    static constexpr std::uint32_t HideConfirmPollMs = 10;
+    static constexpr std::uint32_t HideConfirmPollMs = 1;
 
 private:
     Hicon GetWindowIcon();

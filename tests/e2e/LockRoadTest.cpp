@@ -56,25 +56,6 @@ std::wstring Hex(HWND window) {
     return Wide(velmora::HandleToText(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))));
 }
 
-// Whether something is drawn at the icon's place in the notification area, not just the task
-// bar's plain face.
-bool IconDrawnAt(int place) {
-    const std::optional<POINT> at = TrayIconPoint(place);
-    if (!at) {
-        return false;
-    }
-    const std::optional<Image> image = CaptureScreen({at->x - 8, at->y - 8, at->x + 8, at->y + 8});
-    if (!image) {
-        return false;
-    }
-    std::set<std::uint32_t> colours;
-    for (std::size_t i = 0; i + 2 < image->rgb.size(); i += 3) {
-        colours.insert((std::uint32_t{image->rgb[i]} << 16) | (std::uint32_t{image->rgb[i + 1]} << 8) |
-                       image->rgb[i + 2]);
-    }
-    return colours.size() >= 3;
-}
-
 class LockRoad : public testing::Test {
 protected:
     void SetUp() override {

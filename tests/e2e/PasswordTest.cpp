@@ -76,24 +76,6 @@ bool LooksEmpty(HWND box) {
     return ink >= 0 && ink <= ClientSize(box).cy;
 }
 
-// Whether the icon's place in the notification area shows a picture, not the bare task bar.
-bool IconDrawnAt(int place) {
-    const std::optional<POINT> at = TrayIconPoint(place);
-    if (!at) {
-        return false;
-    }
-    const std::optional<Image> image = CaptureScreen({at->x - 8, at->y - 8, at->x + 8, at->y + 8});
-    if (!image) {
-        return false;
-    }
-    std::set<std::uint32_t> colours;
-    for (std::size_t i = 0; i + 2 < image->rgb.size(); i += 3) {
-        colours.insert((std::uint32_t{image->rgb[i]} << 16) | (std::uint32_t{image->rgb[i + 1]} << 8) |
-                       image->rgb[i + 2]);
-    }
-    return colours.size() >= 3;
-}
-
 void Shoot(HWND window, const wchar_t* name) {
     const std::wstring shot = SaveWindowScreenshot(window, name);
     EXPECT_FALSE(shot.empty()) << "could not save " << Narrow(name);

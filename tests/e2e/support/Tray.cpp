@@ -1,5 +1,9 @@
 #include "support/Tray.h"
 
+#include <cstdint>
+#include <set>
+
+#include "support/Screenshot.h"
 #include "support/WindowQuery.h"
 
 namespace velmora::e2e {
@@ -22,6 +26,22 @@ std::optional<POINT> TrayIconPoint(int place) {
         return std::nullopt;
     }
     return point;
+}
+
+bool IconDrawnAt(int place) {
+    const std::optional<POINT> at = TrayIconPoint(place);
+    const std::optional<Image> image =
+        at ? CaptureScreen({at->x - 8, at->y - 8, at->x + 8, at->y + 8}) : std::nullopt;
+    if (!image) {
+        return false;
+    }
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 2 < image->rgb.size(); i += 3) {
+        colours.insert((std::uint32_t{image->rgb[i]} << 16) | (std::uint32_t{image->rgb[i + 1]} << 8) |
+                       image->rgb[i + 2]);
+    }
+    // The bare task bar is one colour, two with an edge; an icon brings more.
+    return colours.size() >= 3;
 }
 
 } // namespace velmora::e2e

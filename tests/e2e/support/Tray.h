@@ -19,4 +19,7 @@ HWND FindTaskbar();
 // in the notification area longest, 1 the next, and so on. Nothing while there is no task bar.
 std::optional<POINT> TrayIconPoint(int place);
 
+// Whether the icon's place in the notification area shows a picture, not the bare task bar.
+bool IconDrawnAt(int place);
+
 } // namespace velmora::e2e
