@@ -359,14 +359,15 @@ TEST_F(LockRoad, AKilledVelmoraTakesBackItsLocksAtTheNextStart) {
     ASSERT_NE(mainWindow, nullptr);
     ASSERT_TRUE(Responds(mainWindow));
     EXPECT_FALSE(IsWindowVisible(target[0])) << "the start showed the window";
-    // The dead Velmora's icon may linger in the tray until the mouse passes over it, as on
-    // Windows; the new one is the next place to the left, or the same place once it is gone.
-    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    // Wine's tray drops the icons of a window that died; the one at the first place is the new
+    // Velmora's.
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && !IconDrawnAt(1); }));
     SaveWindowScreenshot(FindTaskbar(), L"tray-after-restart");
 
-    PostDoubleClick(0);
+    // The icon in the tray is the new Velmora's: a double-click on it asks for the password.
+    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
     HWND prompt = PromptUp();
-    ASSERT_NE(prompt, nullptr) << "the recovered slot opened no prompt";
+    ASSERT_NE(prompt, nullptr) << "the recovered slot's icon opened no prompt";
     Answer(prompt, L"999");
     ASSERT_TRUE(Responds(mainWindow));
     EXPECT_FALSE(IsWindowVisible(target[0])) << "a wrong password showed the window";
@@ -395,6 +396,33 @@ TEST_F(LockRoad, AWindowThatShowsItselfWhileLockedIsHiddenAgain) {
     EXPECT_FALSE(IsWindowVisible(target[0]));
     EXPECT_TRUE(IconDrawnAt(0));
 
+    PostDoubleClick(0);
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
+}
+
+// Windows ends the session: Velmora agrees at once, asks nothing, ends with the window still
+// hidden, and takes it back at the next start (as after an installer ended it alone).
+TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndLeavesTheLockToTheNextStart) {
+    const std::vector<HWND> target = StartTargets(L"Session - Lock Target", 1);
+    ASSERT_EQ(target.size(), 1u);
+    ASSERT_TRUE(LockWithCtrlSpace(target[0]));
+
+    DWORD_PTR agreed = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG,
+                                    5000, &agreed));
+    EXPECT_EQ(agreed, static_cast<DWORD_PTR>(TRUE));
+    SendMessageTimeoutW(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    EXPECT_TRUE(velmora.WaitForExit(15s).has_value()) << "Velmora did not end with the session";
+    EXPECT_FALSE(IsWindowVisible(target[0]));
+
+    ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
+    mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
     PostDoubleClick(0);
     const HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr);
