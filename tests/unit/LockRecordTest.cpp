@@ -72,6 +72,23 @@ TEST_F(LockRoad, AStoreThatRefusesTheRecordDoesNotStopTheLock) {
     EXPECT_TRUE(Visible(target));
 }
 
+TEST_F(LockRoad, AStoreThatCannotBeReadAtStartLeavesTheStartAsUsual) {
+    const Hwnd target = NewTarget();
+    LockByHotKey(target);
+    program.reset();
+    d.trayIcons.clear();
+    d.settings.failReads = true;
+    StartProgram();
+    EXPECT_EQ(SlotOf(target), -1);
+    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_FALSE(Visible(target)) << "nothing is shown for want of a record";
+    // Nothing was deleted either: once the store reads again, the next start takes it back.
+    d.settings.failReads = false;
+    program.reset();
+    StartProgram();
+    EXPECT_EQ(SlotOf(target), 0);
+}
+
 // Velmora is ended without a chance to show anything (a crash, Task Manager), and started again.
 TEST_F(LockRoad, AStartAfterAKillTakesBackOnlyTheWindowsThatAreStillTheSameAndHidden) {
     std::vector<Hwnd> targets;
