@@ -147,14 +147,6 @@ LockedWindow Form1::Identify(std::int32_t slot, Hwnd hwnd) {
     return window;
 }
 
-bool Form1::StillTheSame(const Window& slot) {
-    if (!platform_.wm.IsWindow(slot.hwnd)) {
-        return false;
-    }
-    const LockedWindow now = Identify(slot.Id, slot.hwnd);
-    return now.processId == slot.ProcessId && now.className == slot.ClassName;
-}
-
 void Form1::UpdateWatch() {
     modMain_.WatchLockedWindows(
         std::any_of(Slots.begin(), Slots.end(),
@@ -297,7 +289,7 @@ void Form1::WindowShown(Hwnd hwnd) {
         return;
     }
     for (const auto& slot : Slots) {
-        if (slot && slot->Hiding && slot->hwnd == hwnd && StillTheSame(*slot)) {
+        if (slot && slot->Hiding && slot->hwnd == hwnd && slot->StillTheSame()) {
             slot->HideAgain();
         }
     }
@@ -305,7 +297,7 @@ void Form1::WindowShown(Hwnd hwnd) {
 
 void Form1::HideShownWindows() {
     for (const auto& slot : Slots) {
-        if (slot && slot->Hiding && platform_.wm.IsWindowVisible(slot->hwnd) && StillTheSame(*slot)) {
+        if (slot && slot->Hiding && platform_.wm.IsWindowVisible(slot->hwnd) && slot->StillTheSame()) {
             slot->HideAgain();
         }
     }

@@ -78,7 +78,6 @@ private:
     // Brings back into their slots the windows a Velmora that was ended left locked.
     void RecoverLocks();
     LockedWindow Identify(std::int32_t slot, Hwnd hwnd);
-    bool StillTheSame(const Window& slot);
     void UpdateWatch();
 
     const Platform& platform_;

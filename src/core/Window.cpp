@@ -1,6 +1,7 @@
 #include "core/Window.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "core/AccessGate.h"
 #include "platform/System.h"
@@ -43,6 +44,21 @@ bool Window::Hide() {
     return false;
 }
 
+bool Window::StillTheSame() {
+    if (ProcessId == 0 && ClassName.empty()) {
+        return true;
+    }
+    if (!wm_.IsWindow(hwnd)) {
+        return false;
+    }
+    std::uint32_t processId = 0;
+    wm_.GetWindowThreadProcessId(hwnd, &processId);
+    char name[257] = {};
+    const int n = wm_.GetClassNameA(hwnd, name, static_cast<int>(sizeof name));
+    return processId == ProcessId &&
+           std::string_view(name, n > 0 ? static_cast<std::size_t>(n) : 0) == ClassName;
+}
+
 void Window::Show(bool bShow) {
     if (hwnd == 0) {
         return;
@@ -51,10 +67,14 @@ void Window::Show(bool bShow) {
         if (!gate_.VerifyAccess()) {
             return;
         }
-        if (OwnThread()) {
-            wm_.ShowWindow(hwnd, win::SW_SHOW);
-        } else {
-            wm_.ShowWindowAsync(hwnd, win::SW_SHOW);
+        // A window that died while locked frees its slot all the same; but should its handle
+        // name another program's window by now, that one was never locked and is not shown.
+        if (StillTheSame()) {
+            if (OwnThread()) {
+                wm_.ShowWindow(hwnd, win::SW_SHOW);
+            } else {
+                wm_.ShowWindowAsync(hwnd, win::SW_SHOW);
+            }
         }
         Hiding = false;
         balloon_.RemoveTrayIcon(Id);

@@ -36,6 +36,10 @@ public:
     // and its icon stay as they are.
     void HideAgain();
 
+    // Whether hwnd still names the window that was locked (same process and class); true when
+    // nothing was noted of it.
+    bool StillTheSame();
+
     // How long one icon request may wait for the window, and how long a hide of another
     // thread's window may take before the lock is given up.
     static constexpr std::uint32_t IconRequestTimeoutMs = 200;

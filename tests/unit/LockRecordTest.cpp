@@ -224,15 +224,27 @@ TEST_F(LockRoad, WithoutWinEventsTheTimerFindsTheWindowThatShowedItself) {
     EXPECT_TRUE(d.timers.empty()) << "the last unlock ends the watch";
 }
 
-TEST_F(LockRoad, AHandleThatNowNamesAnotherWindowIsNotHidden) {
-    const Hwnd target = NewTarget();
-    LockByHotKey(target);
-    // The locked window was closed and a new one of another program got its handle.
-    d.Get(target).processId = 777;
-    d.ShowOnItsOwn(target);
+// The locked window was closed and a window of another program got its handle: that window
+// was never locked, so it is neither hidden again nor shown by the unlock.
+TEST_F(LockRoad, AHandleThatNowNamesAnotherWindowIsLeftAlone) {
+    const Hwnd shown = NewTarget();
+    const Hwnd hidden = NewTarget();
+    LockByHotKey(shown);
+    LockByHotKey(hidden);
+    d.Get(shown).processId = 777;
+    d.Get(hidden).className = "SomeoneElsesHiddenWindow";
+
+    d.ShowOnItsOwn(shown);
     d.DeliverWinEvents();
     ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
-    EXPECT_TRUE(Visible(target));
+    EXPECT_TRUE(Visible(shown));
+
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 1));
+    EXPECT_EQ(gate.calls, 1);
+    EXPECT_FALSE(Visible(hidden));
+    // The slot is free and its icon gone, as for a window that died.
+    EXPECT_FALSE(form1().Slots[1]->Hiding);
+    EXPECT_EQ(d.Icon(main(), 1), nullptr);
 }
 
 TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndKeepsTheLocks) {
