@@ -242,6 +242,11 @@ void Form1::Command1_Click() {
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
     const LockedWindow identity = Identify(slot.Id, target);
+    // Recorded before the hide: the icon request lets other messages in while it waits, the end
+    // of the session among them, and a Velmora ended there must still know the window at its
+    // next start. A record of a window that was never hidden is dropped then, as it is visible.
+    // Should the store refuse, the lock holds all the same.
+    record_.Save(identity);
     locking_ = true;
     slot.hwnd = target;
     slot.Show(false);
@@ -249,14 +254,12 @@ void Form1::Command1_Click() {
     if (!slot.Hiding) {
         // The window manager would not hide it: nothing is claimed, the slot is as it was.
         slot.hwnd = previous;
+        record_.Erase(slot.Id);
         platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
         return;
     }
     slot.ProcessId = identity.processId;
     slot.ClassName = identity.className;
-    // Should the store refuse, the lock holds all the same; only a Velmora that is ended before
-    // the window is shown again would then not know it at its next start.
-    record_.Save(identity);
     UpdateWatch();
     FindFreeSlot();
 }

@@ -422,7 +422,12 @@ TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndLeavesTheLockToTheNextStart) {
     ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
     mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    if (!WaitUntil([] { return IconDrawnAt(0); })) {
+        SaveScreen(L"restart-without-icon");
+        const auto record = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", L"0");
+        FAIL() << "no icon after the restart; record " << (record ? Narrow(*record) : "none") << " icon1 "
+               << IconDrawnAt(1) << " visible " << IsWindowVisible(target[0]);
+    }
     PostDoubleClick(0);
     const HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr);

@@ -60,6 +60,26 @@ TEST_F(LockRoad, EachLockIsRecordedUntilItsWindowIsShown) {
     EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "0"));
 }
 
+// The icon request lets other messages in while it waits for the shell; if the session ends
+// there, Velmora is gone before the lock has finished, and the record must already be written.
+TEST_F(LockRoad, TheRecordIsWrittenBeforeTheWindowIsHiddenAndDroppedWhenTheHideFails) {
+    sim::SimWindow& target = d.AddWindow("Target");
+    std::optional<std::string> recordWhenHidden;
+    target.onShowChanged = [&](sim::SimWindow& w) {
+        if (!w.visible) {
+            recordWhenHidden = d.settings.Get("Velmora", "Locked", "0");
+        }
+    };
+    LockByHotKey(target.hwnd);
+    EXPECT_TRUE(recordWhenHidden);
+
+    sim::SimWindow& refusing = d.AddWindow("Elevated");
+    refusing.refusesShowWindow = true;
+    LockByHotKey(refusing.hwnd);
+    EXPECT_EQ(Boxes().back(), NotValid);
+    EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "1"));
+}
+
 TEST_F(LockRoad, AStoreThatRefusesTheRecordDoesNotStopTheLock) {
     d.settings.failWrites = true;
     const Hwnd target = NewTarget();
