@@ -209,9 +209,9 @@ bool ShowsText(HWND box) {
     return dark > ClientSize(box).cy;
 }
 
-HWND PasswordBox(HWND form, const ui::FormSpec& spec) {
-    for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-        if (spec.controls[i].name == "Password") {
+HWND PasswordBox(HWND form, const ui::FormLayout& layout) {
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        if (layout.controls[i].name == "Password") {
             return FindChildById(form, ControlId(i));
         }
     }

@@ -79,7 +79,7 @@ class FormsRuntime {
 public:
     virtual ~FormsRuntime() = default;
     // Builds the window hidden, centred on the screen, then raises events.Form_Load().
-    virtual std::unique_ptr<Form> LoadForm(const ui::FormSpec& spec, FormEvents& events) = 0;
+    virtual std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) = 0;
     // A message box with a single OK button, the given icon style and the application title
     // "Velmora"; it runs a nested message loop until the user answers.
     virtual int MsgBox(std::string_view prompt, std::uint32_t style) = 0;

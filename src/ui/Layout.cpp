@@ -4,8 +4,8 @@
 
 namespace velmora::ui {
 
-const ControlSpec* FormSpec::Find(std::string_view controlName) const {
-    for (const ControlSpec& c : controls) {
+const ControlLayout* FormLayout::Find(std::string_view controlName) const {
+    for (const ControlLayout& c : controls) {
         if (c.name == controlName) {
             return &c;
         }
@@ -26,7 +26,7 @@ using K = ControlKind;
 using namespace Style;
 
 // clang-format off
-constexpr std::array<ControlSpec, 8> MainControls{{
+constexpr std::array<ControlLayout, 8> MainControls{{
     // name        kind        parent    caption                                                     left  top   width height tab shown
     {"Frame1",    K::Frame,   "",       "Welcome to Velmora",                                        120,   80, 3855, 1575, 0, true},
     {"Label3",    K::Label,   "Frame1", "Password to Lock/Unlock Window",                            240,  280, 3375,  255, 7, true, Bold | Underline | Centred},
@@ -38,7 +38,7 @@ constexpr std::array<ControlSpec, 8> MainControls{{
     {"HideMe",    K::Button,  "",       "Hide Velmora To Taskbar Tray",                              120, 1680, 3855,  375, 8, true, Underline},
 }};
 
-constexpr std::array<ControlSpec, 4> PasswordControls{{
+constexpr std::array<ControlLayout, 4> PasswordControls{{
     {"Label1",       K::Label,   "", "Enter password to unlock window", 120,  125, 4335, 255, 3, true, Bold | Underline | Centred},
     {"Password",     K::TextBox, "", "",                                120,  480, 4335, 285, 0, true, Masked},
     {"OKButton",     K::Button,  "", "OK",                             2400,  840, 2055, 375, 1, true, Bold | Underline | DefaultButton},
@@ -46,19 +46,19 @@ constexpr std::array<ControlSpec, 4> PasswordControls{{
 }};
 // clang-format on
 
-const FormSpec MainSpec{"Form1", "Velmora",       4155, 2130,        Border::FixedSingle,
-                        true,    "MS Sans Serif", 8.25, MainControls};
-const FormSpec PasswordSpec{
+const FormLayout MainLayout{"Form1", "Velmora",       4155, 2130,        Border::FixedSingle,
+                            true,    "MS Sans Serif", 8.25, MainControls};
+const FormLayout PasswordLayout{
     "PasswordForm", "Enter Password", 4650, 1290, Border::FixedDialog, false, "MS Sans Serif",
     8.25,           PasswordControls};
 
 } // namespace
 
-const FormSpec& MainWindowLayout() {
-    return MainSpec;
+const FormLayout& MainWindowLayout() {
+    return MainLayout;
 }
-const FormSpec& PasswordFormLayout() {
-    return PasswordSpec;
+const FormLayout& PasswordFormLayout() {
+    return PasswordLayout;
 }
 
 } // namespace velmora::ui

@@ -18,7 +18,7 @@ inline constexpr unsigned Disabled = 1u << 5;      // created disabled
 
 // One control of a window, in twips; a control whose parent names a frame is placed
 // relative to that frame's client area.
-struct ControlSpec {
+struct ControlLayout {
     std::string_view name;
     ControlKind kind;
     std::string_view parent; // empty: the window itself
@@ -39,7 +39,7 @@ enum class Border {
     FixedDialog, // dialog frame with a close box only; not resizable
 };
 
-struct FormSpec {
+struct FormLayout {
     std::string_view name;
     std::string_view caption;
     int clientWidth; // twips
@@ -48,9 +48,9 @@ struct FormSpec {
     bool showInTaskbar;
     std::string_view fontName;
     double fontPoints;
-    std::span<const ControlSpec> controls;
+    std::span<const ControlLayout> controls;
 
-    const ControlSpec* Find(std::string_view controlName) const;
+    const ControlLayout* Find(std::string_view controlName) const;
 };
 
 inline constexpr int TwipsPerInch = 1440;
@@ -58,7 +58,7 @@ inline constexpr int TwipsPerInch = 1440;
 // Twips to pixels at the given dots per inch, rounded to the nearest pixel as MulDiv does.
 int TwipsToPixels(int twips, int dpi);
 
-const FormSpec& MainWindowLayout();
-const FormSpec& PasswordFormLayout();
+const FormLayout& MainWindowLayout();
+const FormLayout& PasswordFormLayout();
 
 } // namespace velmora::ui

@@ -27,7 +27,7 @@ int Px(int twips) {
     return ui::TwipsToPixels(twips, Dpi);
 }
 
-const ui::FormSpec& Form() {
+const ui::FormLayout& Form() {
     return ui::MainWindowLayout();
 }
 
@@ -51,10 +51,10 @@ Box ToBox(const RECT& r) {
 
 // Where the control should be in the main window's client area: a control on the frame is laid
 // out relative to the frame, so the frame's own place is added.
-Box ExpectedBox(const ui::ControlSpec& spec) {
-    Box box{Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height)};
-    if (!spec.parent.empty()) {
-        const ui::ControlSpec* frame = Form().Find(spec.parent);
+Box ExpectedBox(const ui::ControlLayout& layout) {
+    Box box{Px(layout.left), Px(layout.top), Px(layout.width), Px(layout.height)};
+    if (!layout.parent.empty()) {
+        const ui::ControlLayout* frame = Form().Find(layout.parent);
         if (frame != nullptr) {
             box.left += Px(frame->left);
             box.top += Px(frame->top);
@@ -122,37 +122,37 @@ TEST(MainWindow, HasAFixedBorderAndACloseBoxOnly) {
 TEST(MainWindow, FrameContainsItsControls) {
     HWND main = VelmoraSession::Main();
     for (std::size_t i = 0; i < Form().controls.size(); ++i) {
-        const ui::ControlSpec& spec = Form().controls[i];
+        const ui::ControlLayout& layout = Form().controls[i];
         HWND control = FindChildById(main, ControlId(i));
         if (control == nullptr) {
             continue; // told by the per-control tests
         }
         HWND expectedParent =
-            spec.parent.empty() ? main : FindChildById(main, ControlId(IndexOf(spec.parent)));
+            layout.parent.empty() ? main : FindChildById(main, ControlId(IndexOf(layout.parent)));
         EXPECT_EQ(GetParent(control), expectedParent)
-            << spec.name << " should lie on " << (spec.parent.empty() ? "the window" : spec.parent);
+            << layout.name << " should lie on " << (layout.parent.empty() ? "the window" : layout.parent);
     }
 }
 
 class MainWindowControl : public testing::TestWithParam<std::size_t> {
 protected:
-    const ui::ControlSpec& Spec() const { return Form().controls[GetParam()]; }
+    const ui::ControlLayout& Entry() const { return Form().controls[GetParam()]; }
 
     HWND Control() const {
         HWND control = FindChildById(VelmoraSession::Main(), ControlId(GetParam()));
-        EXPECT_NE(control, nullptr) << "no control " << Spec().name << " with the ID "
+        EXPECT_NE(control, nullptr) << "no control " << Entry().name << " with the ID "
                                     << ControlId(GetParam());
         return control;
     }
 };
 
 TEST_P(MainWindowControl, HasItsKindCaptionPlaceAndSize) {
-    const ui::ControlSpec& spec = Spec();
+    const ui::ControlLayout& layout = Entry();
     HWND control = Control();
     ASSERT_NE(control, nullptr);
 
     const std::string className = Narrow(ClassName(control));
-    switch (spec.kind) {
+    switch (layout.kind) {
     case ui::ControlKind::Label:
         EXPECT_TRUE(SameClass(control, L"Static")) << className;
         break;
@@ -172,23 +172,24 @@ TEST_P(MainWindowControl, HasItsKindCaptionPlaceAndSize) {
         break;
     }
     // The masked box shows the lock password; a test never reads it back.
-    if (!spec.Has(ui::Style::Masked)) {
-        EXPECT_EQ(Narrow(WindowText(control)), spec.caption);
+    if (!layout.Has(ui::Style::Masked)) {
+        EXPECT_EQ(Narrow(WindowText(control)), layout.caption);
     }
-    EXPECT_EQ(ToBox(RectInClientOf(control, VelmoraSession::Main())), ExpectedBox(spec));
+    EXPECT_EQ(ToBox(RectInClientOf(control, VelmoraSession::Main())), ExpectedBox(layout));
 }
 
 TEST_P(MainWindowControl, IsShownEnabledAndMaskedAsLaidOut) {
-    const ui::ControlSpec& spec = Spec();
+    const ui::ControlLayout& layout = Entry();
     HWND control = Control();
     ASSERT_NE(control, nullptr);
     const DWORD style = WindowStyle(control);
 
-    EXPECT_EQ((style & WS_VISIBLE) != 0, spec.visible) << (spec.visible ? "should show" : "should be hidden");
-    EXPECT_EQ(IsWindowEnabled(control) != FALSE, !spec.Has(ui::Style::Disabled))
-        << (spec.Has(ui::Style::Disabled) ? "should be disabled" : "should be enabled");
-    if (spec.kind == ui::ControlKind::TextBox) {
-        const bool masked = spec.Has(ui::Style::Masked);
+    EXPECT_EQ((style & WS_VISIBLE) != 0, layout.visible)
+        << (layout.visible ? "should show" : "should be hidden");
+    EXPECT_EQ(IsWindowEnabled(control) != FALSE, !layout.Has(ui::Style::Disabled))
+        << (layout.Has(ui::Style::Disabled) ? "should be disabled" : "should be enabled");
+    if (layout.kind == ui::ControlKind::TextBox) {
+        const bool masked = layout.Has(ui::Style::Masked);
         EXPECT_EQ((style & ES_PASSWORD) != 0, masked);
         if (masked) {
             DWORD_PTR mask = 0;
@@ -197,8 +198,8 @@ TEST_P(MainWindowControl, IsShownEnabledAndMaskedAsLaidOut) {
             EXPECT_EQ(mask, static_cast<DWORD_PTR>(L'*')) << "every character shows as *";
         }
     }
-    if (spec.kind == ui::ControlKind::Label) {
-        EXPECT_EQ((style & SS_TYPEMASK) == SS_CENTER, spec.Has(ui::Style::Centred));
+    if (layout.kind == ui::ControlKind::Label) {
+        EXPECT_EQ((style & SS_TYPEMASK) == SS_CENTER, layout.Has(ui::Style::Centred));
     }
 }
 

@@ -47,9 +47,9 @@ bool Verifies(const std::optional<std::wstring>& stored, const std::string& pass
     return crypto_pwhash_str_verify(utf8.c_str(), password.c_str(), password.size()) == 0;
 }
 
-HWND PasswordBox(HWND form, const ui::FormSpec& spec) {
-    for (std::size_t i = 0; i < spec.controls.size(); ++i) {
-        if (spec.controls[i].name == "Password") {
+HWND PasswordBox(HWND form, const ui::FormLayout& layout) {
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        if (layout.controls[i].name == "Password") {
             return FindChildById(form, ControlId(i));
         }
     }

@@ -142,17 +142,17 @@ std::vector<SimForm*> SimDesktop::LiveForms() const {
     return out;
 }
 
-SimForm* SimDesktop::FindForm(std::string_view specName) const {
+SimForm* SimDesktop::FindForm(std::string_view layoutName) const {
     for (const auto& [hwnd, f] : forms_) {
-        if (f->spec().name == specName) {
+        if (f->layout().name == layoutName) {
             return f;
         }
     }
     return nullptr;
 }
 
-int SimDesktop::formsBuilt(std::string_view specName) const {
-    auto it = formBuilds_.find(specName);
+int SimDesktop::formsBuilt(std::string_view layoutName) const {
+    auto it = formBuilds_.find(layoutName);
     return it == formBuilds_.end() ? 0 : it->second;
 }
 
@@ -789,20 +789,20 @@ std::optional<std::string> SimSettingsStore::Get(const std::string& app, const s
 // ---------------------------------------------------------------------------------------------
 // SimForm
 
-SimForm::SimForm(SimDesktop& d, const ui::FormSpec& spec, FormEvents& events)
-    : d_(d), spec_(spec), events_(events) {
-    SimWindow& w = d_.AddWindow(std::string(spec.caption), "VelmoraForm");
+SimForm::SimForm(SimDesktop& d, const ui::FormLayout& layout, FormEvents& events)
+    : d_(d), layout_(layout), events_(events) {
+    SimWindow& w = d_.AddWindow(std::string(layout.caption), "VelmoraForm");
     w.visible = false;
     w.processId = d_.processId;
     w.threadId = d_.threadId;
     w.proc = FormProc;
     hwnd_ = w.hwnd;
-    for (const ui::ControlSpec& c : spec.controls) {
+    for (const ui::ControlLayout& c : layout.controls) {
         controls_[std::string(c.name)] =
             Control{std::string(c.caption), !c.Has(ui::Style::Disabled), c.visible};
     }
     d_.forms_[hwnd_] = this;
-    buildSerial = ++d_.formBuilds_[std::string(spec.name)];
+    buildSerial = ++d_.formBuilds_[std::string(layout.name)];
 }
 
 SimForm::~SimForm() {
@@ -944,7 +944,7 @@ void SimForm::ClickButton(std::string_view control) {
 }
 
 void SimForm::PressEnter() {
-    for (const ui::ControlSpec& c : spec_.controls) {
+    for (const ui::ControlLayout& c : layout_.controls) {
         if (c.Has(ui::Style::DefaultButton)) {
             ClickButton(c.name);
             return;
@@ -957,7 +957,7 @@ void SimForm::CloseByUser() {
         return;
     }
     events_.Form_Unload();
-    if (spec_.showInTaskbar) {
+    if (layout_.showInTaskbar) {
         return; // the main window: its unload handler ends the program
     }
     destroyed_ = true;
@@ -968,8 +968,8 @@ void SimForm::CloseByUser() {
 // ---------------------------------------------------------------------------------------------
 // SimFormsRuntime
 
-std::unique_ptr<Form> SimFormsRuntime::LoadForm(const ui::FormSpec& spec, FormEvents& events) {
-    auto form = std::make_unique<SimForm>(d_, spec, events);
+std::unique_ptr<Form> SimFormsRuntime::LoadForm(const ui::FormLayout& layout, FormEvents& events) {
+    auto form = std::make_unique<SimForm>(d_, layout, events);
     events.Form_Load();
     return form;
 }

@@ -234,7 +234,7 @@ private:
 // A form built by the simulated forms runtime.
 class SimForm final : public Form {
 public:
-    SimForm(SimDesktop& d, const ui::FormSpec& spec, FormEvents& events);
+    SimForm(SimDesktop& d, const ui::FormLayout& layout, FormEvents& events);
     ~SimForm() override;
 
     Hwnd hWnd() const override { return destroyed_ ? 0 : hwnd_; }
@@ -257,7 +257,7 @@ public:
     void PressEnter();  // presses the default button
     void CloseByUser(); // close box / Alt+F4
 
-    const ui::FormSpec& spec() const { return spec_; }
+    const ui::FormLayout& layout() const { return layout_; }
     bool inModalLoop() const { return modalDepth_ > 0; }
     int showModalCalls = 0;
     int buildSerial = 0; // which build of its layout this form is (1 for the first)
@@ -276,7 +276,7 @@ private:
     const Control& Ctl(std::string_view name) const;
 
     SimDesktop& d_;
-    const ui::FormSpec& spec_;
+    const ui::FormLayout& layout_;
     FormEvents& events_;
     Hwnd hwnd_;
     bool destroyed_ = false;
@@ -287,7 +287,7 @@ private:
 class SimFormsRuntime final : public FormsRuntime {
 public:
     explicit SimFormsRuntime(SimDesktop& d) : d_(d) {}
-    std::unique_ptr<Form> LoadForm(const ui::FormSpec& spec, FormEvents& events) override;
+    std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) override;
     int MsgBox(std::string_view prompt, std::uint32_t style) override;
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
@@ -364,8 +364,8 @@ public:
 
     // Forms.
     std::vector<SimForm*> LiveForms() const;
-    SimForm* FindForm(std::string_view specName) const; // the live form of that layout, if any
-    int formsBuilt(std::string_view specName) const;
+    SimForm* FindForm(std::string_view layoutName) const; // the live form of that layout, if any
+    int formsBuilt(std::string_view layoutName) const;
 
     // Scripted modal waits: each ShowModal takes the next script; it runs while the dialog
     // is up and typically types, clicks or closes. With no script left the dialog is hidden

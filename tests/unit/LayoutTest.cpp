@@ -24,14 +24,14 @@ TEST(TwipsToPixels, RoundsToTheNearestPixelAtEachDpi) {
 
 // Every control of a frame must lie on it, or below its lower edge if it is one of the hidden
 // ones that the frame clips away; names are unique and tab indices distinct.
-void CheckLayoutIsSound(const FormSpec& spec) {
+void CheckLayoutIsSound(const FormLayout& layout) {
     std::set<std::string_view> names;
     std::set<int> tabs;
-    for (const ControlSpec& c : spec.controls) {
+    for (const ControlLayout& c : layout.controls) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         EXPECT_TRUE(tabs.insert(c.tabIndex).second) << c.name;
         if (!c.parent.empty()) {
-            const ControlSpec* frame = spec.Find(c.parent);
+            const ControlLayout* frame = layout.Find(c.parent);
             ASSERT_NE(frame, nullptr) << c.name;
             EXPECT_EQ(frame->kind, ControlKind::Frame);
             EXPECT_LE(c.left + c.width, frame->width) << c.name;
@@ -41,38 +41,38 @@ void CheckLayoutIsSound(const FormSpec& spec) {
                 EXPECT_GE(c.top, frame->height) << c.name << " would show through the frame";
             }
         } else {
-            EXPECT_LE(c.left + c.width, spec.clientWidth) << c.name;
-            EXPECT_LE(c.top + c.height, spec.clientHeight) << c.name;
+            EXPECT_LE(c.left + c.width, layout.clientWidth) << c.name;
+            EXPECT_LE(c.top + c.height, layout.clientHeight) << c.name;
         }
     }
 }
 
 TEST(Layout, MainWindowIsSoundAndKeepsItsCaptions) {
-    const FormSpec& spec = MainWindowLayout();
-    CheckLayoutIsSound(spec);
-    EXPECT_EQ(spec.caption, "Velmora");
-    EXPECT_EQ(spec.Find("Label2")->caption, "Press CTRL +  SPACE on the window that you want to lock");
-    EXPECT_TRUE(spec.Find("Password")->Has(Style::Masked));
-    EXPECT_TRUE(spec.Find("Command1")->Has(Style::Disabled));
+    const FormLayout& layout = MainWindowLayout();
+    CheckLayoutIsSound(layout);
+    EXPECT_EQ(layout.caption, "Velmora");
+    EXPECT_EQ(layout.Find("Label2")->caption, "Press CTRL +  SPACE on the window that you want to lock");
+    EXPECT_TRUE(layout.Find("Password")->Has(Style::Masked));
+    EXPECT_TRUE(layout.Find("Command1")->Has(Style::Disabled));
     for (std::string_view hidden : {"Label1", "Text1", "Command1"}) {
-        EXPECT_FALSE(spec.Find(hidden)->visible) << hidden;
+        EXPECT_FALSE(layout.Find(hidden)->visible) << hidden;
     }
     // Of the controls that take the focus only Password and HideMe show, in that order.
-    EXPECT_LT(spec.Find("Password")->tabIndex, spec.Find("HideMe")->tabIndex);
+    EXPECT_LT(layout.Find("Password")->tabIndex, layout.Find("HideMe")->tabIndex);
 }
 
 TEST(Layout, PasswordPromptIsSoundWithOneDefaultButton) {
-    const FormSpec& spec = PasswordFormLayout();
-    CheckLayoutIsSound(spec);
-    EXPECT_EQ(spec.caption, "Enter Password");
-    EXPECT_FALSE(spec.showInTaskbar);
-    EXPECT_EQ(spec.Find("Password")->tabIndex, 0);
+    const FormLayout& layout = PasswordFormLayout();
+    CheckLayoutIsSound(layout);
+    EXPECT_EQ(layout.caption, "Enter Password");
+    EXPECT_FALSE(layout.showInTaskbar);
+    EXPECT_EQ(layout.Find("Password")->tabIndex, 0);
     int defaults = 0;
-    for (const ControlSpec& c : spec.controls) {
+    for (const ControlLayout& c : layout.controls) {
         defaults += c.Has(Style::DefaultButton) ? 1 : 0;
     }
     EXPECT_EQ(defaults, 1);
-    EXPECT_TRUE(spec.Find("OKButton")->Has(Style::DefaultButton));
+    EXPECT_TRUE(layout.Find("OKButton")->Has(Style::DefaultButton));
 }
 
 } // namespace

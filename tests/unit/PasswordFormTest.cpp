@@ -56,8 +56,8 @@ private:
 class AnsiRuntime final : public FormsRuntime {
 public:
     explicit AnsiRuntime(FormsRuntime& inner) : inner_(inner) {}
-    std::unique_ptr<Form> LoadForm(const ui::FormSpec& spec, FormEvents& events) override {
-        return std::make_unique<AnsiForm>(inner_.LoadForm(spec, events));
+    std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) override {
+        return std::make_unique<AnsiForm>(inner_.LoadForm(layout, events));
     }
     int MsgBox(std::string_view prompt, std::uint32_t style) override { return inner_.MsgBox(prompt, style); }
     Hinstance AppInstance() const override { return inner_.AppInstance(); }

@@ -37,8 +37,8 @@ DWORD FormExStyle(ui::Border border) {
 
 } // namespace
 
-Win32Form::Win32Form(Win32FormsRuntime& runtime, const ui::FormSpec& spec, FormEvents& events)
-    : runtime_(runtime), spec_(spec), events_(events) {
+Win32Form::Win32Form(Win32FormsRuntime& runtime, const ui::FormLayout& layout, FormEvents& events)
+    : runtime_(runtime), layout_(layout), events_(events) {
     runtime_.Register(this);
 }
 
@@ -77,9 +77,10 @@ bool Win32Form::Build() {
         dpiY = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     }
 
-    const DWORD style = FormStyle(spec_.border);
-    const DWORD exStyle = FormExStyle(spec_.border);
-    RECT frame{0, 0, ui::TwipsToPixels(spec_.clientWidth, dpiX), ui::TwipsToPixels(spec_.clientHeight, dpiY)};
+    const DWORD style = FormStyle(layout_.border);
+    const DWORD exStyle = FormExStyle(layout_.border);
+    RECT frame{0, 0, ui::TwipsToPixels(layout_.clientWidth, dpiX),
+               ui::TwipsToPixels(layout_.clientHeight, dpiY)};
     ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -88,26 +89,26 @@ bool Win32Form::Build() {
 
     // An unowned top-level window gets a task-bar button; one owned by the hidden owner does
     // not, and still has a top-level owner to give the program's icons to.
-    HWND owner = spec_.showInTaskbar ? nullptr : runtime_.OwnerWindow();
-    const std::string caption = Terminated(spec_.caption);
+    HWND owner = layout_.showInTaskbar ? nullptr : runtime_.OwnerWindow();
+    const std::string caption = Terminated(layout_.caption);
     HWND hwnd = ::CreateWindowExA(exStyle, FormClassName, caption.c_str(), style, x, y, width, height, owner,
                                   nullptr, runtime_.Instance(), this);
     if (hwnd == nullptr) {
         return false;
     }
 
-    controls_.reserve(spec_.controls.size());
-    for (std::size_t i = 0; i < spec_.controls.size(); ++i) {
-        controls_.push_back({&spec_.controls[i], FirstControlId + static_cast<int>(i), nullptr});
+    controls_.reserve(layout_.controls.size());
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        controls_.push_back({&layout_.controls[i], FirstControlId + static_cast<int>(i), nullptr});
     }
     // Frames first: the controls inside one need it as their parent.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (controls_[i].spec->kind == ui::ControlKind::Frame && !CreateControl(i, dpiX, dpiY)) {
+        if (controls_[i].layout->kind == ui::ControlKind::Frame && !CreateControl(i, dpiX, dpiY)) {
             return false;
         }
     }
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (controls_[i].spec->kind != ui::ControlKind::Frame && !CreateControl(i, dpiX, dpiY)) {
+        if (controls_[i].layout->kind != ui::ControlKind::Frame && !CreateControl(i, dpiX, dpiY)) {
             return false;
         }
     }
@@ -122,9 +123,9 @@ void Win32Form::Load() {
     }
 }
 
-HFONT Win32Form::FontFor(const ui::ControlSpec& spec) {
-    const bool bold = spec.Has(ui::Style::Bold);
-    const bool underline = spec.Has(ui::Style::Underline);
+HFONT Win32Form::FontFor(const ui::ControlLayout& layout) {
+    const bool bold = layout.Has(ui::Style::Bold);
+    const bool underline = layout.Has(ui::Style::Underline);
     UniqueFont& font = fonts_[(bold ? 1u : 0u) | (underline ? 2u : 0u)];
     if (!font) {
         int dpiY = 96;
@@ -133,7 +134,7 @@ HFONT Win32Form::FontFor(const ui::ControlSpec& spec) {
         }
         LOGFONTA lf{};
         // Points to pixels as the system's font dialog does it: 8.25 pt is 11 px at 96 DPI.
-        const int hundredths = static_cast<int>(std::lround(spec_.fontPoints * 100.0));
+        const int hundredths = static_cast<int>(std::lround(layout_.fontPoints * 100.0));
         lf.lfHeight = -::MulDiv(hundredths, dpiY, 7200);
         lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
         lf.lfUnderline = underline ? TRUE : FALSE;
@@ -142,8 +143,8 @@ HFONT Win32Form::FontFor(const ui::ControlSpec& spec) {
         lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
         lf.lfQuality = DEFAULT_QUALITY;
         lf.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
-        const std::size_t n = std::min(spec_.fontName.size(), sizeof(lf.lfFaceName) - 1);
-        std::copy_n(spec_.fontName.data(), n, lf.lfFaceName);
+        const std::size_t n = std::min(layout_.fontName.size(), sizeof(lf.lfFaceName) - 1);
+        std::copy_n(layout_.fontName.data(), n, lf.lfFaceName);
         font.reset(::CreateFontIndirectA(&lf));
     }
     return font.get();
@@ -151,26 +152,26 @@ HFONT Win32Form::FontFor(const ui::ControlSpec& spec) {
 
 bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
     Control& control = controls_[index];
-    const ui::ControlSpec& spec = *control.spec;
+    const ui::ControlLayout& layout = *control.layout;
 
     HWND parent = window_.get();
-    if (!spec.parent.empty()) {
-        const Control* frame = Find(spec.parent);
-        if (frame != nullptr && frame->hwnd != nullptr && frame->spec->kind == ui::ControlKind::Frame) {
+    if (!layout.parent.empty()) {
+        const Control* frame = Find(layout.parent);
+        if (frame != nullptr && frame->hwnd != nullptr && frame->layout->kind == ui::ControlKind::Frame) {
             parent = frame->hwnd;
         }
     }
 
     DWORD style = WS_CHILD;
     DWORD exStyle = 0;
-    if (spec.visible) {
+    if (layout.visible) {
         style |= WS_VISIBLE;
     }
-    if (spec.Has(ui::Style::Disabled)) {
+    if (layout.Has(ui::Style::Disabled)) {
         style |= WS_DISABLED;
     }
     const char* className = nullptr;
-    switch (spec.kind) {
+    switch (layout.kind) {
     case ui::ControlKind::Frame:
         className = FrameClassName;
         style |= WS_CLIPCHILDREN;
@@ -180,7 +181,7 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
     case ui::ControlKind::Label:
         className = "STATIC";
         // Both styles wrap at word breaks, which is what makes a two-line label.
-        style |= spec.Has(ui::Style::Centred) ? SS_CENTER : SS_LEFT;
+        style |= layout.Has(ui::Style::Centred) ? SS_CENTER : SS_LEFT;
         break;
     case ui::ControlKind::TextBox:
         className = "EDIT";
@@ -189,19 +190,19 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
         break;
     case ui::ControlKind::Button:
         className = "BUTTON";
-        style |= WS_TABSTOP | (spec.Has(ui::Style::DefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        style |= WS_TABSTOP | (layout.Has(ui::Style::DefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         break;
     }
 
-    const int x = ui::TwipsToPixels(spec.left, dpiX);
-    const int y = ui::TwipsToPixels(spec.top, dpiY);
-    const int cx = ui::TwipsToPixels(spec.width, dpiX);
-    const int cy = ui::TwipsToPixels(spec.height, dpiY);
+    const int x = ui::TwipsToPixels(layout.left, dpiX);
+    const int y = ui::TwipsToPixels(layout.top, dpiY);
+    const int cx = ui::TwipsToPixels(layout.width, dpiX);
+    const int cy = ui::TwipsToPixels(layout.height, dpiY);
     HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id));
-    const std::string caption = Terminated(spec.caption);
+    const std::string caption = Terminated(layout.caption);
 
     HWND hwnd = nullptr;
-    if (spec.kind == ui::ControlKind::TextBox && spec.Has(ui::Style::Masked)) {
+    if (layout.kind == ui::ControlKind::TextBox && layout.Has(ui::Style::Masked)) {
         // A Unicode box, so that a password in any script arrives whole; an ANSI box would
         // turn every character outside the code page into '?'.
         std::wstring text;
@@ -220,7 +221,7 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
         return false;
     }
     control.hwnd = hwnd;
-    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec)), FALSE);
+    ::SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(layout)), FALSE);
     return true;
 }
 
@@ -232,7 +233,7 @@ void Win32Form::ApplyTabOrder() {
         sorted.push_back(&c);
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Control* a, const Control* b) {
-        return a->spec->tabIndex < b->spec->tabIndex;
+        return a->layout->tabIndex < b->layout->tabIndex;
     });
     std::vector<std::pair<HWND, HWND>> lastOfParent; // parent, last child placed
     for (const Control* c : sorted) {
@@ -267,10 +268,10 @@ bool Win32Form::CanTakeFocus(HWND control) const {
 HWND Win32Form::FirstTextBox() const {
     const Control* first = nullptr;
     for (const Control& c : controls_) {
-        if (c.spec->kind != ui::ControlKind::TextBox || !CanTakeFocus(c.hwnd)) {
+        if (c.layout->kind != ui::ControlKind::TextBox || !CanTakeFocus(c.hwnd)) {
             continue;
         }
-        if (first == nullptr || c.spec->tabIndex < first->spec->tabIndex) {
+        if (first == nullptr || c.layout->tabIndex < first->layout->tabIndex) {
             first = &c;
         }
     }
@@ -279,7 +280,7 @@ HWND Win32Form::FirstTextBox() const {
 
 const Win32Form::Control* Win32Form::Find(std::string_view name) const {
     for (const Control& c : controls_) {
-        if (c.spec->name == name) {
+        if (c.layout->name == name) {
             return &c;
         }
     }
@@ -542,17 +543,17 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
     // Anyone can send WM_COMMAND; only a notification from the control itself counts (or, for
     // the default button, the dialog manager's Enter, which may name no window).
     const bool fromControl = from == c.hwnd;
-    if (c.spec->kind == ui::ControlKind::Button && code == BN_CLICKED &&
-        (fromControl || (from == nullptr && c.spec->Has(ui::Style::DefaultButton)))) {
-        events_.Click(c.spec->name);
-    } else if (c.spec->kind == ui::ControlKind::TextBox && code == EN_CHANGE && fromControl) {
-        events_.Change(c.spec->name, settingText_ == c.hwnd ? ChangeOrigin::Program : ChangeOrigin::User);
+    if (c.layout->kind == ui::ControlKind::Button && code == BN_CLICKED &&
+        (fromControl || (from == nullptr && c.layout->Has(ui::Style::DefaultButton)))) {
+        events_.Click(c.layout->name);
+    } else if (c.layout->kind == ui::ControlKind::TextBox && code == EN_CHANGE && fromControl) {
+        events_.Change(c.layout->name, settingText_ == c.hwnd ? ChangeOrigin::Program : ChangeOrigin::User);
     }
 }
 
 LRESULT Win32Form::DefaultButtonId() const {
     for (const Control& c : controls_) {
-        if (c.spec->kind == ui::ControlKind::Button && c.spec->Has(ui::Style::DefaultButton) &&
+        if (c.layout->kind == ui::ControlKind::Button && c.layout->Has(ui::Style::DefaultButton) &&
             c.hwnd != nullptr && ::IsWindowVisible(c.hwnd) && ::IsWindowEnabled(c.hwnd)) {
             return MAKELRESULT(c.id, DC_HASDEFID);
         }
@@ -591,7 +592,7 @@ void Win32Form::OnClose() {
         return;
     }
     EnableOtherWindows();
-    const bool main = spec_.showInTaskbar;
+    const bool main = layout_.showInTaskbar;
     ::DestroyWindow(window_.get());
     if (main) {
         ::PostQuitMessage(0);

@@ -19,7 +19,7 @@ inline constexpr int FirstControlId = 1000;
 // One window built from a layout.
 class Win32Form final : public Form {
 public:
-    Win32Form(Win32FormsRuntime& runtime, const ui::FormSpec& spec, FormEvents& events);
+    Win32Form(Win32FormsRuntime& runtime, const ui::FormLayout& layout, FormEvents& events);
     ~Win32Form() override;
     Win32Form(const Win32Form&) = delete;
     Win32Form& operator=(const Win32Form&) = delete;
@@ -43,14 +43,14 @@ public:
     Hicon FormIcon() const override;
 
     HWND Window() const { return window_.get(); }
-    bool IsMainWindow() const { return spec_.showInTaskbar; }
+    bool IsMainWindow() const { return layout_.showInTaskbar; }
 
     static bool RegisterWindowClass(HINSTANCE instance, HICON icon);
     static void UnregisterWindowClass(HINSTANCE instance);
 
 private:
     struct Control {
-        const ui::ControlSpec* spec;
+        const ui::ControlLayout* layout;
         int id;
         HWND hwnd;
     };
@@ -63,7 +63,7 @@ private:
     LRESULT DefaultButtonId() const;
 
     const Control* Find(std::string_view name) const;
-    HFONT FontFor(const ui::ControlSpec& spec);
+    HFONT FontFor(const ui::ControlLayout& layout);
     bool CreateControl(std::size_t index, int dpiX, int dpiY);
     void ApplyTabOrder();
     bool CanTakeFocus(HWND control) const;
@@ -73,7 +73,7 @@ private:
     void OnDestroyed();
 
     Win32FormsRuntime& runtime_;
-    const ui::FormSpec& spec_;
+    const ui::FormLayout& layout_;
     FormEvents& events_;
     std::vector<Control> controls_;
     // Indexed by the Bold and Underline bits of a control's style.

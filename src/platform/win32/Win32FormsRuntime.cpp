@@ -40,8 +40,8 @@ Win32FormsRuntime::~Win32FormsRuntime() {
     Win32Form::UnregisterWindowClass(instance_);
 }
 
-std::unique_ptr<Form> Win32FormsRuntime::LoadForm(const ui::FormSpec& spec, FormEvents& events) {
-    auto form = std::make_unique<Win32Form>(*this, spec, events);
+std::unique_ptr<Form> Win32FormsRuntime::LoadForm(const ui::FormLayout& layout, FormEvents& events) {
+    auto form = std::make_unique<Win32Form>(*this, layout, events);
     // A form Windows would not build is handed back destroyed: every call on it is harmless.
     if (form->Build()) {
         form->Load();

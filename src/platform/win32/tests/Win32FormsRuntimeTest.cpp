@@ -20,8 +20,8 @@ using velmora::ChangeOrigin;
 using velmora::Form;
 using velmora::ModalResult;
 using velmora::ui::ControlKind;
-using velmora::ui::ControlSpec;
-using velmora::ui::FormSpec;
+using velmora::ui::ControlLayout;
+using velmora::ui::FormLayout;
 using velmora::ui::TwipsToPixels;
 namespace Style = velmora::ui::Style;
 
@@ -89,20 +89,20 @@ int ScreenDpi(int index) {
 
 class FormsRuntimeTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Form> Load(const FormSpec& spec, Recorder& events) {
-        events.caption = spec.caption.data();
-        return runtime.LoadForm(spec, events);
+    std::unique_ptr<Form> Load(const FormLayout& layout, Recorder& events) {
+        events.caption = layout.caption.data();
+        return runtime.LoadForm(layout, events);
     }
-    HWND Control(const Form& form, const FormSpec& spec, std::string_view name) {
-        const ControlSpec* c = spec.Find(name);
-        return ::GetDlgItem(GetParentOf(form, spec, *c),
-                            velmora::win32::FirstControlId + static_cast<int>(c - spec.controls.data()));
+    HWND Control(const Form& form, const FormLayout& layout, std::string_view name) {
+        const ControlLayout* c = layout.Find(name);
+        return ::GetDlgItem(GetParentOf(form, layout, *c),
+                            velmora::win32::FirstControlId + static_cast<int>(c - layout.controls.data()));
     }
-    HWND GetParentOf(const Form& form, const FormSpec& spec, const ControlSpec& c) {
+    HWND GetParentOf(const Form& form, const FormLayout& layout, const ControlLayout& c) {
         if (c.parent.empty()) {
             return H(form.hWnd());
         }
-        return Control(form, spec, c.parent);
+        return Control(form, layout, c.parent);
     }
     // Everything already posted, through the runtime's own dispatch (the dialog manager included).
     void Pump() {
@@ -124,10 +124,10 @@ protected:
 TEST_F(FormsRuntimeTest, BuildsEachLayoutInPixelsAtTheDisplayDpi) {
     const int dpiX = ScreenDpi(LOGPIXELSX);
     const int dpiY = ScreenDpi(LOGPIXELSY);
-    for (const FormSpec* spec : {&velmora::ui::MainWindowLayout(), &velmora::ui::PasswordFormLayout()}) {
-        SCOPED_TRACE(std::string(spec->name));
+    for (const FormLayout* layout : {&velmora::ui::MainWindowLayout(), &velmora::ui::PasswordFormLayout()}) {
+        SCOPED_TRACE(std::string(layout->name));
         Recorder events;
-        auto form = Load(*spec, events);
+        auto form = Load(*layout, events);
         HWND hwnd = H(form->hWnd());
         ASSERT_NE(hwnd, nullptr);
         EXPECT_TRUE(events.windowExistedAtLoad);
@@ -136,11 +136,11 @@ TEST_F(FormsRuntimeTest, BuildsEachLayoutInPixelsAtTheDisplayDpi) {
 
         char caption[64] = {};
         ::GetWindowTextA(hwnd, caption, sizeof(caption));
-        EXPECT_EQ(std::string_view(caption), spec->caption);
+        EXPECT_EQ(std::string_view(caption), layout->caption);
         RECT client{};
         ::GetClientRect(hwnd, &client);
-        EXPECT_EQ(client.right, TwipsToPixels(spec->clientWidth, dpiX));
-        EXPECT_EQ(client.bottom, TwipsToPixels(spec->clientHeight, dpiY));
+        EXPECT_EQ(client.right, TwipsToPixels(layout->clientWidth, dpiX));
+        EXPECT_EQ(client.bottom, TwipsToPixels(layout->clientHeight, dpiY));
         RECT outer{};
         ::GetWindowRect(hwnd, &outer);
         EXPECT_LE(std::abs((outer.left + outer.right) - ::GetSystemMetrics(SM_CXSCREEN)), 1);
@@ -150,8 +150,8 @@ TEST_F(FormsRuntimeTest, BuildsEachLayoutInPixelsAtTheDisplayDpi) {
         EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
         const std::map<int, HWND> byId = ControlsById(hwnd);
-        for (std::size_t i = 0; i < spec->controls.size(); ++i) {
-            const ControlSpec& c = spec->controls[i];
+        for (std::size_t i = 0; i < layout->controls.size(); ++i) {
+            const ControlLayout& c = layout->controls[i];
             SCOPED_TRACE(std::string(c.name));
             const auto it = byId.find(velmora::win32::FirstControlId + static_cast<int>(i));
             ASSERT_NE(it, byId.end());
@@ -159,11 +159,11 @@ TEST_F(FormsRuntimeTest, BuildsEachLayoutInPixelsAtTheDisplayDpi) {
             int left = TwipsToPixels(c.left, dpiX);
             int top = TwipsToPixels(c.top, dpiY);
             if (!c.parent.empty()) {
-                const ControlSpec* frame = spec->Find(c.parent);
+                const ControlLayout* frame = layout->Find(c.parent);
                 left += TwipsToPixels(frame->left, dpiX);
                 top += TwipsToPixels(frame->top, dpiY);
                 // Inside the frame, so the frame clips it.
-                EXPECT_EQ(::GetParent(control), GetParentOf(*form, *spec, c));
+                EXPECT_EQ(::GetParent(control), GetParentOf(*form, *layout, c));
             } else {
                 EXPECT_EQ(::GetParent(control), hwnd);
             }
@@ -218,7 +218,7 @@ TEST_F(FormsRuntimeTest, OnlyTheMainWindowHasATaskBarButton) {
 
 TEST_F(FormsRuntimeTest, TabOrderFollowsTabIndexAndTheFirstTextBoxHasTheFocus) {
     struct Case {
-        const FormSpec* spec;
+        const FormLayout* layout;
         bool activatedWhileHidden;           // put into the topmost band first, as the prompt is
         std::vector<std::string_view> cycle; // from the focus on first show, Tab after Tab
     };
@@ -228,26 +228,26 @@ TEST_F(FormsRuntimeTest, TabOrderFollowsTabIndexAndTheFirstTextBoxHasTheFocus) {
         {&velmora::ui::PasswordFormLayout(), true, {"Password", "OKButton", "CancelButton", "Password"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.spec->name) + (c.activatedWhileHidden ? " activated while hidden" : ""));
+        SCOPED_TRACE(std::string(c.layout->name) + (c.activatedWhileHidden ? " activated while hidden" : ""));
         Recorder events;
-        auto form = Load(*c.spec, events);
+        auto form = Load(*c.layout, events);
         if (c.activatedWhileHidden) {
             ::SetWindowPos(H(form->hWnd()), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         }
         form->Show();
         Pump();
-        EXPECT_EQ(::GetFocus(), Control(*form, *c.spec, c.cycle[0]));
-        HWND at = Control(*form, *c.spec, c.cycle[0]);
+        EXPECT_EQ(::GetFocus(), Control(*form, *c.layout, c.cycle[0]));
+        HWND at = Control(*form, *c.layout, c.cycle[0]);
         for (std::size_t i = 1; i < c.cycle.size(); ++i) {
             at = ::GetNextDlgTabItem(H(form->hWnd()), at, FALSE);
-            EXPECT_EQ(at, Control(*form, *c.spec, c.cycle[i])) << "step " << i;
+            EXPECT_EQ(at, Control(*form, *c.layout, c.cycle[i])) << "step " << i;
         }
     }
 }
 
 TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscDoesNothing) {
     struct Case {
-        const FormSpec* spec;
+        const FormLayout* layout;
         UINT key;
         std::vector<std::string> log;
     };
@@ -258,12 +258,12 @@ TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscDoesNothing) {
         {&velmora::ui::MainWindowLayout(), VK_ESCAPE, {"Load"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.spec->name) + " key " + std::to_string(c.key));
+        SCOPED_TRACE(std::string(c.layout->name) + " key " + std::to_string(c.key));
         Recorder events;
-        auto form = Load(*c.spec, events);
+        auto form = Load(*c.layout, events);
         form->Show();
         Pump();
-        HWND box = Control(*form, *c.spec, "Password");
+        HWND box = Control(*form, *c.layout, "Password");
         ASSERT_EQ(::GetFocus(), box);
         ::PostMessageW(box, WM_KEYDOWN, c.key, 1);
         ::PostMessageW(box, WM_KEYUP, c.key, 0xC0000001);
@@ -274,14 +274,14 @@ TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscDoesNothing) {
 }
 
 TEST_F(FormsRuntimeTest, ClicksAndChangesAreRaisedUnderTheControlsNames) {
-    const FormSpec& spec = velmora::ui::MainWindowLayout();
+    const FormLayout& layout = velmora::ui::MainWindowLayout();
     Recorder events;
-    auto form = Load(spec, events);
+    auto form = Load(layout, events);
     form->Show();
     Pump();
     HWND hwnd = H(form->hWnd());
-    HWND hideMe = Control(*form, spec, "HideMe");
-    HWND text1 = Control(*form, spec, "Text1");
+    HWND hideMe = Control(*form, layout, "HideMe");
+    HWND text1 = Control(*form, layout, "Text1");
     const WPARAM hideMeClicked = MAKEWPARAM(::GetDlgCtrlID(hideMe), BN_CLICKED);
 
     struct Step {
@@ -297,7 +297,7 @@ TEST_F(FormsRuntimeTest, ClicksAndChangesAreRaisedUnderTheControlsNames) {
         {"program sets a box", [&] { form->SetText("Text1", "1A2B"); }, {"Change Text1 program"}},
         {"user types into it", [&] { ::SendMessageA(text1, WM_CHAR, 'C', 1); }, {"Change Text1 user"}},
         {"user types into the masked box",
-         [&] { ::SendMessageW(Control(*form, spec, "Password"), WM_CHAR, L'\u20ac', 1); },
+         [&] { ::SendMessageW(Control(*form, layout, "Password"), WM_CHAR, L'\u20ac', 1); },
          {"Change Password user"}},
         {"program sets a label", [&] { form->SetText("Label1", "x"); }, {}},
         {"program enables a button", [&] { form->SetEnabled("Command1", true); }, {}},
@@ -320,11 +320,11 @@ TEST_F(FormsRuntimeTest, ClicksAndChangesAreRaisedUnderTheControlsNames) {
 }
 
 TEST_F(FormsRuntimeTest, ModalShowDisablesTheOtherWindowsAndKeepsDispatchingTheirMessages) {
-    const FormSpec& spec = velmora::ui::PasswordFormLayout();
+    const FormLayout& layout = velmora::ui::PasswordFormLayout();
     Recorder mainEvents;
     Recorder events;
     auto main = Load(velmora::ui::MainWindowLayout(), mainEvents);
-    auto dialog = Load(spec, events);
+    auto dialog = Load(layout, events);
     main->Show();
     Pump();
     HWND mainHwnd = H(main->hWnd());
@@ -338,7 +338,7 @@ TEST_F(FormsRuntimeTest, ModalShowDisablesTheOtherWindowsAndKeepsDispatchingThei
     };
     // Queued before the dialog shows: the main window's message must get through the modal loop.
     ::PostMessageA(Control(*main, velmora::ui::MainWindowLayout(), "HideMe"), BM_CLICK, 0, 0);
-    ::PostMessageA(Control(*dialog, spec, "OKButton"), BM_CLICK, 0, 0);
+    ::PostMessageA(Control(*dialog, layout, "OKButton"), BM_CLICK, 0, 0);
     EXPECT_EQ(dialog->ShowModal(), ModalResult::Hidden);
     EXPECT_EQ(nested, ModalResult::AlreadyShown);
     EXPECT_FALSE(mainEnabledDuring);
@@ -349,9 +349,9 @@ TEST_F(FormsRuntimeTest, ModalShowDisablesTheOtherWindowsAndKeepsDispatchingThei
 }
 
 TEST_F(FormsRuntimeTest, ClosingTheDialogDestroysItAndLeavesAHarmlessForm) {
-    const FormSpec& spec = velmora::ui::PasswordFormLayout();
+    const FormLayout& layout = velmora::ui::PasswordFormLayout();
     Recorder events;
-    auto dialog = Load(spec, events);
+    auto dialog = Load(layout, events);
     ::PostMessageA(H(dialog->hWnd()), WM_CLOSE, 0, 0);
     EXPECT_EQ(dialog->ShowModal(), ModalResult::Destroyed);
     EXPECT_EQ(events.log, (std::vector<std::string>{"Load", "Unload"}));
