@@ -31,6 +31,7 @@
 
 #include "access/LockPassword.h"
 #include "support/App.h"
+#include "support/Controls.h"
 #include "support/Input.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
@@ -207,15 +208,6 @@ bool ShowsText(HWND box) {
         dark += image->rgb[i] + image->rgb[i + 1] + image->rgb[i + 2] < 3 * 128 ? 1 : 0;
     }
     return dark > ClientSize(box).cy;
-}
-
-HWND PasswordBox(HWND form, const ui::FormLayout& layout) {
-    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-        if (layout.controls[i].name == "Password") {
-            return FindChildById(form, ControlId(i));
-        }
-    }
-    return nullptr;
 }
 
 std::optional<std::wstring> Stored() {
@@ -409,7 +401,7 @@ void Bench::TrayFloor() {
 void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
     Figure& store = Add("keystroke", "keystroke until its hash is in the registry", "ms", 50);
     Figure& peak = Add("hash_private", "private memory, peak during a keystroke's hash", "KiB", 0);
-    const HWND box = PasswordBox(mainWindow, ui::MainWindowLayout());
+    const HWND box = FindControl(mainWindow, ui::MainWindowLayout(), "Password");
     if (box == nullptr || !BringToForeground(mainWindow) || !ClickAt(Centre(ScreenRect(box))) ||
         !Responds(mainWindow)) {
         Fail("could not put the focus into the Password box");
@@ -494,7 +486,7 @@ void Bench::LockCycles(AppProcess& velmora, HWND target) {
         prompt.samples.push_back(*up);
 
         const HWND shown = promptWindow();
-        const HWND box = PasswordBox(shown, ui::PasswordFormLayout());
+        const HWND box = FindControl(shown, ui::PasswordFormLayout(), "Password");
         if (box == nullptr || !WaitUntil([&] { return GetForegroundWindow() == shown; }) ||
             !TypeText(typed_) || !WaitUntil([&] { return ShowsText(box); })) {
             Fail("could not type into the prompt");

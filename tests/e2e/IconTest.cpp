@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/App.h"
+#include "support/Controls.h"
 #include "support/Input.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
@@ -110,16 +111,6 @@ double BestMatch(const Picture& picture, const RECT& area) {
     return best;
 }
 
-int MainWindowControl(std::string_view name) {
-    const auto& controls = velmora::ui::MainWindowLayout().controls;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].name == name) {
-            return ControlId(i);
-        }
-    }
-    return 0;
-}
-
 // The strip at the top of a window where its title bar draws the small icon.
 RECT TitleBarIconArea(HWND window) {
     const RECT outer = ScreenRect(window);
@@ -196,7 +187,7 @@ TEST_F(Icons, TheMainWindowsTitleBarShowsTheSmallPadlock) {
 
 TEST_F(Icons, TheLockedMainWindowShowsItsBigPadlockInTheTrayAndThePromptTheSmallOne) {
     ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
-    HWND hideMe = FindChildById(main_, MainWindowControl("HideMe"));
+    HWND hideMe = FindChildById(main_, ControlIdOf(velmora::ui::MainWindowLayout(), "HideMe"));
     ASSERT_NE(hideMe, nullptr);
     ASSERT_TRUE(BringToForeground(main_));
     ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));

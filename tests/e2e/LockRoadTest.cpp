@@ -20,6 +20,7 @@
 
 #include "core/Form1.h"
 #include "support/App.h"
+#include "support/Controls.h"
 #include "support/Input.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
@@ -35,22 +36,9 @@ using namespace velmora::e2e;
 using namespace std::chrono_literals;
 
 constexpr wchar_t Password[] = L"123";
-// Velmora's icons call back with this message (shell/ModBalloon.h, which cannot sit beside
-// <windows.h>): a number of the program's own, not WM_MOUSEMOVE.
-constexpr UINT TrayCallbackMessage = WM_APP + 0x200;
 constexpr UINT HangMessage = WM_APP + 1; // the lock target's "stop answering for wParam ms"
 // The static control that holds a message box's text.
 constexpr int MessageBoxTextId = 0xFFFF;
-
-int ControlOf(std::string_view name) {
-    const auto& controls = velmora::ui::MainWindowLayout().controls;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].name == name) {
-            return ControlId(i);
-        }
-    }
-    return 0;
-}
 
 std::wstring Hex(HWND window) {
     return Wide(velmora::HandleToText(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window))));
@@ -138,7 +126,7 @@ protected:
     // The icon's callbacks exactly as Wine's shell sends them for a double click.
     void PostDoubleClick(std::uint32_t slot) {
         for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
-            ASSERT_TRUE(PostMessageW(mainWindow, TrayCallbackMessage, slot, mouse));
+            ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, slot, mouse));
         }
     }
 
@@ -151,7 +139,8 @@ TEST_F(LockRoad, HotKeyHidesTheWindowInFrontBehindAnIconThatUnlocksIt) {
     const std::vector<HWND> target = StartTargets(L"Notes - Lock Target", 1);
     ASSERT_EQ(target.size(), 1u);
     ASSERT_TRUE(LockWithCtrlSpace(target[0]));
-    EXPECT_EQ(WindowText(FindChildById(mainWindow, ControlOf("Text1"))), Hex(target[0]));
+    EXPECT_EQ(WindowText(FindChildById(mainWindow, ControlIdOf(velmora::ui::MainWindowLayout(), "Text1"))),
+              Hex(target[0]));
     EXPECT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
     SaveWindowScreenshot(FindTaskbar(), L"tray-one-icon");
 
@@ -195,7 +184,8 @@ TEST_F(LockRoad, TheTaskBarIsNoWindowToLock) {
     SaveWindowScreenshot(box, L"not-valid-window");
     Dismiss(box);
     EXPECT_EQ(IsWindowVisible(taskbar) != FALSE, visibleBefore);
-    EXPECT_EQ(WindowText(FindChildById(mainWindow, ControlOf("Text1"))), Hex(taskbar))
+    EXPECT_EQ(WindowText(FindChildById(mainWindow, ControlIdOf(velmora::ui::MainWindowLayout(), "Text1"))),
+              Hex(taskbar))
         << "the hotkey went elsewhere";
     EXPECT_FALSE(IconDrawnAt(0));
 }
@@ -219,7 +209,7 @@ TEST_F(LockRoad, AWindowThatDoesNotAnswerIsNotLockedAndVelmoraKeepsAnswering) {
 }
 
 TEST_F(LockRoad, HideMeHidesTheMainWindowBehindAnIconTippedVelmora) {
-    const HWND hideMe = FindChildById(mainWindow, ControlOf("HideMe"));
+    const HWND hideMe = FindChildById(mainWindow, ControlIdOf(velmora::ui::MainWindowLayout(), "HideMe"));
     ASSERT_NE(hideMe, nullptr);
     ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow); }));

@@ -16,6 +16,7 @@
 
 #include "access/LockPassword.h"
 #include "support/App.h"
+#include "support/Controls.h"
 #include "support/Input.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
@@ -45,15 +46,6 @@ bool Verifies(const std::optional<std::wstring>& stored, const std::string& pass
     }
     const std::string utf8 = Narrow(*stored);
     return crypto_pwhash_str_verify(utf8.c_str(), password.c_str(), password.size()) == 0;
-}
-
-HWND PasswordBox(HWND form, const ui::FormLayout& layout) {
-    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
-        if (layout.controls[i].name == "Password") {
-            return FindChildById(form, ControlId(i));
-        }
-    }
-    return nullptr;
 }
 
 // How many dark pixels the box's client area shows. Windows keeps a password box's text from
@@ -108,7 +100,7 @@ protected:
     }
 
     void TypeIntoMainWindow(std::wstring_view text) {
-        HWND box = PasswordBox(main_, ui::MainWindowLayout());
+        HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(BringToForeground(main_));
         ASSERT_TRUE(ClickAt(Centre(ScreenRect(box))));
@@ -152,7 +144,7 @@ protected:
     void Answer(HWND prompt, std::wstring_view text, const wchar_t* screenshot = nullptr) {
         ASSERT_TRUE(TypeText(text));
         if (screenshot != nullptr) {
-            HWND box = PasswordBox(prompt, ui::PasswordFormLayout());
+            HWND box = FindControl(prompt, ui::PasswordFormLayout(), "Password");
             ASSERT_TRUE(WaitUntil([&] { return !LooksEmpty(box); }));
             Shoot(prompt, screenshot);
         }
@@ -181,12 +173,12 @@ TEST_F(PasswordTest, TypedPasswordIsStoredHashedAndARestartKeepsItWithAnEmptyBox
                                        ",t=" + std::to_string(StoredCost.passes) + ",p=1$";
     EXPECT_EQ(Narrow(*stored).substr(0, expectedPrefix.size()), expectedPrefix);
     EXPECT_FALSE(Verifies(stored, "s3cre"));
-    HWND box = PasswordBox(main_, ui::MainWindowLayout());
+    HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
     EXPECT_TRUE(WaitUntil([&] { return !LooksEmpty(box); }));
     Shoot(main_, L"main-window-typed");
 
     StartVelmora();
-    box = PasswordBox(main_, ui::MainWindowLayout());
+    box = FindControl(main_, ui::MainWindowLayout(), "Password");
     EXPECT_TRUE(LooksEmpty(box)) << "the box is empty after a restart: " << Ink(box);
     EXPECT_TRUE(Stored() == stored) << "a restart changes nothing in the store";
 
@@ -228,7 +220,8 @@ TEST_F(PasswordTest, PromptIsTopmostAndCentredAndOnlyTheRightPasswordUnlocks) {
 
     prompt = AskToUnlock();
     ASSERT_NE(prompt, nullptr);
-    EXPECT_TRUE(LooksEmpty(PasswordBox(prompt, ui::PasswordFormLayout()))) << "the next prompt starts empty";
+    EXPECT_TRUE(LooksEmpty(FindControl(prompt, ui::PasswordFormLayout(), "Password")))
+        << "the next prompt starts empty";
     Answer(prompt, L"open sesame");
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }));
 }

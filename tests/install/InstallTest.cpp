@@ -19,6 +19,7 @@
 #include "support/Input.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
+#include "support/Tray.h"
 #include "support/Wait.h"
 #include "support/WindowQuery.h"
 
@@ -35,8 +36,6 @@ constexpr std::wstring_view UninstallKey =
 constexpr std::wstring_view RunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::wstring_view InitialPassword = L"472";
 constexpr std::wstring_view TargetCaption = L"Installed Velmora Target";
-// The message Velmora's notification-area icons call back with.
-constexpr UINT IconCallbackMessage = WM_APP + 0x200;
 
 // setup.exe unpacks itself and the uninstaller copies itself to the temporary folder first;
 // under Wine on a loaded machine either can take a while.

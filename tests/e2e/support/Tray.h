@@ -12,6 +12,10 @@ namespace velmora::e2e {
 // found by the place it takes in that row.
 inline constexpr int TrayIconPitch = 20;
 
+// Velmora's icons call back with this message (shell/ModBalloon.h, which cannot sit beside
+// <windows.h>): a number of the program's own, not WM_MOUSEMOVE; wParam is the slot.
+inline constexpr UINT IconCallbackMessage = WM_APP + 0x200;
+
 // The task bar window, or nullptr when the prefix runs without a virtual desktop.
 HWND FindTaskbar();
 
