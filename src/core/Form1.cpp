@@ -138,15 +138,6 @@ void Form1::Form_Load() {
     UpdateWatch();
 }
 
-LockedWindow Form1::Identify(std::int32_t slot, Hwnd hwnd) {
-    LockedWindow window{slot, hwnd, 0, {}};
-    platform_.wm.GetWindowThreadProcessId(hwnd, &window.processId);
-    char name[257] = {};
-    const int n = platform_.wm.GetClassNameA(hwnd, name, static_cast<int>(sizeof name));
-    window.className.assign(name, n > 0 ? static_cast<std::size_t>(n) : 0);
-    return window;
-}
-
 void Form1::UpdateWatch() {
     modMain_.WatchLockedWindows(
         std::any_of(Slots.begin(), Slots.end(),
@@ -164,7 +155,7 @@ void Form1::RecoverLocks() {
             return other->Hiding && other->hwnd == entry.hwnd;
         });
         WindowManager& wm = platform_.wm;
-        const bool same = wm.IsWindow(entry.hwnd) && Identify(entry.slot, entry.hwnd) == entry;
+        const bool same = wm.IsWindow(entry.hwnd) && IdentifyWindow(wm, entry.slot, entry.hwnd) == entry;
         if (taken || !same || entry.processId == self || wm.IsWindowVisible(entry.hwnd) ||
             !Lockable(entry.hwnd)) {
             record_.Erase(entry.slot);
@@ -241,7 +232,7 @@ void Form1::Command1_Click() {
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
-    const LockedWindow identity = Identify(slot.Id, target);
+    const LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
     // Recorded before the hide: the icon request lets other messages in while it waits, the end
     // of the session among them, and a Velmora ended there must still know the window at its
     // next start. A record of a window that was never hidden is dropped then, as it is visible.

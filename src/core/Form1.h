@@ -77,7 +77,6 @@ private:
     void Restore(Window& slot);
     // Brings back into their slots the windows a Velmora that was ended left locked.
     void RecoverLocks();
-    LockedWindow Identify(std::int32_t slot, Hwnd hwnd);
     void UpdateWatch();
 
     const Platform& platform_;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/SettingsStore.h"
+#include "platform/WindowManager.h"
 
 namespace velmora {
 
@@ -43,6 +44,15 @@ bool Decimal(std::string_view text) {
 }
 
 } // namespace
+
+LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd) {
+    LockedWindow window{slot, hwnd, 0, {}};
+    wm.GetWindowThreadProcessId(hwnd, &window.processId);
+    char name[MaxClassName + 1] = {};
+    const int n = wm.GetClassNameA(hwnd, name, static_cast<int>(sizeof name));
+    window.className.assign(name, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return window;
+}
 
 std::string LockRecord::Format(const LockedWindow& window) {
     char handle[16] = {};

@@ -11,6 +11,7 @@
 namespace velmora {
 
 class SettingsStore;
+class WindowManager;
 
 // One locked window as the record keeps it: enough to know it again after Velmora was ended
 // without the chance to show it, and to tell it from a new window that got its handle.
@@ -27,6 +28,9 @@ struct LockedWindow {
 // slot in use, named by the slot's number, "<handle in hex> <process id> <class name>". A lock
 // writes its value, an unlock deletes it, so what a killed Velmora leaves behind is exactly the
 // windows it still held.
+// What the window manager tells of a window now, for slot: its process and class.
+LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd);
+
 class LockRecord {
 public:
     static constexpr std::string_view App = "Velmora";

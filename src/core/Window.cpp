@@ -1,9 +1,9 @@
 #include "core/Window.h"
 
 #include <cstring>
-#include <string_view>
 
 #include "core/AccessGate.h"
+#include "core/LockRecord.h"
 #include "platform/System.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
@@ -51,12 +51,8 @@ bool Window::StillTheSame() {
     if (!wm_.IsWindow(hwnd)) {
         return false;
     }
-    std::uint32_t processId = 0;
-    wm_.GetWindowThreadProcessId(hwnd, &processId);
-    char name[257] = {};
-    const int n = wm_.GetClassNameA(hwnd, name, static_cast<int>(sizeof name));
-    return processId == ProcessId &&
-           std::string_view(name, n > 0 ? static_cast<std::size_t>(n) : 0) == ClassName;
+    const LockedWindow now = IdentifyWindow(wm_, Id, hwnd);
+    return now.processId == ProcessId && now.className == ClassName;
 }
 
 void Window::Show(bool bShow) {
