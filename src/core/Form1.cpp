@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::string_view QuotaFull = "Sorry, quota full!!";
 constexpr std::string_view NotValid = "Not Valid window";
+constexpr std::string_view AlreadyRunning =
+    "Velmora is already running, with its window locked.\n\n"
+    "Double-click its padlock in the notification area and give the lock password to show it.";
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -132,19 +135,116 @@ void Form1::Form_Load() {
             std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, formIcon);
         Slots[static_cast<std::size_t>(i)]->Id = i;
     }
-    RecoverLocks();
+    const bool recovered = RecoverLocks();
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
+    if (recovered) {
+        // The Velmora before this one was ended without its shut-down (a kill, a crash, the end
+        // of a session). Its password box must not come up empty in front of the windows it
+        // locked: whatever was typed there would become the password that shows them.
+        LockMainWindow();
+    }
     UpdateWatch();
 }
 
-void Form1::UpdateWatch() {
-    modMain_.WatchLockedWindows(
-        std::any_of(Slots.begin(), Slots.end(),
-                    [](const std::unique_ptr<Window>& slot) { return slot && slot->Hiding; }));
+void Form1::LockMainWindow() {
+    const Hwnd self = form_->hWnd();
+    if (std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& slot) {
+            return slot && slot->Hiding && slot->hwnd == self;
+        })) {
+        return;
+    }
+    form_->Hide();
+    if (FreeSlot == -1) {
+        FindFreeSlot();
+    }
+    if (FreeSlot == -1) {
+        // Every slot holds a window taken back: the main window stays hidden and takes the first
+        // slot an unlock frees.
+        mainWaitsForSlot_ = true;
+        return;
+    }
+    mainWaitsForSlot_ = false;
+    Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
+    slot.hwnd = self;
+    slot.ProcessId = platform_.system.GetCurrentProcessId();
+    char className[64] = {};
+    platform_.wm.GetClassNameA(self, className, static_cast<int>(sizeof className));
+    slot.ClassName = className;
+    slot.HoldHidden();
+    UpdateIconRetry();
+    FindFreeSlot();
 }
 
-void Form1::RecoverLocks() {
+bool Form1::MainWindowLocked() const {
+    if (mainWaitsForSlot_) {
+        return true;
+    }
+    const Hwnd self = form_ ? form_->hWnd() : 0;
+    return std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& slot) {
+        return slot && slot->Hiding && slot->hwnd == self;
+    });
+}
+
+template <typename Visit>
+void Form1::ForEachHiding(Visit visit) {
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            visit(*slot);
+        }
+    }
+    // Slots the shut-down walk has passed still hold the windows whose prompt was refused.
+    for (const auto& slot : released_) {
+        if (slot && slot->Hiding) {
+            visit(*slot);
+        }
+    }
+}
+
+void Form1::UpdateWatch() {
+    bool any = false;
+    ForEachHiding([&](Window&) { any = true; });
+    modMain_.WatchLockedWindows(any);
+}
+
+void Form1::UpdateIconRetry() {
+    bool missing = false;
+    ForEachHiding([&](Window& slot) { missing = missing || !slot.IconShown; });
+    modMain_.RetryTrayIcons(missing);
+}
+
+void Form1::RetryMissingIcons() {
+    ForEachHiding([](Window& slot) {
+        if (!slot.IconShown) {
+            slot.ReAddToTray();
+        }
+    });
+    UpdateIconRetry();
+}
+
+void Form1::AnotherStart() {
+    if (shuttingDown_ || !form_) {
+        return;
+    }
+    // A second start changed nothing and ended; whoever started it looks for this Velmora.
+    if (form_->Visible() && !MainWindowLocked()) {
+        form_->Show();
+        return;
+    }
+    // Nothing may come up that sets a password: the window stays behind its padlock. The shell
+    // may have come up since a refused icon, too.
+    RetryMissingIcons();
+    if (!telling_) {
+        telling_ = true;
+        try {
+            platform_.forms.MsgBox(AlreadyRunning, win::MB_ICONINFORMATION | win::MB_OK);
+        } catch (...) {
+        }
+        telling_ = false;
+    }
+}
+
+bool Form1::RecoverLocks() {
     // Only windows that are still hidden come back, and only into a slot, behind the password:
     // the record can bring no window into view, whatever it holds.
     bool recovered = false;
@@ -164,13 +264,16 @@ void Form1::RecoverLocks() {
         slot.hwnd = entry.hwnd;
         slot.ProcessId = entry.processId;
         slot.ClassName = entry.className;
-        slot.AddToTray();
-        slot.Hiding = true;
+        // At sign-in the shell may not be there yet: the window stays hidden all the same, and
+        // its icon is asked for again until the shell takes it.
+        slot.HoldHidden();
         recovered = true;
     }
     if (recovered) {
         FindFreeSlot();
+        UpdateIconRetry();
     }
+    return recovered;
 }
 
 void Form1::FindFreeSlot() {
@@ -203,7 +306,14 @@ bool Form1::Lockable(Hwnd target) {
         }
     }
     const Hwnd prompt = promptWindow_ ? promptWindow_() : 0;
-    return prompt == 0 || target != prompt;
+    if (prompt != 0 && target == prompt) {
+        return false;
+    }
+    // Of Velmora's own windows only the main window locks. Its message boxes and prompt run
+    // modal loops with the main window disabled: hidden, they could never be answered.
+    std::uint32_t targetProcess = 0;
+    wm.GetWindowThreadProcessId(target, &targetProcess);
+    return targetProcess != platform_.system.GetCurrentProcessId() || target == form_->hWnd();
 }
 
 void Form1::Command1_Click() {
@@ -232,6 +342,8 @@ void Form1::Command1_Click() {
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
+    const std::uint32_t previousProcess = slot.ProcessId;
+    const std::string previousClass = slot.ClassName;
     const LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
     // Recorded before the hide: the icon request lets other messages in while it waits, the end
     // of the session among them, and a Velmora ended there must still know the window at its
@@ -243,14 +355,15 @@ void Form1::Command1_Click() {
     slot.Show(false);
     locking_ = false;
     if (!slot.Hiding) {
-        // The window manager would not hide it: nothing is claimed, the slot is as it was.
+        // The shell would not take its icon, or the window manager would not hide it: nothing
+        // is claimed, the slot is as it was, and the window is still in view.
         slot.hwnd = previous;
+        slot.ProcessId = previousProcess;
+        slot.ClassName = previousClass;
         record_.Erase(slot.Id);
         platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
         return;
     }
-    slot.ProcessId = identity.processId;
-    slot.ClassName = identity.className;
     UpdateWatch();
     FindFreeSlot();
 }
@@ -275,6 +388,10 @@ void Form1::Restore(Window& slot) {
     if (wasHiding && !slot.Hiding) {
         record_.Erase(slot.Id);
         UpdateWatch();
+        UpdateIconRetry();
+        if (mainWaitsForSlot_ && !shuttingDown_) {
+            LockMainWindow();
+        }
     }
 }
 
@@ -282,19 +399,19 @@ void Form1::WindowShown(Hwnd hwnd) {
     if (hwnd == 0) {
         return;
     }
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding && slot->hwnd == hwnd && slot->StillTheSame()) {
-            slot->HideAgain();
+    ForEachHiding([&](Window& slot) {
+        if (slot.hwnd == hwnd && slot.StillTheSame()) {
+            slot.HideAgain();
         }
-    }
+    });
 }
 
 void Form1::HideShownWindows() {
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding && platform_.wm.IsWindowVisible(slot->hwnd) && slot->StillTheSame()) {
-            slot->HideAgain();
+    ForEachHiding([&](Window& slot) {
+        if (platform_.wm.IsWindowVisible(slot.hwnd) && slot.StillTheSame()) {
+            slot.HideAgain();
         }
-    }
+    });
 }
 
 void Form1::EndSession() {
@@ -320,11 +437,8 @@ void Form1::Text1_Change() {
 }
 
 void Form1::ReAddTrayIcons() {
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            slot->AddToTray();
-        }
-    }
+    ForEachHiding([](Window& slot) { slot.ReAddToTray(); });
+    UpdateIconRetry();
 }
 
 void Form1::Form_Unload() {

@@ -57,6 +57,17 @@ public:
 
     // The shell came back without the icons it had: each slot in use asks for its icon again.
     void ReAddTrayIcons();
+    // Icons the shell refused so far (it was not there yet) are asked for again.
+    void RetryMissingIcons();
+
+    // Hides the main window into a slot behind its padlock, as HideMe does, but also while the
+    // shell is not there to take the icon yet: a start that took locks back begins this way.
+    void LockMainWindow();
+    // Whether the main window is held hidden behind the password.
+    bool MainWindowLocked() const;
+
+    // Velmora was started again while this one runs; the second start changed nothing.
+    void AnotherStart();
 
     // A window became visible. If a slot holds it hidden, it is hidden again at once.
     void WindowShown(Hwnd hwnd);
@@ -75,9 +86,14 @@ private:
     bool Lockable(Hwnd target);
     // Shows a slot's window for the password and forgets its record once it is shown.
     void Restore(Window& slot);
-    // Brings back into their slots the windows a Velmora that was ended left locked.
-    void RecoverLocks();
+    // Brings back into their slots the windows a Velmora that was ended left locked; true when
+    // it took back at least one.
+    bool RecoverLocks();
     void UpdateWatch();
+    void UpdateIconRetry();
+    // Every slot that holds a window hidden, the ones the shut-down walk has released included.
+    template <typename Visit>
+    void ForEachHiding(Visit visit);
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -91,6 +107,8 @@ private:
     LockRecord record_;
     bool shuttingDown_ = false;
     bool locking_ = false;
+    bool mainWaitsForSlot_ = false;
+    bool telling_ = false;
     // Released slots: a restore further up the stack may still be running inside one of them.
     std::vector<std::unique_ptr<Window>> released_;
 };

@@ -41,7 +41,10 @@ Program::~Program() = default;
 
 void Program::Start() {
     parts_->form1.Load();
-    parts_->form1.form().Show();
+    // A start that took locks back keeps its own window behind the password too.
+    if (!parts_->form1.MainWindowLocked()) {
+        parts_->form1.form().Show();
+    }
 }
 
 Form1& Program::MainForm() {

@@ -45,14 +45,25 @@ bool Window::Hide() {
 }
 
 bool Window::StillTheSame() {
-    if (ProcessId == 0 && ClassName.empty()) {
-        return true;
-    }
-    if (!wm_.IsWindow(hwnd)) {
+    if (ProcessId == 0 || !wm_.IsWindow(hwnd)) {
         return false;
     }
     const LockedWindow now = IdentifyWindow(wm_, Id, hwnd);
     return now.processId == ProcessId && now.className == ClassName;
+}
+
+void Window::NoteIdentity() {
+    const LockedWindow now = IdentifyWindow(wm_, Id, hwnd);
+    ProcessId = now.processId;
+    ClassName = now.className;
+}
+
+void Window::ConfirmShown() {
+    const std::uint32_t start = system_.GetTickCount();
+    while (!wm_.IsWindowVisible(hwnd) && wm_.IsWindow(hwnd) &&
+           system_.GetTickCount() - start < HideConfirmTimeoutMs) {
+        system_.Sleep(HideConfirmPollMs);
+    }
 }
 
 void Window::Show(bool bShow) {
@@ -68,19 +79,40 @@ void Window::Show(bool bShow) {
         if (StillTheSame()) {
             if (OwnThread()) {
                 wm_.ShowWindow(hwnd, win::SW_SHOW);
-            } else {
-                wm_.ShowWindowAsync(hwnd, win::SW_SHOW);
+            } else if (wm_.ShowWindowAsync(hwnd, win::SW_SHOW)) {
+                ConfirmShown();
             }
         }
         Hiding = false;
+        IconShown = false;
         balloon_.RemoveTrayIcon(Id);
         return;
     }
-    if (!Hide()) {
+    // Asked now, before the window goes: a window that is already gone has no process to note,
+    // and an identity of nothing must match no later window that gets the handle.
+    NoteIdentity();
+    if (ProcessId == 0) {
         return;
     }
-    AddToTray();
+    // The icon first: a window is never hidden without the icon that brings it back, and the
+    // icon is in the tray no later than the window goes.
+    if (!AddToTray()) {
+        return;
+    }
+    if (!Hide()) {
+        balloon_.RemoveTrayIcon(Id);
+        return;
+    }
+    IconShown = true;
     Hiding = true;
+}
+
+void Window::HoldHidden() {
+    if (hwnd == 0) {
+        return;
+    }
+    Hiding = true;
+    IconShown = AddToTray();
 }
 
 void Window::HideAgain() {
@@ -94,7 +126,7 @@ void Window::HideAgain() {
     }
 }
 
-void Window::AddToTray() {
+TrayEntry Window::Entry() {
     TrayEntry entry;
     std::memset(entry.Title, 0, sizeof entry.Title);
     // For another process's window this reads the title the window manager keeps and sends
@@ -102,7 +134,16 @@ void Window::AddToTray() {
     wm_.GetWindowTextA(hwnd, entry.Title, static_cast<int>(sizeof entry.Title));
     entry.Id = Id;
     entry.hIcon = GetWindowIcon();
-    balloon_.AddTrayIcon(entry);
+    return entry;
+}
+
+bool Window::AddToTray() {
+    return balloon_.AddTrayIcon(Entry());
+}
+
+bool Window::ReAddToTray() {
+    IconShown = balloon_.ReAddTrayIcon(Entry());
+    return IconShown;
 }
 
 Hicon Window::GetWindowIcon() {

@@ -10,6 +10,7 @@ namespace velmora {
 class AccessGate;
 class ModBalloon;
 class System;
+struct TrayEntry;
 class WindowManager;
 
 // One slot of the lock table: the window it locks, and whether that window is hidden now.
@@ -21,16 +22,25 @@ public:
     Hwnd hwnd = 0;
     bool Hiding = false;
     // Who the window belonged to when it was locked, to know it again: a handle is reused once
-    // its window is gone.
+    // its window is gone. Nothing noted (the window died before it could be asked) matches no
+    // window at all.
     std::uint32_t ProcessId = 0;
     std::string ClassName;
+    // Whether the shell holds the slot's icon. Only a lock Velmora takes back at its start, or
+    // its own window's, can be hiding without one, until the shell is there to take it.
+    bool IconShown = false;
 
-    // False hides the window and adds its icon; Hiding tells afterwards whether it took.
+    // False puts the icon in place and then hides the window; with no icon there is no lock,
+    // and a window that will not hide takes its icon back. Hiding tells afterwards whether it took.
     // True asks for the lock password and, when given, shows the window and removes its icon.
     void Show(bool bShow);
 
-    // Puts the icon in place; also what brings it back after the shell restarted.
-    void AddToTray();
+    // Holds a window that is hidden already (or must never show) in this slot, with its icon as
+    // soon as the shell takes it: the lock of a window taken back at start.
+    void HoldHidden();
+
+    // Asks the shell for the icon again, after it lost it or refused it; true once it is there.
+    bool ReAddToTray();
 
     // The locked window showed itself: hide it again, without waiting on its thread. The slot
     // and its icon stay as they are.
@@ -47,7 +57,13 @@ public:
     static constexpr std::uint32_t HideConfirmPollMs = 1;
 
 private:
+    bool AddToTray();
+    TrayEntry Entry();
     Hicon GetWindowIcon();
+    void NoteIdentity();
+    // Waits, with the same bound as the hide, until another thread's window is visible again,
+    // so that whatever comes next (the next prompt at close) comes after it and keeps the keyboard.
+    void ConfirmShown();
     bool OwnThread() const;
     bool Hide();
 

@@ -24,6 +24,7 @@ void ModMain::InstallHook(Hwnd hwnd) {
     // SetWindowLongA is still returning.
     program_ = this;
     taskbarCreated_ = wm_.RegisterWindowMessageA("TaskbarCreated");
+    anotherStart_ = wm_.RegisterWindowMessageA(AnotherStartMessage);
     OldWindowProc = wm_.SetWindowProc(hwnd, &ModMain::HookWindowProc);
     if (OldWindowProc == 0) {
         return;
@@ -48,6 +49,23 @@ void ModMain::WatchLockedWindows(bool anyLocked) {
     }
 }
 
+void ModMain::RetryTrayIcons(bool anyMissing) {
+    if (hookedWindow_ == 0) {
+        return;
+    }
+    if (!anyMissing) {
+        if (retrying_) {
+            wm_.KillTimer(hookedWindow_, IconRetryTimerId);
+            retrying_ = false;
+        }
+        return;
+    }
+    if (!retrying_) {
+        retriesLeft_ = IconRetryLimit;
+        retrying_ = wm_.SetTimer(hookedWindow_, IconRetryTimerId, IconRetryIntervalMs) != 0;
+    }
+}
+
 void ModMain::RemoveHook(Hwnd hwnd) {
     if (OldWindowProc == 0) {
         return;
@@ -55,6 +73,7 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     wm_.SetWindowLongA(hwnd, win::GWL_WNDPROC, OldWindowProc);
     wm_.UnregisterHotKey(hwnd, HotKeyId);
     WatchLockedWindows(false);
+    RetryTrayIcons(false);
     hookedWindow_ = 0;
     if (winEventHook_ != 0) {
         wm_.UnhookWinEvent(winEventHook_);
@@ -94,10 +113,18 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
         }
     } else if (msg == win::WM_TIMER && wParam == WatchTimerId) {
         form1_.HideShownWindows();
+    } else if (msg == win::WM_TIMER && wParam == IconRetryTimerId) {
+        form1_.RetryMissingIcons();
+        if (retrying_ && --retriesLeft_ <= 0) {
+            RetryTrayIcons(false);
+        }
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.
         form1_.ReAddTrayIcons();
+    } else if (anotherStart_ != 0 && msg == anotherStart_) {
+        // Anyone can post this; all it does is bring a visible main window forward.
+        form1_.AnotherStart();
     }
 }
 

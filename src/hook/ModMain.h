@@ -18,6 +18,14 @@ public:
     // that reports no window showing (Wine reports none of another program's) or misses one.
     static constexpr std::uint32_t WatchTimerId = 1;
     static constexpr std::uint32_t WatchIntervalMs = 100;
+    // A lock whose icon the shell refused (at sign-in the task bar may not be there yet) asks
+    // again this often, this many times; "TaskbarCreated" also brings it, but it can come before
+    // Velmora listens.
+    static constexpr std::uint32_t IconRetryTimerId = 2;
+    static constexpr std::uint32_t IconRetryIntervalMs = 1000;
+    static constexpr int IconRetryLimit = 300;
+    // What a second start of Velmora in the same session posts to the one that runs.
+    static constexpr const char* AnotherStartMessage = "Velmora.AnotherStart";
 
     ModMain(WindowManager& wm, Form1& form1) : wm_(wm), form1_(form1) {}
     ~ModMain();
@@ -28,6 +36,8 @@ public:
     void RemoveHook(Hwnd hwnd);
     // Runs the watch timer while any window is locked, so that an idle Velmora sleeps.
     void WatchLockedWindows(bool anyLocked);
+    // Runs the icon retry while some lock has no icon.
+    void RetryTrayIcons(bool anyMissing);
     static std::int32_t HookWindowProc(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                        std::int32_t lParam);
     // EVENT_OBJECT_SHOW of any other program's window, out of context.
@@ -46,6 +56,9 @@ private:
     WindowManager& wm_;
     Form1& form1_;
     std::uint32_t taskbarCreated_ = 0;
+    std::uint32_t anotherStart_ = 0;
+    bool retrying_ = false;
+    int retriesLeft_ = 0;
     Hhook winEventHook_ = 0;
     Hwnd hookedWindow_ = 0;
     bool watching_ = false;

@@ -67,5 +67,6 @@ inline constexpr std::uint32_t NOTIFYICON_VERSION = 3;
 inline constexpr std::uint32_t MB_OK = 0x00;
 inline constexpr std::uint32_t MB_ICONERROR = 0x10;
 inline constexpr std::uint32_t MB_ICONWARNING = 0x30;
+inline constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
 
 } // namespace velmora::win

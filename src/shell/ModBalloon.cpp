@@ -61,7 +61,7 @@ void ModBalloon::DetectNotifyIconDataSize() {
     }
 }
 
-void ModBalloon::AddTrayIcon(const TrayEntry& entry) {
+NotifyIconDataA ModBalloon::AddRequest(const TrayEntry& entry) {
     if (NotifyIconDataSize == 0) {
         DetectNotifyIconDataSize();
     }
@@ -79,11 +79,28 @@ void ModBalloon::AddTrayIcon(const TrayEntry& entry) {
     data.szTip[sizeof entry.Title] = '\0';
     std::memset(data.szTip + sizeof entry.Title + 1, ' ', sizeof data.szTip - sizeof entry.Title - 1);
     data.uVersion = win::NOTIFYICON_VERSION;
+    return data;
+}
 
-    shell_.Shell_NotifyIconA(win::NIM_ADD, data);
+bool ModBalloon::AddTrayIcon(const TrayEntry& entry) {
+    const NotifyIconDataA data = AddRequest(entry);
+    if (!shell_.Shell_NotifyIconA(win::NIM_ADD, data)) {
+        return false;
+    }
     // Version 3 keeps the identifier in wParam and the mouse message in lParam, the shape the
-    // hook reads; a shell that does not know the request sends the same shape anyway.
+    // hook reads; a shell that does not know the request sends the same shape anyway. Its answer
+    // does not matter: the icon is there either way.
     shell_.Shell_NotifyIconA(win::NIM_SETVERSION, data);
+    return true;
+}
+
+bool ModBalloon::ReAddTrayIcon(const TrayEntry& entry) {
+    if (AddTrayIcon(entry)) {
+        return true;
+    }
+    // Anyone can broadcast "TaskbarCreated"; a shell that did not restart still has the icon and
+    // refuses a second add of it.
+    return shell_.Shell_NotifyIconA(win::NIM_MODIFY, AddRequest(entry));
 }
 
 void ModBalloon::RemoveTrayIcon(std::int32_t id) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/Handles.h"
+#include "platform/NotifyIconData.h"
 #include "platform/WinConst.h"
 
 namespace velmora {
@@ -31,7 +32,11 @@ public:
     // The window that receives the icons' callbacks; set once the main window exists.
     void SetMainWindow(Hwnd mainWindow) { mainWindow_ = mainWindow; }
 
-    void AddTrayIcon(const TrayEntry& entry);
+    // True when the shell took the icon. A shell that is not there yet (at sign-in, or while it
+    // restarts) refuses it, and a window must never be left hidden without one.
+    bool AddTrayIcon(const TrayEntry& entry);
+    // Puts the icon back after the shell lost it; an icon the shell still has is updated instead.
+    bool ReAddTrayIcon(const TrayEntry& entry);
     void RemoveTrayIcon(std::int32_t id);
     void SetTopMost(Hwnd window, bool topMost);
 
@@ -39,6 +44,7 @@ public:
 
 private:
     void DetectNotifyIconDataSize();
+    NotifyIconDataA AddRequest(const TrayEntry& entry);
 
     Shell& shell_;
     VersionInfo& version_;

@@ -631,6 +631,14 @@ bool SimShell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& d
         case win::NIM_SETVERSION:
             request.accepted = d_.trayIcons.count(key) != 0 && data.cbSize != NOTIFYICONDATAA_V1_SIZE;
             break;
+        case win::NIM_MODIFY:
+            if (auto it = d_.trayIcons.find(key); it != d_.trayIcons.end() && !d_.shellRefusesAdds) {
+                const std::size_t tipMax = data.cbSize == NOTIFYICONDATAA_V1_SIZE ? 64 : 128;
+                it->second = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon,
+                                      std::string(data.szTip, strnlen(data.szTip, tipMax))};
+                request.accepted = true;
+            }
+            break;
         case win::NIM_DELETE:
             request.accepted = d_.trayIcons.erase(key) != 0;
             break;

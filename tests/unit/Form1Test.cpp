@@ -402,7 +402,9 @@ TEST_F(LockRoad, AWindowTheWindowManagerWillNotHideIsNotLocked) {
     elevated.refusesShowWindow = true;
     LockByHotKey(elevated.hwnd);
     EXPECT_EQ(Boxes(), std::vector<std::string>{NotValid});
-    EXPECT_TRUE(d.trayRequests.empty());
+    EXPECT_TRUE(elevated.visible);
+    // Its icon went up first, and is taken down again.
+    EXPECT_TRUE(d.trayIcons.empty());
     EXPECT_FALSE(form1().Slots[0]->Hiding);
     EXPECT_EQ(form1().Slots[0]->hwnd, 0u);
     EXPECT_EQ(form1().FreeSlot, 0);
@@ -414,7 +416,7 @@ TEST_F(LockRoad, AHungWindowIsNotLockedAndComesBackVisibleWhenItWakes) {
     LockByHotKey(hung.hwnd);
     EXPECT_EQ(Boxes(), std::vector<std::string>{NotValid});
     EXPECT_EQ(d.messagesSentToHungWindows, 0);
-    EXPECT_TRUE(d.trayRequests.empty());
+    EXPECT_TRUE(d.trayIcons.empty());
     d.Unhang(hung.hwnd);
     EXPECT_TRUE(hung.visible);
 }

@@ -129,12 +129,16 @@ TEST_F(LockRoad, AStartAfterAKillTakesBackOnlyTheWindowsThatAreStillTheSameAndHi
     EXPECT_EQ(SlotOf(targets[0]), 0);
     ASSERT_NE(d.Icon(main(), 0), nullptr);
     EXPECT_EQ(d.Icon(main(), 0)->tip, "Target 0");
-    for (int slot = 1; slot < 5; ++slot) {
+    // Velmora's own window follows into the first free slot, behind its padlock.
+    EXPECT_EQ(SlotOf(main()), 1);
+    for (int slot = 2; slot < 5; ++slot) {
         EXPECT_FALSE(form1().Slots[static_cast<std::size_t>(slot)]->Hiding) << slot;
         EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot)), nullptr) << slot;
+    }
+    for (int slot = 1; slot < 5; ++slot) {
         EXPECT_FALSE(d.settings.Get("Velmora", "Locked", std::to_string(slot))) << slot;
     }
-    EXPECT_EQ(form1().FreeSlot, 1);
+    EXPECT_EQ(form1().FreeSlot, 2);
     // Nothing was shown to get there, and nothing was asked.
     EXPECT_FALSE(Visible(targets[0]));
     EXPECT_FALSE(Visible(targets[2]));
@@ -201,7 +205,8 @@ TEST_F(LockRoad, AWindowWhosePromptWasRefusedAtCloseIsLockedAgainAtTheNextStart)
     StartProgram();
     EXPECT_EQ(SlotOf(kept), 0);
     EXPECT_NE(d.Icon(main(), 0), nullptr);
-    EXPECT_EQ(form1().FreeSlot, 1);
+    EXPECT_EQ(SlotOf(main()), 1);
+    EXPECT_EQ(form1().FreeSlot, 2);
 }
 
 TEST_F(LockRoad, ALockedWindowThatShowsItselfIsHiddenAgainAndStaysLocked) {

@@ -47,7 +47,7 @@ TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
     struct Case {
         const char* name;
         Hicon big, small, classSmall;
-        bool hangsOnceHidden;
+        bool hung;
         Hicon expected;
     };
     const Case cases[] = {
@@ -63,9 +63,7 @@ TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
         w.bigIcon = c.big;
         w.smallIcon = c.small;
         w.classSmallIcon = c.classSmall;
-        if (c.hangsOnceHidden) {
-            w.onShowChanged = [](sim::SimWindow& self) { self.hung = true; };
-        }
+        w.hung = c.hung;
         d.sendTimeoutCalls.clear();
         LockByHotKey(w.hwnd);
         EXPECT_EQ(LastAdd(d).data.hIcon, c.expected) << c.name;
@@ -78,7 +76,9 @@ TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
     }
 }
 
-TEST_F(WindowTest, ALockHidesBeforeTheIconAndAnUnlockShowsBeforeRemovingIt) {
+// The icon is there before the window goes, so no window is ever hidden without one; the window
+// is back before its icon goes.
+TEST_F(WindowTest, ALockAddsTheIconBeforeTheHideAndAnUnlockShowsBeforeRemovingIt) {
     sim::SimWindow& w = d.AddWindow("Ordered");
     std::vector<std::size_t> requestsAtChange;
     w.onShowChanged = [&](sim::SimWindow&) { requestsAtChange.push_back(d.trayRequests.size()); };
@@ -86,8 +86,10 @@ TEST_F(WindowTest, ALockHidesBeforeTheIconAndAnUnlockShowsBeforeRemovingIt) {
     LockByHotKey(w.hwnd);
     d.DoubleClickTrayIcon(main(), 0);
     ASSERT_EQ(requestsAtChange.size(), 2u);
-    EXPECT_EQ(requestsAtChange[0], before);
-    EXPECT_EQ(d.trayRequests.at(requestsAtChange[1] - 1).message, win::NIM_SETVERSION);
+    ASSERT_EQ(requestsAtChange[0], before + 2);
+    EXPECT_EQ(d.trayRequests.at(before).message, win::NIM_ADD);
+    EXPECT_EQ(d.trayRequests.at(before + 1).message, win::NIM_SETVERSION);
+    EXPECT_EQ(requestsAtChange[1], before + 2);
     EXPECT_EQ(d.trayRequests.back().message, win::NIM_DELETE);
 }
 
