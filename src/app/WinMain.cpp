@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/SingleInstance.h"
 #include "core/Program.h"
 #include "platform/win32/RegistrySettingsStore.h"
 #include "platform/win32/Win32FormsRuntime.h"
@@ -11,6 +12,13 @@
 #include "platform/win32/Win32WindowManager.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Before anything reads the record or the password: a second Velmora changes nothing.
+    velmora::app::SingleInstance single;
+    if (!single.Acquire()) {
+        velmora::app::HandOverToRunningCopy();
+        return 0;
+    }
+
     // Registers the common controls' window classes; with the manifest's dependency this is
     // also what binds the process to version 6 and its visual style.
     INITCOMMONCONTROLSEX controls{};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include "platform/win32/UniqueHandle.h"
+
+namespace velmora::app {
+
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle h) { ::CloseHandle(h); }
+};
+
+// One Velmora per user and session. A second one would read the same lock record and adopt the
+// first one's windows, and its password box would write the password that shows them.
+class SingleInstance {
+public:
+    // Takes the session's Velmora mutex for this user; false when another Velmora holds it, or
+    // when that cannot be told (the safe answer: this start then changes nothing).
+    bool Acquire();
+
+private:
+    win32::UniqueHandle<KernelHandleTraits> mutex_;
+};
+
+// Tells the Velmora that runs that it was started again; it comes forward if its window is in
+// view, and otherwise says where its padlock is. Nothing else is touched.
+void HandOverToRunningCopy();
+
+} // namespace velmora::app
