@@ -1,5 +1,7 @@
 #include "access/PasswordForm.h"
 
+#include <utility>
+
 #include "access/LockPassword.h"
 #include "access/SecretText.h"
 #include "shell/ModBalloon.h"
@@ -34,24 +36,43 @@ private:
 bool PasswordForm::VerifyAccess() {
     // The caller only ever learns yes or no; whatever goes wrong on the way refuses access.
     try {
+        // A caller that never said it was done leaves no prompt standing in front of the next.
+        AccessDone();
         balloon_.SetTopMost(Dialog().hWnd(), true);
+        ModalResult shown = ModalResult::Failed;
         {
             // A request that arrives while the prompt is already up gets AlreadyShown and goes on
             // with the text typed so far; a failed show is checked the same way.
             ShowScope scope(*this);
-            Dialog().ShowModal();
+            shown = Dialog().ShowModal();
         }
         // After a close through the title bar this builds the dialog anew, so the check sees
         // its empty box: the typed text went with the old window.
         const bool result = CheckTypedText();
         try {
-            Dialog().SetText("Password", "");
+            // Overwritten, not only emptied: the control's buffer would keep the last password
+            // for anyone who reads the process's memory after later prompts.
+            Dialog().WipeText("Password");
         } catch (...) {
             // The answer stands; text left in the box can only make a later check refuse.
+        }
+        // The open dialog of an earlier request stays up for it.
+        if (shown != ModalResult::AlreadyShown && dialog_ != nullptr && dialog_->Visible()) {
+            if (result) {
+                grantedInView_ = true;
+            } else {
+                dialog_->Hide();
+            }
         }
         return result;
     } catch (...) {
         return false;
+    }
+}
+
+void PasswordForm::AccessDone() {
+    if (std::exchange(grantedInView_, false) && dialog_ != nullptr) {
+        dialog_->Hide();
     }
 }
 
@@ -117,16 +138,17 @@ void PasswordForm::Click(std::string_view control) {
     }
 }
 
-// Both buttons only end the wait; the check after it decides, whichever was pressed.
+// Both buttons only end the wait; the check after it decides, whichever was pressed. The
+// dialog goes once the answer is known.
 void PasswordForm::OKButton_Click() {
     if (dialog_ != nullptr) {
-        dialog_->Hide();
+        dialog_->EndModal();
     }
 }
 
 void PasswordForm::CancelButton_Click() {
     if (dialog_ != nullptr) {
-        dialog_->Hide();
+        dialog_->EndModal();
     }
 }
 

@@ -19,6 +19,7 @@ public:
     ~PasswordForm() override;
 
     bool VerifyAccess() override;
+    void AccessDone() override;
 
     // The prompt's window, or 0 while it is not built.
     Hwnd hWnd() const;
@@ -47,6 +48,8 @@ private:
     // further up the stack; freed once no show is running.
     std::vector<std::unique_ptr<Form>> closed_;
     int showsRunning_ = 0;
+    // The prompt of an access just granted is still in view, until its window is back.
+    bool grantedInView_ = false;
     bool building_ = false;
     bool loadedWhileBuilding_ = false;
 };

@@ -83,6 +83,7 @@ void Window::Show(bool bShow) {
                 ConfirmShown();
             }
         }
+        gate_.AccessDone();
         Hiding = false;
         IconShown = false;
         balloon_.RemoveTrayIcon(Id);

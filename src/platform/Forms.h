@@ -57,6 +57,9 @@ public:
     // Shows the window modally, with no owner, while the program's other windows take no
     // input, and runs a nested message loop until it is hidden or destroyed.
     virtual ModalResult ShowModal() = 0;
+    // Ends the modal wait of ShowModal but leaves the window in view and the other windows
+    // enabled again; the caller hides it once it is done with what was typed.
+    virtual void EndModal() = 0;
 
     // Text of a box or caption of a control, in the system's ANSI code page.
     virtual std::string GetText(std::string_view control) const = 0;
@@ -65,6 +68,9 @@ public:
     // Reads a masked (Unicode) box as UTF-8 into out; false when it could not be read.
     // The caller wipes out once done with it.
     virtual bool GetSecretText(std::string_view control, std::string& out) const = 0;
+    // Empties a box that held a secret so that nothing of it stays behind in the control: its
+    // text is overwritten in place first, and its undo buffer is dropped.
+    virtual void WipeText(std::string_view control) = 0;
     virtual void SetEnabled(std::string_view control, bool enabled) = 0;
     virtual bool Enabled(std::string_view control) const = 0;
 

@@ -1,8 +1,11 @@
 #include "sim/SimDesktop.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/WinConst.h"
 
@@ -850,6 +853,7 @@ ModalResult SimForm::ShowModal() {
     }
     Show();
     ++modalDepth_;
+    modalEnded_ = false;
     if (!d_.modalScripts.empty()) {
         auto script = std::move(d_.modalScripts.front());
         d_.modalScripts.pop_front();
@@ -860,6 +864,9 @@ ModalResult SimForm::ShowModal() {
     --modalDepth_;
     if (destroyed_) {
         return ModalResult::Destroyed;
+    }
+    if (std::exchange(modalEnded_, false)) {
+        return ModalResult::Hidden;
     }
     if (Visible()) {
         // A real modal loop would still be waiting; count it and go on as if hidden.
@@ -899,6 +906,20 @@ void SimForm::SetText(std::string_view control, std::string_view text) {
     }
     c.text = std::string(text);
     events_.Change(control, ChangeOrigin::Program);
+}
+
+void SimForm::EndModal() {
+    if (!destroyed_ && modalDepth_ > 0) {
+        modalEnded_ = true;
+    }
+}
+
+void SimForm::WipeText(std::string_view control) {
+    if (destroyed_) {
+        return;
+    }
+    ++wipes;
+    SetText(control, "");
 }
 
 bool SimForm::GetSecretText(std::string_view control, std::string& out) const {

@@ -243,9 +243,11 @@ public:
     void Show() override;
     void Hide() override;
     ModalResult ShowModal() override;
+    void EndModal() override;
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
+    void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool Enabled(std::string_view control) const override;
     Hicon FormIcon() const override;
@@ -260,6 +262,7 @@ public:
     const ui::FormLayout& layout() const { return layout_; }
     bool inModalLoop() const { return modalDepth_ > 0; }
     int showModalCalls = 0;
+    int wipes = 0;       // WipeText calls
     int buildSerial = 0; // which build of its layout this form is (1 for the first)
     bool failSecretRead = false;
     std::vector<ReceivedMessage> received; // messages that reached the form's own procedure
@@ -281,6 +284,7 @@ private:
     Hwnd hwnd_;
     bool destroyed_ = false;
     int modalDepth_ = 0;
+    bool modalEnded_ = false;
     std::map<std::string, Control, std::less<>> controls_;
 };
 

@@ -29,6 +29,7 @@ public:
     void Show() override { inner_->Show(); }
     void Hide() override { inner_->Hide(); }
     ModalResult ShowModal() override { return inner_->ShowModal(); }
+    void EndModal() override { inner_->EndModal(); }
     std::string GetText(std::string_view control) const override {
         std::string ansi;
         for (char ch : inner_->GetText(control)) {
@@ -45,6 +46,7 @@ public:
     bool GetSecretText(std::string_view control, std::string& out) const override {
         return inner_->GetSecretText(control, out);
     }
+    void WipeText(std::string_view control) override { inner_->WipeText(control); }
     void SetEnabled(std::string_view control, bool enabled) override { inner_->SetEnabled(control, enabled); }
     bool Enabled(std::string_view control) const override { return inner_->Enabled(control); }
     Hicon FormIcon() const override { return inner_->FormIcon(); }
@@ -170,7 +172,14 @@ TEST(PasswordForm, ChecksTheBoxWhicheverWayTheWaitEnds) {
 
         SimForm* dialog = r.Dialog();
         ASSERT_NE(dialog, nullptr);
+        // A granted prompt stays in view until its window is back, so that the window follows
+        // the check at once; a refused one goes at once.
+        if (dialog->Visible()) {
+            EXPECT_TRUE(c.answer) << "only a granted prompt waits for its window";
+            r.prompt.AccessDone();
+        }
         EXPECT_FALSE(dialog->Visible());
+        EXPECT_GE(dialog->wipes, 1) << "the box is wiped, not only emptied";
         dialog->failSecretRead = false;
         std::string left;
         EXPECT_TRUE(dialog->GetSecretText("Password", left));

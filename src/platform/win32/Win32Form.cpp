@@ -338,11 +338,17 @@ ModalResult Win32Form::ShowModal() {
     }
     DisableOtherWindows();
     Show();
+    modalEnded_ = false;
+    // For its first moments the dialog takes the keyboard back from whatever grabs it: a window
+    // the program has just shown again may still be activating itself on its own thread, and
+    // keys typed for the dialog would go into it.
+    const DWORD shownAt = ::GetTickCount();
+    bool keeping = ::SetTimer(window_.get(), KeepKeyboardTimerId, KeepKeyboardPollMs, nullptr) != 0;
 
     bool quit = false;
     WPARAM exitCode = 0;
     MSG msg{};
-    while (window_ && ::IsWindowVisible(window_.get())) {
+    while (window_ && ::IsWindowVisible(window_.get()) && !modalEnded_) {
         const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             quit = true;
@@ -355,6 +361,25 @@ ModalResult Win32Form::ShowModal() {
         // Every window of the thread keeps getting its messages: the main window's hotkey and
         // notification-area callbacks arrive while the prompt is up.
         runtime_.Dispatch(msg);
+        if (keeping && window_) {
+            if (::GetTickCount() - shownAt < KeepKeyboardMs) {
+                TakeKeyboard();
+            } else {
+                ::KillTimer(window_.get(), KeepKeyboardTimerId);
+                keeping = false;
+            }
+        }
+    }
+    if (keeping && window_) {
+        ::KillTimer(window_.get(), KeepKeyboardTimerId);
+    }
+    if (modalEnded_) {
+        modalEnded_ = false;
+        EnableOtherWindows();
+        if (quit) {
+            ::PostQuitMessage(static_cast<int>(exitCode));
+        }
+        return window_ ? ModalResult::Hidden : ModalResult::Destroyed;
     }
     if (window_ && ::IsWindowVisible(window_.get())) {
         // The program is quitting under the prompt; it goes away as if hidden, so the caller
@@ -367,6 +392,34 @@ ModalResult Win32Form::ShowModal() {
         ::PostQuitMessage(static_cast<int>(exitCode));
     }
     return window_ ? ModalResult::Hidden : ModalResult::Destroyed;
+}
+
+void Win32Form::EndModal() {
+    if (!window_) {
+        return;
+    }
+    modalEnded_ = true;
+    // Wakes the nested loop, which may be waiting in GetMessage.
+    ::PostMessageW(window_.get(), WM_NULL, 0, 0);
+}
+
+void Win32Form::TakeKeyboard() {
+    HWND self = window_.get();
+    if (!::IsWindowVisible(self)) {
+        return;
+    }
+    if (::GetForegroundWindow() != self) {
+        ::SetForegroundWindow(self);
+    }
+    HWND focus = ::GetFocus();
+    if (::GetActiveWindow() == self && (focus == nullptr || !::IsChild(self, focus))) {
+        if (!CanTakeFocus(focus_)) {
+            focus_ = FirstTextBox();
+        }
+        if (focus_ != nullptr) {
+            ::SetFocus(focus_);
+        }
+    }
 }
 
 namespace {
@@ -431,6 +484,25 @@ void Win32Form::SetText(std::string_view control, std::string_view text) {
     const HWND outer = std::exchange(settingText_, c->hwnd);
     ::SetWindowTextA(c->hwnd, terminated.value.c_str());
     settingText_ = outer;
+}
+
+void Win32Form::WipeText(std::string_view control) {
+    const Control* c = Find(control);
+    if (c == nullptr || c->hwnd == nullptr || !::IsWindow(c->hwnd)) {
+        return;
+    }
+    const int length = ::GetWindowTextLengthW(c->hwnd);
+    const HWND outer = std::exchange(settingText_, c->hwnd);
+    if (length > 0) {
+        // A text of the same length is written over the old one in the control's own buffer;
+        // an empty one alone would only move the end and leave the characters in its memory.
+        const std::wstring filler(static_cast<std::size_t>(length), L'*');
+        ::SetWindowTextW(c->hwnd, filler.c_str());
+    }
+    ::SetWindowTextW(c->hwnd, L"");
+    settingText_ = outer;
+    // What was deleted while typing is kept for Undo.
+    ::SendMessageW(c->hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
 bool Win32Form::GetSecretText(std::string_view control, std::string& out) const {

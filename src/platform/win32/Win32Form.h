@@ -35,9 +35,11 @@ public:
     void Show() override;
     void Hide() override;
     ModalResult ShowModal() override;
+    void EndModal() override;
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
+    void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool Enabled(std::string_view control) const override;
     Hicon FormIcon() const override;
@@ -68,6 +70,12 @@ private:
     void ApplyTabOrder();
     bool CanTakeFocus(HWND control) const;
     HWND FirstTextBox() const;
+    // Brings the dialog to the front and the caret into its box, where something else took them.
+    void TakeKeyboard();
+
+    static constexpr UINT_PTR KeepKeyboardTimerId = 0x5645;
+    static constexpr UINT KeepKeyboardPollMs = 20;
+    static constexpr DWORD KeepKeyboardMs = 600;
     void DisableOtherWindows();
     void EnableOtherWindows();
     void OnDestroyed();
@@ -79,6 +87,7 @@ private:
     // Indexed by the Bold and Underline bits of a control's style.
     std::array<UniqueFont, 4> fonts_;
     std::vector<HWND> disabledByModal_;
+    bool modalEnded_ = false;
     HWND focus_ = nullptr;
     HWND settingText_ = nullptr;
     bool built_ = false;
