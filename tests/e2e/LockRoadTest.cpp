@@ -123,6 +123,47 @@ protected:
         SaveScreenshot({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, name);
     }
 
+    // Velmora's main window, shown or not: a start that took locks back keeps it hidden.
+    HWND MainWindowOf(const AppProcess& process) {
+        return WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Velmora", .className = L"Velmora.Form", .processId = process.Pid()});
+        });
+    }
+
+    // Starts Velmora again, after the previous one was ended; its main window may stay hidden.
+    void Restart() {
+        ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
+        mainWindow = MainWindowOf(velmora);
+        ASSERT_NE(mainWindow, nullptr) << "Velmora's main window was not built";
+        ASSERT_TRUE(Responds(mainWindow));
+    }
+
+    // The prompt is in front and the caret is in its box: what is typed now goes into it.
+    static bool HasKeyboard(HWND prompt) {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        return IsWindowVisible(prompt) && GetForegroundWindow() == prompt &&
+               GetGUIThreadInfo(GetWindowThreadProcessId(prompt, nullptr), &gui) &&
+               gui.hwndFocus == FindControl(prompt, velmora::ui::PasswordFormLayout(), "Password");
+    }
+
+    // Types the password the moment the prompt has the keyboard, with no click to help it.
+    void AnswerWithoutClicking(HWND prompt, std::wstring_view typed) {
+        ASSERT_TRUE(WaitUntil([&] { return HasKeyboard(prompt); })) << "the prompt did not get the keyboard";
+        ASSERT_TRUE(TypeText(typed));
+        ASSERT_TRUE(PressEnter());
+    }
+
+    static std::uintptr_t KeysTypedInto(HWND window) {
+        return reinterpret_cast<std::uintptr_t>(GetPropW(window, L"KeysTyped"));
+    }
+
+    static bool Recorded(int slot) {
+        return ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", std::to_wstring(slot))
+            .has_value();
+    }
+
     // The icon's callbacks exactly as Wine's shell sends them for a double click.
     void PostDoubleClick(std::uint32_t slot) {
         for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
@@ -342,16 +383,18 @@ TEST_F(LockRoad, AKilledVelmoraTakesBackItsLocksAtTheNextStart) {
     ASSERT_TRUE(record) << "the lock was not recorded";
     EXPECT_TRUE(record->starts_with(Hex(target[0]) + L" ")) << Narrow(*record);
 
+    const std::optional<std::wstring> passwordBefore =
+        ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password");
     velmora.End();
     EXPECT_FALSE(IsWindowVisible(target[0]));
-    ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
-    mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
-    ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(Responds(mainWindow));
+    Restart();
     EXPECT_FALSE(IsWindowVisible(target[0])) << "the start showed the window";
-    // Wine's tray drops the icons of a window that died; the one at the first place is the new
-    // Velmora's.
-    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && !IconDrawnAt(1); }));
+    // Its own window is locked as well: an empty password box in front of the windows it took
+    // back would set the password that shows them.
+    EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the password box came up after a kill";
+    // Wine's tray drops the icons of a window that died; the two there are the new Velmora's:
+    // the window taken back, then its own padlock.
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1) && !IconDrawnAt(2); }));
     SaveWindowScreenshot(FindTaskbar(), L"tray-after-restart");
 
     // The icon in the tray is the new Velmora's: a double-click on it asks for the password.
@@ -367,9 +410,19 @@ TEST_F(LockRoad, AKilledVelmoraTakesBackItsLocksAtTheNextStart) {
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, Password);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
-    EXPECT_TRUE(WaitUntil([] {
-        return !ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", L"0").has_value();
-    })) << "the unlock left its record";
+    EXPECT_TRUE(WaitUntil([] { return !Recorded(0); })) << "the unlock left its record";
+
+    // The padlock brings the main window back for the password, with its box empty and the
+    // password as it was.
+    PostDoubleClick(1);
+    prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    AnswerWithoutClicking(prompt, Password);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    SaveWindowScreenshot(mainWindow, L"main-window-after-unlock");
+    EXPECT_EQ(WindowText(FindControl(mainWindow, velmora::ui::MainWindowLayout(), "Password")), L"");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password"),
+              passwordBefore);
 }
 
 // A program that shows its own window again (a reminder, its own tray icon clicked) finds it
@@ -409,10 +462,9 @@ TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndLeavesTheLockToTheNextStart) {
     EXPECT_TRUE(velmora.WaitForExit(15s).has_value()) << "Velmora did not end with the session";
     EXPECT_FALSE(IsWindowVisible(target[0]));
 
-    ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
-    mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
-    ASSERT_NE(mainWindow, nullptr);
-    if (!WaitUntil([] { return IconDrawnAt(0); })) {
+    Restart();
+    EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the password box came up in front of a lock taken back";
+    if (!WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); })) {
         SaveScreen(L"restart-without-icon");
         const auto record = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", L"0");
         FAIL() << "no icon after the restart; record " << (record ? Narrow(*record) : "none") << " icon1 "
@@ -423,6 +475,119 @@ TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndLeavesTheLockToTheNextStart) {
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, Password);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
+}
+
+// The Start-menu shortcut again, or the sign-in entry beside a manual start: the second Velmora
+// takes over no lock, writes nothing, adds no icon, and ends; the running one comes forward when
+// its window is in view, and otherwise says where its padlock is without showing the window.
+TEST_F(LockRoad, ASecondStartChangesNothingAndHandsOverToTheRunningOne) {
+    const std::vector<HWND> target = StartTargets(L"Second start - Lock Target", 1);
+    ASSERT_EQ(target.size(), 1u);
+    ASSERT_TRUE(LockWithCtrlSpace(target[0]));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    const auto record = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", L"0");
+    const auto password = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password");
+    ASSERT_TRUE(record);
+
+    const auto startAgain = [&](const wchar_t* what) {
+        AppProcess second;
+        ASSERT_TRUE(second.Start(AppPath())) << Narrow(second.Error());
+        const std::optional<DWORD> code = second.WaitForExit(15s);
+        ASSERT_TRUE(code.has_value()) << what << ": the second Velmora did not end";
+        EXPECT_EQ(*code, 0u) << what;
+        EXPECT_EQ(FindTopLevel({.className = L"Velmora.Form", .processId = second.Pid()}), nullptr) << what;
+        EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", L"0"), record) << what;
+        EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password"),
+                  password)
+            << what;
+        EXPECT_FALSE(IsWindowVisible(target[0])) << what;
+    };
+
+    startAgain(L"main window in view");
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == mainWindow; }))
+        << "the running Velmora did not come forward";
+    EXPECT_TRUE(IconDrawnAt(0));
+    EXPECT_FALSE(IconDrawnAt(1)) << "a second icon for the locked window";
+
+    const HWND hideMe = FindControl(mainWindow, velmora::ui::MainWindowLayout(), "HideMe");
+    ASSERT_NE(hideMe, nullptr);
+    ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow) && IconDrawnAt(1); }));
+
+    startAgain(L"main window locked");
+    const HWND box = MessageBoxUp();
+    ASSERT_NE(box, nullptr) << "no word that Velmora is already running";
+    SaveWindowScreenshot(box, L"already-running");
+    EXPECT_NE(MessageText(box).find(L"already running"), std::wstring::npos) << Narrow(MessageText(box));
+    Dismiss(box);
+    EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the second start brought the password box into view";
+    EXPECT_TRUE(IconDrawnAt(1));
+    EXPECT_FALSE(IconDrawnAt(2));
+}
+
+// Every prompt is in front with the caret in its box as it shows, and what is typed at once
+// goes into it: from the tray with another program in front, and at each prompt of the walk at
+// close, right after the window before it came back and took the keyboard.
+TEST_F(LockRoad, EveryPromptHasTheKeyboardTheMomentItShows) {
+    const std::vector<HWND> windows = StartTargets(L"Keyboard", 4);
+    ASSERT_EQ(windows.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(LockWithCtrlSpace(windows[static_cast<std::size_t>(i)]));
+    }
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(2); }));
+
+    // From the tray, with a window of another program in front.
+    ASSERT_TRUE(BringToForeground(windows[3]));
+    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
+    HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the icon opened no prompt";
+    AnswerWithoutClicking(prompt, Password);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE && !Recorded(0); }));
+    // Locked again, it lands in the slot after the others.
+    ASSERT_TRUE(LockWithCtrlSpace(windows[0]));
+
+    // At close, one prompt after the other; the window each one shows takes the keyboard on
+    // its own thread just as the next prompt comes up.
+    ASSERT_TRUE(PostMessageW(mainWindow, WM_CLOSE, 0, 0));
+    const HWND walk[] = {windows[1], windows[2], windows[0]};
+    for (int slot = 1; slot <= 3; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        prompt = PromptUp();
+        ASSERT_NE(prompt, nullptr);
+        AnswerWithoutClicking(prompt, Password);
+        const HWND shown = walk[slot - 1];
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(shown) != FALSE; }));
+        // The record goes after the prompt did, so the next visible prompt is the next one's.
+        ASSERT_TRUE(WaitUntil([&] { return !Recorded(slot); }));
+    }
+    EXPECT_TRUE(velmora.WaitForExit().has_value()) << "Velmora did not end";
+    for (const HWND w : windows) {
+        EXPECT_EQ(KeysTypedInto(w), 0u) << "keys meant for the prompt went into " << Narrow(WindowText(w));
+    }
+}
+
+// A message box of Velmora's own is in front (here the word that the task bar is no window to
+// lock) and Ctrl+Space is pressed again: the box stays, answers, and leaves the main window usable.
+TEST_F(LockRoad, CtrlSpaceOverVelmorasOwnMessageBoxHidesNothing) {
+    ASSERT_TRUE(PressCtrlSpaceOn(FindTaskbar()));
+    const HWND box = MessageBoxUp();
+    ASSERT_NE(box, nullptr) << "no \"Not Valid window\"";
+    ASSERT_TRUE(PressCtrlSpaceOn(box));
+    // Refused in turn: a second box on top, and the first one stays.
+    ASSERT_TRUE(WaitUntil([&] {
+        return TopLevelWindows({.className = L"#32770", .processId = velmora.Pid(), .visibleOnly = true})
+                   .size() >= 2;
+    })) << "no word of the refusal";
+    SaveScreen(L"ctrl-space-over-own-box");
+    EXPECT_TRUE(IsWindowVisible(box)) << "Ctrl+Space hid Velmora's own message box";
+    EXPECT_FALSE(IconDrawnAt(0)) << "a box was locked";
+    for (HWND up;
+         (up = FindTopLevel({.className = L"#32770", .processId = velmora.Pid(), .visibleOnly = true}));) {
+        Dismiss(up);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(mainWindow) != FALSE; }))
+        << "the main window was left disabled";
+    ASSERT_TRUE(Responds(mainWindow));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/App.h"
+#include "support/FailureReport.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ std::wstring Widen(std::string_view text) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    velmora::e2e::ReportFailuresWithScreenAndState();
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("--app=")) {

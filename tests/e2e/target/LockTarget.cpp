@@ -12,6 +12,7 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         wchar_t title[256] = {};
         GetWindowTextW(window, title, 256);
         SetWindowTextW(window, (std::wstring(title) + L" (shown again)").c_str());
+        return 0;
+    }
+    if (message == WM_CHAR) {
+        // Counted where a test can read it from outside: keys meant for Velmora's prompt must
+        // never reach a window it has just shown.
+        const auto typed = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"KeysTyped"));
+        SetPropW(window, L"KeysTyped", reinterpret_cast<HANDLE>(typed + 1));
         return 0;
     }
     if (message == WM_CLOSE) {
