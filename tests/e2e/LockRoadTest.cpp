@@ -79,8 +79,10 @@ protected:
     // Ctrl+Space with the window in front, as a person presses it.
     bool PressCtrlSpaceOn(HWND window) { return BringToForeground(window) && SendCtrlSpace(); }
 
+    // The hide waits on the target's own thread, which a loaded machine may leave unscheduled for
+    // a long while: the bound is generous, and a failure leaves the screen and Velmora's state.
     bool LockWithCtrlSpace(HWND window) {
-        return PressCtrlSpaceOn(window) && WaitUntil([&] { return !IsWindowVisible(window); });
+        return PressCtrlSpaceOn(window) && WaitUntil([&] { return !IsWindowVisible(window); }, 45s);
     }
 
     HWND MessageBoxUp() {
