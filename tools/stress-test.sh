@@ -19,6 +19,7 @@ hog=$!
 # Only the hog this script started is ended, by its PID.
 trap 'kill "$hog" 2>/dev/null; wait "$hog" 2>/dev/null' EXIT
 
+mkdir -p build
 passed=0
 for run in $(seq 1 "$runs"); do
     start=$SECONDS
