@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::string_view QuotaFull = "Sorry, quota full!!";
 constexpr std::string_view NotValid = "Not Valid window";
+constexpr std::string_view NoIcon =
+    "The window was not locked: the notification area did not take its icon, and without one "
+    "it could not be brought back.\n\nTry again in a moment.";
 constexpr std::string_view AlreadyRunning =
     "Velmora is already running, with its window locked.\n\n"
     "Double-click its padlock in the notification area and give the lock password to show it.";
@@ -361,7 +364,11 @@ void Form1::Command1_Click() {
         slot.ProcessId = previousProcess;
         slot.ClassName = previousClass;
         record_.Erase(slot.Id);
-        platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
+        if (slot.LastLockFailure == Window::LockFailure::NoIcon) {
+            platform_.forms.MsgBox(NoIcon, win::MB_ICONWARNING | win::MB_OK);
+        } else {
+            platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
+        }
         return;
     }
     UpdateWatch();

@@ -93,17 +93,21 @@ void Window::Show(bool bShow) {
     // and an identity of nothing must match no later window that gets the handle.
     NoteIdentity();
     if (ProcessId == 0) {
+        LastLockFailure = LockFailure::Gone;
         return;
     }
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {
+        LastLockFailure = LockFailure::NoIcon;
         return;
     }
     if (!Hide()) {
         balloon_.RemoveTrayIcon(Id);
+        LastLockFailure = LockFailure::WouldNotHide;
         return;
     }
+    LastLockFailure = LockFailure::None;
     IconShown = true;
     Hiding = true;
 }

@@ -29,6 +29,9 @@ public:
     // Whether the shell holds the slot's icon. Only a lock Velmora takes back at its start, or
     // its own window's, can be hiding without one, until the shell is there to take it.
     bool IconShown = false;
+    // Why the last Show(false) did not take.
+    enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
+    LockFailure LastLockFailure = LockFailure::None;
 
     // False puts the icon in place and then hides the window; with no icon there is no lock,
     // and a window that will not hide takes its icon back. Hiding tells afterwards whether it took.

@@ -592,4 +592,40 @@ TEST_F(LockRoad, CtrlSpaceOverVelmorasOwnMessageBoxHidesNothing) {
     ASSERT_TRUE(Responds(mainWindow));
 }
 
+// The shell refuses an icon (at sign-in before the task bar exists, or while it is busy): here
+// because another program already holds the place of slot 0's icon, which the shell knows by
+// its owner window and number. No lock is claimed: the window stays in view, and the user is told.
+TEST_F(LockRoad, AWindowWhoseIconTheShellRefusesIsNotLocked) {
+    const std::vector<HWND> target = StartTargets(L"Refused icon - Lock Target", 1);
+    ASSERT_EQ(target.size(), 1u);
+    NOTIFYICONDATAW squatter{};
+    squatter.cbSize = sizeof squatter;
+    squatter.hWnd = mainWindow;
+    squatter.uID = 0;
+    squatter.uFlags = NIF_TIP;
+    wcscpy_s(squatter.szTip, L"Not Velmora's");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &squatter));
+
+    ASSERT_TRUE(PressCtrlSpaceOn(target[0]));
+    const HWND box = MessageBoxUp();
+    ASSERT_NE(box, nullptr) << "the refused lock was not told";
+    EXPECT_NE(MessageText(box).find(L"notification area did not take its icon"), std::wstring::npos)
+        << Narrow(MessageText(box));
+    SaveScreen(L"icon-refused");
+    Dismiss(box);
+    EXPECT_TRUE(IsWindowVisible(target[0])) << "hidden without an icon to bring it back";
+    EXPECT_FALSE(Recorded(0));
+
+    // Once the place is free, the same window locks into the same slot.
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &squatter));
+    ASSERT_TRUE(LockWithCtrlSpace(target[0]));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    EXPECT_TRUE(Recorded(0));
+    PostDoubleClick(0);
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    AnswerWithoutClicking(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
+}
+
 } // namespace

@@ -81,7 +81,12 @@ TEST_F(LockGuard, AnIconTheShellRefusesMeansNoLockAndTheWindowStaysInView) {
 
     EXPECT_TRUE(Visible(target));
     EXPECT_TRUE(mainForm().Visible());
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{NotValid, NotValid}));
+    ASSERT_EQ(Boxes().size(), 2u);
+    for (const sim::MessageBoxCall& box : d.messageBoxes) {
+        EXPECT_NE(box.prompt.find("notification area did not take its icon"), std::string::npos)
+            << box.prompt;
+        EXPECT_EQ(box.style, win::MB_ICONWARNING | win::MB_OK);
+    }
     EXPECT_EQ(SlotOf(target), -1);
     EXPECT_EQ(form1().FreeSlot, 0);
     EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "0"));
