@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <set>
 #include <string>
@@ -80,9 +81,41 @@ protected:
     bool PressCtrlSpaceOn(HWND window) { return BringToForeground(window) && SendCtrlSpace(); }
 
     // The hide waits on the target's own thread, which a loaded machine may leave unscheduled for
-    // a long while: the bound is generous, and a failure leaves the screen and Velmora's state.
+    // a long while: the bounds are generous, and a failure leaves the screen and Velmora's state.
+    // Under a CPU hog, Wine 8 was seen to drop a press now and then: the target in front with
+    // the keyboard, Velmora idle, nothing locked or recorded. Such a press is made again, but
+    // only once nothing of the first can still be on its way: Velmora has answered a message
+    // sent behind it, and the window is neither hidden nor in the record.
     bool LockWithCtrlSpace(HWND window) {
-        return PressCtrlSpaceOn(window) && WaitUntil([&] { return !IsWindowVisible(window); }, 45s);
+        for (int press = 1; press <= 3; ++press) {
+            if (!PressCtrlSpaceOn(window)) {
+                return false;
+            }
+            const auto hidden = [&] { return !IsWindowVisible(window); };
+            if (WaitUntil(hidden, 15s)) {
+                return true;
+            }
+            if (!Responds(mainWindow, 10000) || WaitUntil(hidden, 2s)) {
+                return !IsWindowVisible(window);
+            }
+            if (InRecord(window)) {
+                return WaitUntil(hidden, 30s);
+            }
+            std::fprintf(stderr, "note: press %d of Ctrl+Space on %s was never seen; pressing again\n", press,
+                         Narrow(WindowText(window)).c_str());
+        }
+        return false;
+    }
+
+    static bool InRecord(HWND window) {
+        for (int slot = 0; slot < velmora::Form1::SlotCount; ++slot) {
+            const auto value =
+                ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Locked", std::to_wstring(slot));
+            if (value && value->starts_with(Hex(window) + L" ")) {
+                return true;
+            }
+        }
+        return false;
     }
 
     HWND MessageBoxUp() {
