@@ -247,7 +247,21 @@ Section "-un.Velmora"
   Delete /REBOOTOK "$INSTDIR\Velmora.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\Uninstall.exe"
+  ; This runs in a copy of the uninstaller; on a busy machine the Uninstall.exe that started it
+  ; may still be on its way out, and the file of a running program cannot be deleted yet.
+  StrCpy $R9 0
+  ${Do}
+    ClearErrors
+    Delete "$INSTDIR\Uninstall.exe"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    ${If} $R9 >= 100
+      ${Break}
+    ${EndIf}
+    Sleep 100
+    IntOp $R9 $R9 + 1
+  ${Loop}
   RMDir /REBOOTOK "$INSTDIR"
 
   SetShellVarContext all
