@@ -7,8 +7,12 @@ CACHE="${VELMORA_CACHE:-${HOME:-/root}/.cache/velmora}"
 SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32"
 # How the Windows libsodium is configured; a cache built another way is built again. Velmora
 # needs only Argon2id and the helpers around it: the minimal build, each function in a section of
-# its own so that the linker keeps what is called.
-SODIUM_RECIPE="--enable-minimal CFLAGS=-O2 -ffunction-sections -fdata-sections"
+# its own so that the linker keeps what is called. -mxsave gives configure the _xgetbv it looks
+# for: without it the processor's enabled register state is never read, and the runtime choice of
+# Argon2's block code never goes past SSSE3 although the AVX2 and AVX-512F code is compiled in.
+# The xgetbv is only reached where cpuid reports OSXSAVE, so older processors are unaffected.
+SODIUM_CFLAGS="-O2 -mxsave -ffunction-sections -fdata-sections"
+SODIUM_RECIPE="--enable-minimal CFLAGS=$SODIUM_CFLAGS"
 sodium_ready() {
     [ -f "$SODIUM_PREFIX/lib/libsodium.a" ] &&
         [ "$(cat "$SODIUM_PREFIX/.velmora-recipe" 2>/dev/null)" = "$SODIUM_RECIPE" ]
@@ -36,6 +40,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libsodium-dev libbenchmark-dev
     dpkg-dev autoconf automake libtool make python3
     nsis zip
+    qemu-user gcc-i686-linux-gnu libc6-dev-i386-cross
 )
 
 missing=()
@@ -79,7 +84,7 @@ if ! sodium_ready; then
         cd "$src/tree"
         ./autogen.sh -s
         ./configure --host=i686-w64-mingw32 --disable-shared --enable-static --enable-minimal \
-            --prefix="$SODIUM_PREFIX" CC=i686-w64-mingw32-gcc-posix CFLAGS="-O2 -ffunction-sections -fdata-sections"
+            --prefix="$SODIUM_PREFIX" CC=i686-w64-mingw32-gcc-posix CFLAGS="$SODIUM_CFLAGS"
         make -j"$(nproc)"
         make install
     ) >>"$LOG" 2>&1 || fail "building libsodium for i686-w64-mingw32"
