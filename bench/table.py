@@ -5,8 +5,9 @@
 
 HOST.json is Google Benchmark's JSON output of velmora_micro_bench run with repetitions;
 WIN32.tsv is what VelmoraBench.exe writes with --out.
-A ratio is median / limit: at most 1 is within the limit. The hash rows show their time over
-the memory floor instead.
+Host rows show their time over the memory floor. Windows rows are judged as VelmoraBench.exe
+wrote them: figure / floor (each pair taken in turn, the median of their quotients), figure -
+floor, or the median alone, each beside its limit; a missed limit is marked.
 """
 import json
 import sys
@@ -42,23 +43,41 @@ def host_rows(path):
 
 
 def win32_rows(path):
-    rows, imports, medians = [], [], {}
+    """Rows of the Windows figures; the judged ones (beside a floor, or under a plain limit) first."""
+    judged, others, imports = [], [], []
     with open(path) as f:
         for line in f:
             parts = line.rstrip("\n").split("\t")
             if parts[0] == "imports":
                 imports = parts[1:]
                 continue
-            name, median, p10, p90, lo, hi, n, unit, limit, label = parts
-            median, limit = float(median), float(limit)
-            medians[name] = median
-            rows.append([name, label, median, float(p10), float(p90), unit, limit or None, None])
-    for row in rows:
-        if row[6]:
-            row[7] = f"{row[2] / row[6]:.2f}"
-        elif row[0] == "hash" and medians.get("hash_floor"):
-            row[7] = f"{row[2] / medians['hash_floor']:.1f}x floor"
-    return [(r[1], r[2], r[3], r[4], r[5], r[6], r[7] or "-") for r in rows], imports
+            (name, median, p10, p90, lo, hi, n, unit, rule, limit, floor_name, floor_median, value,
+             label) = parts
+            limit, value = float(limit), float(value)
+            if rule == "ratio":
+                judge = (f"{value:.2f}x", f"<= {limit:.2f}x", value <= limit)
+            elif rule == "over":
+                judge = (f"+{value:.0f} {unit}", f"<= +{limit:.0f}", value <= limit)
+            elif rule == "most":
+                judge = (f"{value:.0f} {unit}", f"<= {limit:.0f}", value <= limit)
+            else:
+                judge = None
+            floor = float(floor_median) if floor_name != "-" else None
+            row = (label, float(median), float(p10), float(p90), unit, floor, judge)
+            (judged if judge else others).append(row)
+    return judged, others, imports
+
+
+def show_win32(judged, others):
+    print("\nwin32: the real Velmora.exe under Wine, each figure taken in turn with its floor "
+          "(QueryPerformanceCounter)")
+    print(f"  {'figure':<62} {'median':>12} {'p10 .. p90':>16} {'floor':>9} {'judged':>12} {'limit':>10}")
+    for label, median, lo, hi, unit, floor, judge in judged + others:
+        spread = f"{number(lo)} .. {number(hi)}"
+        value, limit, met = judge if judge else ("-", "-", True)
+        mark = "" if met else "  MISSED"
+        print(f"  {label:<62} {number(median):>8} {unit:<3} {spread:>16} {number(floor):>9} {value:>12} "
+              f"{limit:>10}{mark}")
 
 
 def number(x):
@@ -81,8 +100,8 @@ def main():
     except (OSError, ValueError, KeyError) as e:
         print(f"\nhost: no figures ({e})")
     try:
-        rows, imports = win32_rows(win32)
-        show("win32: the real Velmora.exe under Wine (QueryPerformanceCounter)", "p10 .. p90", rows)
+        judged, others, imports = win32_rows(win32)
+        show_win32(judged, others)
         print(f"  imports: {' '.join(imports)}")
     except (OSError, ValueError) as e:
         print(f"\nwin32: no figures ({e})")

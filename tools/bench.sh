@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks, never part of the test command: the host micro-benchmarks (preset `bench`)
 # and the Windows benchmark against the real Velmora.exe under Wine (preset `win32-bench`, a
-# tree of its own beside build/win32), then one table of every figure beside its limit.
+# tree of its own beside build/win32), then one table of every figure beside its floor and limit.
 #
 # Usage: tools/bench.sh [runs]     runs of each Windows figure (default 21)
 # Results: build/bench/results/ (host.json, win32.tsv, table.txt)
@@ -19,7 +19,7 @@ mkdir -p "$results"
 rm -f "$results/host.json" "$results/win32.tsv"
 
 stage "host: build and run the micro-benchmarks"
-if cmake --preset bench >/dev/null && cmake --build --preset bench --target velmora_micro_bench; then
+if cmake --preset bench >/dev/null && cmake --build --preset bench --target velmora_micro_bench velmora_native_hash; then
     build/bench/bench/velmora_micro_bench --benchmark_repetitions=15 --benchmark_min_time=0.2 \
         --benchmark_report_aggregates_only=true \
         --benchmark_out="$results/host.json" --benchmark_out_format=json || failed+=(host)
@@ -35,7 +35,8 @@ if cmake --preset win32-bench >/dev/null && cmake --build --preset win32-bench -
     if bash tools/wine/prepare-prefix.sh; then
         VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
             --app="$win/src/app/Velmora.exe" --target="$win/tests/e2e/velmora_e2e_lock_target.exe" \
-            --runs="$runs" --out="$results/win32.tsv" || failed+=(win32)
+            --bare="$win/bench/VelmoraBareWindow.exe" --native-hash="$repo/build/bench/bench/velmora_native_hash" \
+            --scratch="$results/native-hash.txt" --runs="$runs" --out="$results/win32.tsv" || failed+=(win32)
     else
         failed+=(wine-prefix)
     fi

@@ -4,12 +4,24 @@
 // prompt until the window is back, and a start until the main window shows. Beside them the
 // program's private memory, the exe's size and imports, and the hash it pays for each key.
 //
-//   VelmoraBench.exe --app=Velmora.exe --target=velmora_e2e_lock_target.exe [--runs=N] [--out=FILE]
+// Each figure is taken beside its floor, the least any program could take for the same thing,
+// one run of the figure and one of its floor in turn, so that a busy machine slows both alike:
+// the start and the idle memory beside a bare program of one window with the same manifest, the
+// lock beside the hide and Velmora's tray requests made from here, the unlock beside a verify
+// and a show made from here, the keystroke beside the same store made from here, and the 32-bit
+// hash beside the x86-64 one of this machine's own libsodium.
+//
+//   VelmoraBench.exe --app=Velmora.exe --target=velmora_e2e_lock_target.exe --bare=VelmoraBareWindow.exe
+//                    --native-hash=velmora_native_hash --scratch=FILE [--runs=N] [--out=FILE]
 //
 // Under Wine it runs through tools/wine/run-test.sh (tools/bench.sh does that), which gives it a
-// display and a prefix of its own. Every figure is the spread of N runs, timed with
-// QueryPerformanceCounter. FILE gets one tab-separated line a figure: name, median, p10, p90,
-// min, max, runs, unit, limit (0 for none), label; and one line "imports" with the DLL names.
+// display and a prefix of its own; --native-hash is a Linux program, which Wine starts as it is,
+// and --scratch a Linux path where that program leaves its time. Every figure is the spread of
+// N runs, timed with QueryPerformanceCounter. FILE gets one tab-separated line a figure: name,
+// median, p10, p90, min, max, runs, unit, rule, limit, floor's name, floor's median, judged,
+// label; and one line "imports" with the DLL names. The rule is "most" (the median is at most
+// the limit), "ratio" (figure / floor) or "over" (figure - floor); judged is that quotient or
+// difference, the median of the pairs taken in turn.
 #include <windows.h>
 
 #include <psapi.h>
@@ -27,6 +39,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "access/LockPassword.h"
@@ -48,7 +61,10 @@ using namespace velmora::e2e;
 using namespace std::chrono_literals;
 
 constexpr wchar_t UserKey[] = L"Software\\Velmora\\Password";
+// Where the keystroke's floor stores its hash: the same kind of value, out of Velmora's way.
+constexpr wchar_t FloorKey[] = L"Software\\Velmora Bench\\Password";
 constexpr wchar_t TargetCaption[] = L"Velmora Bench Target";
+constexpr wchar_t BareCaption[] = L"Velmora Bench Bare";
 constexpr double BoundMs = 10000;
 // Idle is some time after the main window shows, once start-up's last messages are handled.
 constexpr DWORD IdleSettleMs = 500;
@@ -79,11 +95,29 @@ std::optional<double> Until(double start, const std::function<bool()>& holds, do
     }
 }
 
+enum class Rule { None, Most, Ratio, Over };
+
+const char* RuleName(Rule rule) {
+    switch (rule) {
+    case Rule::Most:
+        return "most";
+    case Rule::Ratio:
+        return "ratio";
+    case Rule::Over:
+        return "over";
+    case Rule::None:
+        break;
+    }
+    return "-";
+}
+
 struct Figure {
     std::string name;
     std::string label;
     std::string unit;
-    double limit; // 0: none
+    Rule rule = Rule::None;
+    double limit = 0;
+    const Figure* floor = nullptr; // for Ratio and Over
     std::vector<double> samples;
 };
 
@@ -92,6 +126,36 @@ double Rank(const std::vector<double>& sorted, double q) {
     const auto below = static_cast<std::size_t>(at);
     const std::size_t above = std::min(below + 1, sorted.size() - 1);
     return sorted[below] + (sorted[above] - sorted[below]) * (at - static_cast<double>(below));
+}
+
+double Median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return Rank(samples, 0.5);
+}
+
+// The figure against its floor, pair by pair where they were taken in turn: a pair shares the
+// machine's load of its moment, which a quotient of two medians would not.
+std::optional<double> Judged(const Figure& f) {
+    if (f.samples.empty() || f.rule == Rule::None) {
+        return std::nullopt;
+    }
+    if (f.rule == Rule::Most) {
+        return Median(f.samples);
+    }
+    if (f.floor == nullptr || f.floor->samples.empty()) {
+        return std::nullopt;
+    }
+    auto judge = [&](double figure, double floor) {
+        return f.rule == Rule::Ratio ? figure / floor : figure - floor;
+    };
+    if (f.samples.size() != f.floor->samples.size()) {
+        return judge(Median(f.samples), Median(f.floor->samples));
+    }
+    std::vector<double> pairs;
+    for (std::size_t i = 0; i < f.samples.size(); ++i) {
+        pairs.push_back(judge(f.samples[i], f.floor->samples[i]));
+    }
+    return Median(pairs);
 }
 
 std::optional<PROCESS_MEMORY_COUNTERS_EX> Memory(HANDLE process) {
@@ -226,10 +290,51 @@ bool SendDoubleClick() {
     return SendInput(4, inputs, sizeof(INPUT)) == 4;
 }
 
+// The icon Velmora puts in the tray for a window, as it asks for it: the window's own icons, its
+// class's small one, else the system's plain one.
+HICON IconOf(HWND window) {
+    for (const WPARAM which : {ICON_BIG, ICON_SMALL}) {
+        DWORD_PTR icon = 0;
+        if (SendMessageTimeoutW(window, WM_GETICON, which, 0, SMTO_ABORTIFHUNG, 500, &icon) != 0 &&
+            icon != 0) {
+            return reinterpret_cast<HICON>(icon);
+        }
+    }
+    if (const auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM))) {
+        return icon;
+    }
+    return LoadIconW(nullptr, MAKEINTRESOURCEW(32512)); // IDI_APPLICATION
+}
+
+// A window of this process for the tray requests to name; the shell would send it the icon's
+// callbacks.
+class OwnWindow {
+public:
+    OwnWindow()
+        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr)) {}
+    ~OwnWindow() {
+        if (window_ != nullptr) {
+            DestroyWindow(window_);
+        }
+    }
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    HWND get() const { return window_; }
+
+private:
+    HWND window_;
+};
+
 class Bench {
 public:
-    Bench(std::wstring app, std::wstring target, int runs)
-        : app_(std::move(app)), target_(std::move(target)), runs_(runs) {}
+    struct Programs {
+        std::wstring app;
+        std::wstring target;
+        std::wstring bare;
+        std::wstring nativeHash; // a Linux program
+        std::wstring scratch;    // a Linux path
+    };
+    Bench(Programs programs, int runs) : p_(std::move(programs)), runs_(runs) {}
 
     void ExeFile();
     void Hash();
@@ -241,33 +346,37 @@ public:
     bool Complete() const;
 
 private:
-    Figure& Add(std::string name, std::string label, std::string unit, double limit) {
-        return figures_.emplace_back(Figure{std::move(name), std::move(label), std::move(unit), limit, {}});
+    Figure& Add(std::string name, std::string label, std::string unit, Rule rule = Rule::None,
+                double limit = 0, const Figure* floor = nullptr) {
+        return figures_.emplace_back(
+            Figure{std::move(name), std::move(label), std::move(unit), rule, limit, floor, {}});
     }
     void Fail(const char* what) {
         std::fprintf(stderr, "VelmoraBench: %s\n", what);
         failed_ = true;
     }
+    std::optional<double> NativeHash();
+    bool StartOnce(const std::wstring& exe, const wchar_t* caption, Figure& start, Figure& idle);
     void Keystrokes(AppProcess& velmora, HWND mainWindow);
-    void TrayFloor();
     void LockCycles(AppProcess& velmora, HWND target);
+    bool UnlockFloor(HWND target, Figure& floor);
+    bool LockFloor(HWND target, HWND owner, Figure& floor);
 
-    std::wstring app_;
-    std::wstring target_;
+    Programs p_;
     int runs_;
-    std::deque<Figure> figures_; // the figures being filled are held by reference
+    std::deque<Figure> figures_; // the figures being filled, and the floors, are held by reference
     std::vector<std::string> imports_;
     std::wstring typed_; // the lock password once the keystrokes have typed it
     bool failed_ = false;
 };
 
 void Bench::ExeFile() {
-    const std::optional<std::vector<unsigned char>> image = ReadWholeFile(WindowsPath(app_));
+    const std::optional<std::vector<unsigned char>> image = ReadWholeFile(WindowsPath(p_.app));
     if (!image) {
         Fail("cannot read the exe");
         return;
     }
-    Add("exe_size", "Velmora.exe size", "KiB", 512).samples.push_back(KiB(image->size()));
+    Add("exe_size", "Velmora.exe size", "KiB", Rule::Most, 512).samples.push_back(KiB(image->size()));
     if (const auto names = ImportedDlls(*image)) {
         imports_ = *names;
     } else {
@@ -275,60 +384,95 @@ void Bench::ExeFile() {
     }
 }
 
-// The hash every keystroke and every check pays for, in this 32-bit process, against the floor
-// under it: Argon2id passes over all m KiB t times, so a copy of m KiB, t times over, is the
-// least it can take.
+// One store at the stored cost by the x86-64 program, which writes its own time: Wine starts a
+// Linux program without a process to wait for, so its file is what tells that it is done.
+std::optional<double> Bench::NativeHash() {
+    const std::wstring result = WindowsPath(p_.scratch);
+    DeleteFileW(result.c_str());
+    std::wstring command = L"\"" + WindowsPath(p_.nativeHash) + L"\" \"" + p_.scratch + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        return std::nullopt;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    if (!Until(
+            NowMs(), [&] { return GetFileAttributesW(result.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000)) {
+        return std::nullopt;
+    }
+    const std::optional<std::vector<unsigned char>> text = ReadWholeFile(result);
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    const std::string number(text->begin(), text->end());
+    char* end = nullptr;
+    const double ms = std::strtod(number.c_str(), &end);
+    return end != number.c_str() && ms > 0 ? std::optional(ms) : std::nullopt;
+}
+
+// The hash every keystroke and every check pays for, in this 32-bit process, beside the same
+// hash in x86-64 code, which is what the libsodium of a 64-bit build would give on this machine.
 void Bench::Hash() {
     const std::string cost =
         "m=" + std::to_string(StoredCost.memoryKiB) + " KiB t=" + std::to_string(StoredCost.passes);
-    Figure& hash = Add("hash", "Argon2id store at " + cost + ", 32-bit", "ms", 0);
-    Figure& floor = Add("hash_floor", "memory floor: copy of m KiB, t passes", "ms", 0);
+    Figure& native = Add("hash_native", "Argon2id store, x86-64 libsodium on Linux", "ms");
+    Figure& hash =
+        Add("hash", "Argon2id store at " + cost + ", 32-bit under Wine", "ms", Rule::Ratio, 1.15, &native);
     const std::size_t bytes = std::size_t{StoredCost.memoryKiB} * 1024;
-    std::vector<unsigned char> from(bytes, 0x5A);
-    std::vector<unsigned char> to(bytes, 0);
     const char sample[] = "correct horse";
     char out[crypto_pwhash_STRBYTES];
     for (int i = 0; i < runs_; ++i) {
-        double start = NowMs();
+        const std::optional<double> floor = NativeHash();
+        if (!floor) {
+            Fail("the x86-64 hash left no time");
+            return;
+        }
+        native.samples.push_back(*floor);
+        const double start = NowMs();
         if (crypto_pwhash_str_alg(out, sample, sizeof sample - 1, StoredCost.passes, bytes,
                                   crypto_pwhash_ALG_ARGON2ID13) != 0) {
             Fail("the hash ran out of memory");
             return;
         }
         hash.samples.push_back(NowMs() - start);
-        start = NowMs();
-        for (std::uint64_t pass = 0; pass < StoredCost.passes; ++pass) {
-            from[pass] ^= 1; // each pass copies what the last one did not
-            std::memcpy(to.data(), from.data(), bytes);
-            asm volatile("" : : "r"(to.data()) : "memory");
-        }
-        floor.samples.push_back(NowMs() - start);
     }
 }
 
-// Each start is a process of its own; after it, the same process at rest for the idle memory.
+// A start of a fresh process until its window shows; then the same process at rest.
+bool Bench::StartOnce(const std::wstring& exe, const wchar_t* caption, Figure& start, Figure& idle) {
+    AppProcess process;
+    const double t0 = NowMs();
+    if (!process.Start(exe)) {
+        Fail("a program to time did not start");
+        return false;
+    }
+    const std::optional<double> shown = Until(t0, [&] {
+        return FindTopLevel({.caption = caption, .processId = process.Pid(), .visibleOnly = true}) != nullptr;
+    });
+    if (!shown) {
+        Fail("a started program's window did not show");
+        return false;
+    }
+    start.samples.push_back(*shown);
+    Sleep(IdleSettleMs);
+    if (const auto memory = Memory(process.Handle())) {
+        idle.samples.push_back(KiB(Private(*memory)));
+    }
+    return true;
+}
+
 void Bench::Start() {
-    Figure& start = Add("start", "start until the main window shows", "ms", 250);
-    Figure& idle = Add("idle_private", "private memory at idle", "KiB", 4096);
+    Figure& bareStart = Add("start_bare", "start of a bare one-window program, same manifest", "ms");
+    Figure& bareIdle = Add("idle_bare", "private memory at idle, the bare program", "KiB");
+    Figure& start = Add("start", "start until the main window shows", "ms", Rule::Ratio, 1.2, &bareStart);
+    Figure& idle = Add("idle_private", "private memory at idle", "KiB", Rule::Over, 512, &bareIdle);
     for (int i = 0; i < runs_; ++i) {
-        AppProcess velmora;
-        const double t0 = NowMs();
-        if (!velmora.Start(app_)) {
-            Fail("Velmora.exe did not start");
+        if (!StartOnce(p_.app, L"Velmora", start, idle) ||
+            !StartOnce(p_.bare, BareCaption, bareStart, bareIdle)) {
             return;
-        }
-        const std::optional<double> shown = Until(t0, [&] {
-            return FindTopLevel({.caption = L"Velmora", .processId = velmora.Pid(), .visibleOnly = true}) !=
-                   nullptr;
-        });
-        if (!shown) {
-            Fail("the main window did not show");
-            return;
-        }
-        start.samples.push_back(*shown);
-        Sleep(IdleSettleMs);
-        if (const auto memory = Memory(velmora.Handle())) {
-            idle.samples.push_back(KiB(Private(*memory)));
         }
     }
 }
@@ -339,8 +483,8 @@ void Bench::Session() {
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
     AppProcess velmora;
     AppProcess target;
-    if (!velmora.Start(app_) ||
-        !target.Start(target_, std::wstring(L"\"--caption=") + TargetCaption + L"\"")) {
+    if (!velmora.Start(p_.app) ||
+        !target.Start(p_.target, std::wstring(L"\"--caption=") + TargetCaption + L"\"")) {
         Fail("could not start Velmora.exe and the lock target");
         return;
     }
@@ -354,53 +498,21 @@ void Bench::Session() {
         Fail("no virtual desktop with a task bar");
         return;
     }
-    // What Wine itself keeps in a process: a program of one plain window, at rest.
-    Sleep(IdleSettleMs);
-    if (const auto memory = Memory(target.Handle())) {
-        Add("target_private", "private memory at idle of a one-window program", "KiB", 0)
-            .samples.push_back(KiB(Private(*memory)));
-    }
     Keystrokes(velmora, mainWindow);
-    if (!failed_) {
-        TrayFloor();
-    }
     if (!failed_) {
         LockCycles(velmora, targetWindow);
     }
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora Bench");
 }
 
-// The notification area's own share of a lock: an icon this process adds, from the request
-// until the task bar shows it at the place Velmora's icon takes.
-void Bench::TrayFloor() {
-    Figure& drawn = Add("tray_floor", "Shell_NotifyIcon add (by this bench) until drawn", "ms", 0);
-    HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = owner;
-    data.uID = 1;
-    data.uFlags = NIF_ICON | NIF_TIP;
-    data.hIcon = LoadIconA(nullptr, IDI_APPLICATION); // the lock target's icon too
-    wcscpy(data.szTip, L"bench");
-    for (int i = 0; i < runs_ && owner != nullptr; ++i) {
-        const double t0 = NowMs();
-        const std::optional<double> shown =
-            Shell_NotifyIconW(NIM_ADD, &data) ? Until(t0, [] { return IconDrawnAt(0); }) : std::nullopt;
-        Shell_NotifyIconW(NIM_DELETE, &data);
-        if (!shown || !WaitUntil([] { return !IconDrawnAt(0); })) {
-            Fail("the bench's own icon did not come and go");
-            break;
-        }
-        drawn.samples.push_back(*shown);
-    }
-    if (owner != nullptr) {
-        DestroyWindow(owner);
-    }
-}
-
-// Each key is one change of the box, which stores the hash of the whole text typed so far.
+// Each key is one change of the box, which stores the hash of the whole text typed so far; after
+// it the same store made from here: the hash of the same text with a fresh salt, written to a
+// value of the same kind.
 void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
-    Figure& store = Add("keystroke", "keystroke until its hash is in the registry", "ms", 50);
-    Figure& peak = Add("hash_private", "private memory, peak during a keystroke's hash", "KiB", 0);
+    Figure& floor = Add("keystroke_floor", "the same store made by another program", "ms");
+    Figure& store =
+        Add("keystroke", "keystroke until its hash is in the registry", "ms", Rule::Ratio, 1.05, &floor);
+    Figure& peak = Add("hash_private", "private memory, peak during a keystroke's hash", "KiB");
     const HWND box = FindControl(mainWindow, ui::MainWindowLayout(), "Password");
     if (box == nullptr || !BringToForeground(mainWindow) || !ClickAt(Centre(ScreenRect(box))) ||
         !Responds(mainWindow)) {
@@ -411,7 +523,7 @@ void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
         const wchar_t key = static_cast<wchar_t>(L'a' + i % 26);
         const std::optional<std::wstring> before = Stored();
         SIZE_T highest = 0;
-        const double t0 = NowMs();
+        double t0 = NowMs();
         if (!TypeText(std::wstring(1, key))) {
             Fail("the keystroke was not taken");
             return;
@@ -431,15 +543,112 @@ void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
         peak.samples.push_back(KiB(highest));
         // The change handler goes on after the write; the next key waits for it.
         Responds(mainWindow);
+
+        const std::string text = Narrow(typed_);
+        const std::optional<std::wstring> floorBefore =
+            ReadRegistryString(HKEY_CURRENT_USER, FloorKey, L"Password");
+        char hashed[crypto_pwhash_STRBYTES];
+        t0 = NowMs();
+        if (crypto_pwhash_str_alg(hashed, text.data(), text.size(), StoredCost.passes,
+                                  std::size_t{StoredCost.memoryKiB} * 1024,
+                                  crypto_pwhash_ALG_ARGON2ID13) != 0 ||
+            !WriteRegistryString(HKEY_CURRENT_USER, FloorKey, L"Password", Wide(hashed))) {
+            Fail("the floor's store failed");
+            return;
+        }
+        const std::optional<double> floorStored = Until(
+            t0, [&] { return ReadRegistryString(HKEY_CURRENT_USER, FloorKey, L"Password") != floorBefore; });
+        if (!floorStored) {
+            Fail("the floor's store did not read back");
+            return;
+        }
+        floor.samples.push_back(*floorStored);
     }
 }
 
-// Lock, ask and unlock, over and over: the icon comes and goes at the same place.
+// The unlock's floor: the check of the stored value against the typed text, then the show of
+// the window, both from here, until the window is seen again.
+bool Bench::UnlockFloor(HWND target, Figure& floor) {
+    const std::optional<std::wstring> stored = Stored();
+    ShowWindow(target, SW_HIDE);
+    if (!stored || !WaitUntil([&] { return !IsWindowVisible(target); })) {
+        Fail("the unlock's floor could not begin");
+        return false;
+    }
+    const std::string phc = Narrow(*stored);
+    const std::string text = Narrow(typed_);
+    const double t0 = NowMs();
+    const bool verified = crypto_pwhash_str_verify(phc.c_str(), text.data(), text.size()) == 0;
+    ShowWindow(target, SW_SHOW);
+    const std::optional<double> back = Until(t0, [&] { return IsWindowVisible(target) != FALSE; });
+    if (!verified || !back) {
+        Fail("the unlock's floor did not verify and show");
+        return false;
+    }
+    floor.samples.push_back(*back);
+    return true;
+}
+
+// The lock's floor: the requests Velmora makes for a lock, made from here with the window's own
+// icon (the add and the version request, in Velmora's layout of the request, and the hide),
+// until the window is gone and the icon drawn, as for Velmora's own lock.
+bool Bench::LockFloor(HWND target, HWND owner, Figure& floor) {
+    if (!BringToForeground(target)) {
+        Fail("the lock target did not come to the front");
+        return false;
+    }
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    data.hWnd = owner;
+    data.uID = 1;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_APP + 0x200;
+    data.hIcon = IconOf(target);
+    GetWindowTextA(target, data.szTip, 64);
+    data.uVersion = NOTIFYICON_VERSION;
+    double hiddenAt = -1;
+    double drawnAt = -1;
+    const double t0 = NowMs();
+    const bool requested = Shell_NotifyIconA(NIM_ADD, &data) && ShowWindow(target, SW_HIDE) != FALSE &&
+                           Shell_NotifyIconA(NIM_SETVERSION, &data);
+    const bool seen = requested && Until(t0, [&] {
+                          if (hiddenAt < 0 && !IsWindowVisible(target)) {
+                              hiddenAt = NowMs() - t0;
+                          }
+                          if (drawnAt < 0 && IconDrawnAt(0)) {
+                              drawnAt = NowMs() - t0;
+                          }
+                          return hiddenAt >= 0 && drawnAt >= 0;
+                      });
+    Shell_NotifyIconA(NIM_DELETE, &data);
+    ShowWindow(target, SW_SHOW);
+    if (!seen || !WaitUntil([&] { return !IconDrawnAt(0) && IsWindowVisible(target); })) {
+        Fail("the lock's floor did not hide the window behind an icon and back");
+        return false;
+    }
+    floor.samples.push_back(std::max(hiddenAt, drawnAt));
+    return true;
+}
+
+// Lock, ask and unlock, over and over, each beside its floor: the icon comes and goes at the
+// same place.
 void Bench::LockCycles(AppProcess& velmora, HWND target) {
-    Figure& hidden = Add("lock_hidden", "Ctrl+Space until the window is hidden", "ms", 0);
-    Figure& lock = Add("lock", "Ctrl+Space until hidden and its icon drawn", "ms", 16);
-    Figure& prompt = Add("prompt", "double-click on the icon until \"Enter Password\" shows", "ms", 50);
-    Figure& unlock = Add("unlock", "Enter in the prompt until the window shows", "ms", 0);
+    Figure& lockFloor =
+        Add("lock_floor", "the hide and Velmora's tray requests made by another program", "ms");
+    Figure& unlockFloor =
+        Add("unlock_floor", "a verify of the stored hash and a show, by another program", "ms");
+    Figure& hidden = Add("lock_hidden", "Ctrl+Space until the window is hidden", "ms");
+    Figure& lock =
+        Add("lock", "Ctrl+Space until hidden and its icon drawn", "ms", Rule::Ratio, 1.1, &lockFloor);
+    Figure& prompt =
+        Add("prompt", "double-click on the icon until \"Enter Password\" shows", "ms", Rule::Most, 50);
+    Figure& unlock =
+        Add("unlock", "Enter in the prompt until the window shows", "ms", Rule::Ratio, 1.1, &unlockFloor);
+    const OwnWindow owner;
+    if (owner.get() == nullptr) {
+        Fail("no window of its own for the tray requests");
+        return;
+    }
     const POINT away{GetSystemMetrics(SM_CXSCREEN) / 2, 8};
     auto promptWindow = [&] {
         return FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
@@ -504,6 +713,9 @@ void Bench::LockCycles(AppProcess& velmora, HWND target) {
             Fail("the icon stayed after the unlock");
             return;
         }
+        if (!UnlockFloor(target, unlockFloor) || !LockFloor(target, owner.get(), lockFloor)) {
+            return;
+        }
     }
 }
 
@@ -512,22 +724,26 @@ bool Bench::Complete() const {
 }
 
 void Bench::Print() const {
-    std::printf("%-58s %10s %21s %8s %8s\n", "figure", "median", "p10 .. p90", "limit", "ratio");
+    std::printf("%-62s %10s %19s %9s %8s %7s\n", "figure", "median", "p10 .. p90", "floor", "judged",
+                "limit");
     for (const Figure& f : figures_) {
         if (f.samples.empty()) {
             continue;
         }
         std::vector<double> s = f.samples;
         std::sort(s.begin(), s.end());
-        const double median = Rank(s, 0.5);
+        char floor[16] = "-";
+        char judged[16] = "-";
         char limit[16] = "-";
-        char ratio[16] = "-";
-        if (f.limit > 0) {
-            std::snprintf(limit, sizeof limit, "%.0f", f.limit);
-            std::snprintf(ratio, sizeof ratio, "%.2f", median / f.limit);
+        if (f.floor != nullptr && !f.floor->samples.empty()) {
+            std::snprintf(floor, sizeof floor, "%.1f", Median(f.floor->samples));
         }
-        std::printf("%-58s %7.1f %-3s %9.1f .. %-8.1f %8s %8s\n", f.label.c_str(), median, f.unit.c_str(),
-                    Rank(s, 0.1), Rank(s, 0.9), limit, ratio);
+        if (const std::optional<double> j = Judged(f)) {
+            std::snprintf(judged, sizeof judged, f.rule == Rule::Ratio ? "%.2fx" : "%.0f", *j);
+            std::snprintf(limit, sizeof limit, f.rule == Rule::Ratio ? "%.2fx" : "%.0f", f.limit);
+        }
+        std::printf("%-62s %7.1f %-3s %7.1f .. %-8.1f %9s %8s %7s\n", f.label.c_str(), Rank(s, 0.5),
+                    f.unit.c_str(), Rank(s, 0.1), Rank(s, 0.9), floor, judged, limit);
     }
     std::printf("imports:");
     for (const std::string& name : imports_) {
@@ -547,9 +763,12 @@ bool Bench::Write(const std::wstring& path) const {
         }
         std::vector<double> s = f.samples;
         std::sort(s.begin(), s.end());
-        std::fprintf(out, "%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\t%s\t%g\t%s\n", f.name.c_str(), Rank(s, 0.5),
-                     Rank(s, 0.1), Rank(s, 0.9), s.front(), s.back(), s.size(), f.unit.c_str(), f.limit,
-                     f.label.c_str());
+        const bool floored = f.floor != nullptr && !f.floor->samples.empty();
+        const std::optional<double> judged = Judged(f);
+        std::fprintf(out, "%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\t%s\t%s\t%g\t%s\t%.3f\t%.4f\t%s\n",
+                     f.name.c_str(), Rank(s, 0.5), Rank(s, 0.1), Rank(s, 0.9), s.front(), s.back(), s.size(),
+                     f.unit.c_str(), RuleName(f.rule), f.limit, floored ? f.floor->name.c_str() : "-",
+                     floored ? Median(f.floor->samples) : 0.0, judged.value_or(0.0), f.label.c_str());
     }
     std::fprintf(out, "imports");
     for (const std::string& name : imports_) {
@@ -562,18 +781,20 @@ bool Bench::Write(const std::wstring& path) const {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::wstring app;
-    std::wstring target;
+    Bench::Programs programs;
     std::wstring out;
     int runs = 21;
+    const std::pair<std::string_view, std::wstring*> paths[] = {
+        {"--app=", &programs.app},         {"--target=", &programs.target},
+        {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
+        {"--scratch=", &programs.scratch}, {"--out=", &out},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg.starts_with("--app=")) {
-            app = Wide(arg.substr(6));
-        } else if (arg.starts_with("--target=")) {
-            target = Wide(arg.substr(9));
-        } else if (arg.starts_with("--out=")) {
-            out = Wide(arg.substr(6));
+        const auto path = std::find_if(std::begin(paths), std::end(paths),
+                                       [&](const auto& p) { return arg.starts_with(p.first); });
+        if (path != std::end(paths)) {
+            *path->second = Wide(arg.substr(path->first.size()));
         } else if (arg.starts_with("--runs=")) {
             runs = std::max(3, std::atoi(argv[i] + 7));
         } else {
@@ -581,12 +802,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (app.empty() || target.empty() || sodium_init() < 0) {
-        std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe [--runs=N] "
-                             "[--out=FILE]\n");
+    if (programs.app.empty() || programs.target.empty() || programs.bare.empty() ||
+        programs.nativeHash.empty() || programs.scratch.empty() || sodium_init() < 0) {
+        std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
+                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE]\n");
         return 2;
     }
-    Bench bench(app, target, runs);
+    Bench bench(std::move(programs), runs);
     bench.ExeFile();
     bench.Hash();
     bench.Start();
