@@ -589,9 +589,9 @@ bool Bench::UnlockFloor(HWND target, Figure& floor) {
     return true;
 }
 
-// The lock's floor: the requests Velmora makes for a lock, made from here with the window's own
-// icon (the add and the version request, in Velmora's layout of the request, and the hide),
-// until the window is gone and the icon drawn, as for Velmora's own lock.
+// The lock's floor: the requests Velmora makes for a lock, in its order and made from here with
+// the window's own icon (the add and the version request in Velmora's layout of the request,
+// then the hide), until the window is gone and the icon drawn, as for Velmora's own lock.
 bool Bench::LockFloor(HWND target, HWND owner, Figure& floor) {
     if (!BringToForeground(target)) {
         Fail("the lock target did not come to the front");
@@ -609,8 +609,8 @@ bool Bench::LockFloor(HWND target, HWND owner, Figure& floor) {
     double hiddenAt = -1;
     double drawnAt = -1;
     const double t0 = NowMs();
-    const bool requested = Shell_NotifyIconA(NIM_ADD, &data) && ShowWindow(target, SW_HIDE) != FALSE &&
-                           Shell_NotifyIconA(NIM_SETVERSION, &data);
+    const bool requested = Shell_NotifyIconA(NIM_ADD, &data) && Shell_NotifyIconA(NIM_SETVERSION, &data) &&
+                           ShowWindow(target, SW_HIDE) != FALSE;
     const bool seen = requested && Until(t0, [&] {
                           if (hiddenAt < 0 && !IsWindowVisible(target)) {
                               hiddenAt = NowMs() - t0;
