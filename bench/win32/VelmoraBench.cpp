@@ -567,7 +567,8 @@ void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
 }
 
 // The unlock's floor: the check of the stored value against the typed text, then the show of
-// the window, both from here, until the window is seen again.
+// the window, both from here, until the window is seen again. The show is the request Velmora
+// makes of another program's window, which returns without waiting for that program's thread.
 bool Bench::UnlockFloor(HWND target, Figure& floor) {
     const std::optional<std::wstring> stored = Stored();
     ShowWindow(target, SW_HIDE);
@@ -579,7 +580,7 @@ bool Bench::UnlockFloor(HWND target, Figure& floor) {
     const std::string text = Narrow(typed_);
     const double t0 = NowMs();
     const bool verified = crypto_pwhash_str_verify(phc.c_str(), text.data(), text.size()) == 0;
-    ShowWindow(target, SW_SHOW);
+    ShowWindowAsync(target, SW_SHOW);
     const std::optional<double> back = Until(t0, [&] { return IsWindowVisible(target) != FALSE; });
     if (!verified || !back) {
         Fail("the unlock's floor did not verify and show");
@@ -610,7 +611,7 @@ bool Bench::LockFloor(HWND target, HWND owner, Figure& floor) {
     double drawnAt = -1;
     const double t0 = NowMs();
     const bool requested = Shell_NotifyIconA(NIM_ADD, &data) && Shell_NotifyIconA(NIM_SETVERSION, &data) &&
-                           ShowWindow(target, SW_HIDE) != FALSE;
+                           ShowWindowAsync(target, SW_HIDE) != FALSE;
     const bool seen = requested && Until(t0, [&] {
                           if (hiddenAt < 0 && !IsWindowVisible(target)) {
                               hiddenAt = NowMs() - t0;
