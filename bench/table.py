@@ -59,7 +59,7 @@ def win32_rows(path):
             elif rule == "over":
                 judge = (f"+{value:.0f} {unit}", f"<= +{limit:.0f}", value <= limit)
             elif rule == "most":
-                judge = (f"{value:.0f} {unit}", f"<= {limit:.0f}", value <= limit)
+                judge = (f"{value:.1f} {unit}", f"<= {limit:.0f}", value <= limit)
             else:
                 judge = None
             floor = float(floor_median) if floor_name != "-" else None
