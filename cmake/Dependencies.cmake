@@ -5,14 +5,30 @@ if(WIN32)
     if(NOT _cache)
         set(_cache "$ENV{HOME}/.cache/velmora")
     endif()
-    set(VELMORA_SODIUM_PREFIX "${_cache}/libsodium-i686-w64-mingw32" CACHE PATH "libsodium built for i686-w64-mingw32")
-    if(NOT EXISTS "${VELMORA_SODIUM_PREFIX}/lib/libsodium.a")
-        message(FATAL_ERROR "libsodium for Windows not found under ${VELMORA_SODIUM_PREFIX}; run tools/setup.sh")
+    # tools/setup.sh keeps one build per recipe, named by the recipe's MD5; the recipe is read
+    # from the set-up itself, so that a tree always links the build of its own recipe.
+    file(STRINGS "${PROJECT_SOURCE_DIR}/tools/setup.sh" _cflags REGEX "^SODIUM_CFLAGS=" LIMIT_COUNT 1)
+    string(REGEX REPLACE "^SODIUM_CFLAGS=\"(.*)\"$" "\\1" _cflags "${_cflags}")
+    string(MD5 _recipe "--enable-minimal CFLAGS=${_cflags}")
+    string(SUBSTRING "${_recipe}" 0 8 _recipe)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/setup.sh")
+    set(_default "${_cache}/libsodium-i686-w64-mingw32-${_recipe}")
+    set(VELMORA_SODIUM_PREFIX "" CACHE PATH "libsodium built for i686-w64-mingw32; empty: the set-up's own")
+    # Trees configured before the set-up kept a build per recipe remember its old single place.
+    if(VELMORA_SODIUM_PREFIX STREQUAL "${_cache}/libsodium-i686-w64-mingw32")
+        set_property(CACHE VELMORA_SODIUM_PREFIX PROPERTY VALUE "")
+    endif()
+    set(_sodium "${VELMORA_SODIUM_PREFIX}")
+    if(NOT _sodium)
+        set(_sodium "${_default}")
+    endif()
+    if(NOT EXISTS "${_sodium}/lib/libsodium.a")
+        message(FATAL_ERROR "libsodium for Windows not found under ${_sodium}; run tools/setup.sh")
     endif()
     add_library(sodium STATIC IMPORTED GLOBAL)
     set_target_properties(sodium PROPERTIES
-        IMPORTED_LOCATION "${VELMORA_SODIUM_PREFIX}/lib/libsodium.a"
-        INTERFACE_INCLUDE_DIRECTORIES "${VELMORA_SODIUM_PREFIX}/include"
+        IMPORTED_LOCATION "${_sodium}/lib/libsodium.a"
+        INTERFACE_INCLUDE_DIRECTORIES "${_sodium}/include"
         INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 else()
     find_package(PkgConfig REQUIRED)

@@ -4,7 +4,6 @@
 set -euo pipefail
 
 CACHE="${VELMORA_CACHE:-${HOME:-/root}/.cache/velmora}"
-SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32"
 # How the Windows libsodium is configured; a cache built another way is built again. Velmora
 # needs only Argon2id and the helpers around it: the minimal build, each function in a section of
 # its own so that the linker keeps what is called. -mxsave gives configure the _xgetbv it looks
@@ -13,12 +12,17 @@ SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32"
 # The xgetbv is only reached where cpuid reports OSXSAVE, so older processors are unaffected.
 SODIUM_CFLAGS="-O2 -mxsave -ffunction-sections -fdata-sections"
 SODIUM_RECIPE="--enable-minimal CFLAGS=$SODIUM_CFLAGS"
+# One build per recipe, side by side: trees of another recipe (an older checkout) keep theirs.
+SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32-$(printf '%s' "$SODIUM_RECIPE" | md5sum | cut -c1-8)"
 sodium_ready() {
     [ -f "$SODIUM_PREFIX/lib/libsodium.a" ] &&
         [ "$(cat "$SODIUM_PREFIX/.velmora-recipe" 2>/dev/null)" = "$SODIUM_RECIPE" ]
 }
 LOG="$CACHE/setup.log"
 mkdir -p "$CACHE"
+# Two set-ups at once (two checkouts testing side by side) would share apt's lock and the cache.
+exec {setup_lock}>"$CACHE/setup.lock"
+flock -w 1800 "$setup_lock" || { echo "setup: another set-up holds $CACHE/setup.lock" >&2; exit 1; }
 : >"$LOG"
 
 fail() {
@@ -75,7 +79,7 @@ fi
 
 # libsodium for the 32-bit Windows build, from Debian's own source package.
 if ! sodium_ready; then
-    src="$CACHE/libsodium-src"
+    src="$SODIUM_PREFIX.src"
     rm -rf "$src" "$SODIUM_PREFIX"
     mkdir -p "$src"
     (cd "$src" && apt-get source --download-only libsodium >>"$LOG" 2>&1) || fail "apt-get source libsodium"
