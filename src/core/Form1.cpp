@@ -421,6 +421,14 @@ void Form1::HideShownWindows() {
     });
 }
 
+void Form1::RefreshTips() {
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            slot->RefreshTip();
+        }
+    }
+}
+
 void Form1::EndSession() {
     // Every window stays hidden: showing them now would put them on the screen, unasked, in the
     // moments before the session is gone, and a prompt per window would hold up the log-off.

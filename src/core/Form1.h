@@ -73,6 +73,8 @@ public:
     void WindowShown(Hwnd hwnd);
     // The same for every locked window, for when no one tells the program that one showed.
     void HideShownWindows();
+    // Every locked window's tip follows its title.
+    void RefreshTips();
 
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();

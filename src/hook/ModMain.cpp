@@ -113,6 +113,7 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
         }
     } else if (msg == win::WM_TIMER && wParam == WatchTimerId) {
         form1_.HideShownWindows();
+        form1_.RefreshTips();
     } else if (msg == win::WM_TIMER && wParam == IconRetryTimerId) {
         form1_.RetryMissingIcons();
         if (retrying_ && --retriesLeft_ <= 0) {

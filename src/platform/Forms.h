@@ -65,6 +65,8 @@ public:
     virtual std::string GetText(std::string_view control) const = 0;
     // The program's own change; raises Change with ChangeOrigin::Program.
     virtual void SetText(std::string_view control, std::string_view text) = 0;
+    // The same for a control that shows text in any script (Style::TextLine).
+    virtual void SetUnicodeText(std::string_view control, std::u16string_view text) = 0;
     // Reads a masked (Unicode) box as UTF-8 into out; false when it could not be read.
     // The caller wipes out once done with it.
     virtual bool GetSecretText(std::string_view control, std::string& out) const = 0;

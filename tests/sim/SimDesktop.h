@@ -28,9 +28,13 @@ namespace velmora::sim {
 class SimDesktop;
 class SimForm;
 
+// UTF-8 <-> UTF-16 for the tests' titles (the sim keeps every text in UTF-8).
+std::u16string Utf16(std::string_view utf8);
+std::string Utf8(std::u16string_view utf16);
+
 struct SimWindow {
     Hwnd hwnd = 0;
-    std::string title;
+    std::string title; // UTF-8; the ANSI calls see "?" for every character outside ASCII
     std::string className = "SimWindow";
     bool visible = true;
     Hicon bigIcon = 0;        // answer to WM_GETICON ICON_BIG
@@ -61,15 +65,20 @@ struct ReceivedMessage {
 struct TrayRequest {
     std::uint32_t message;           // NIM_ADD, NIM_DELETE, ...
     std::vector<std::uint8_t> bytes; // exactly cbSize bytes, as the shell reads them
-    NotifyIconDataA data;            // the whole struct as passed
+    NotifyIconDataA data;            // the whole struct as passed (zero for a Unicode request)
     bool accepted;
+    bool wide = false;       // Shell_NotifyIconW
+    NotifyIconDataW wdata{}; // the whole struct as passed (zero for an ANSI request)
+
+    std::uint32_t cbSize() const { return wide ? wdata.cbSize : data.cbSize; }
 };
 
 struct TrayIcon {
     std::uint32_t uFlags;
     std::uint32_t uCallbackMessage;
     Hicon hIcon;
-    std::string tip; // up to the first NUL
+    std::string tip;        // up to the first NUL, in UTF-8
+    std::u16string wideTip; // the same as the shell got it, for a Unicode request
 };
 
 struct MessageBoxCall {
@@ -136,6 +145,7 @@ public:
     bool ShowWindow(Hwnd hwnd, int cmdShow) override;
     bool ShowWindowAsync(Hwnd hwnd, int cmdShow) override;
     int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) override;
+    int GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) override;
     std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                               std::int32_t lParam) override;
     bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
@@ -174,6 +184,7 @@ class SimShell final : public Shell {
 public:
     explicit SimShell(SimDesktop& d) : d_(d) {}
     bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) override;
+    bool Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) override;
 
 private:
     SimDesktop& d_;
@@ -246,6 +257,7 @@ public:
     void EndModal() override;
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
+    void SetUnicodeText(std::string_view control, std::u16string_view text) override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
@@ -257,6 +269,7 @@ public:
     void UserSetText(std::string_view control, std::string_view text); // one change (paste, delete all)
     void ClickButton(std::string_view control);
     void PressEnter();  // presses the default button
+    void PressEscape(); // presses the cancel button
     void CloseByUser(); // close box / Alt+F4
 
     const ui::FormLayout& layout() const { return layout_; }
@@ -386,7 +399,8 @@ public:
     std::vector<TrayRequest> trayRequests;
     std::map<std::pair<Hwnd, std::uint32_t>, TrayIcon> trayIcons;
     bool shellRefusesAdds = false;
-    void RestartShell(); // the shell forgets every icon
+    bool shellRefusesVersion = false; // NIM_SETVERSION fails, as on a shell older than 5
+    void RestartShell();              // the shell forgets every icon
     const TrayIcon* Icon(Hwnd hwnd, std::uint32_t id) const;
 
     // shell32's version information: major version, or none at all.

@@ -25,8 +25,10 @@ namespace velmora::test {
 // up"); with none left it answers defaultAnswer.
 class ScriptedGate final : public AccessGate {
 public:
-    bool VerifyAccess() override {
+    using AccessGate::VerifyAccess;
+    bool VerifyAccess(std::u16string_view subject) override {
         ++calls;
+        subjects.emplace_back(subject);
         if (answers.empty()) {
             return defaultAnswer;
         }
@@ -38,6 +40,7 @@ public:
     std::deque<std::function<bool()>> answers;
     bool defaultAnswer = true;
     int calls = 0;
+    std::vector<std::u16string> subjects; // what each prompt named
 };
 
 class LockRoad : public ::testing::Test {
