@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,10 @@ public:
     // A message box with a single OK button, the given icon style and the application title
     // "Velmora"; it runs a nested message loop until the user answers.
     virtual int MsgBox(std::string_view prompt, std::uint32_t style) = 0;
+    // A shortcut menu at the mouse pointer for a notification-area icon of owner's, with
+    // defaultItem in bold; it runs a nested message loop until the user chooses or leaves it.
+    // Answers the index of the item chosen, or -1.
+    virtual int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) = 0;
     virtual Hinstance AppInstance() const = 0;
     virtual SettingsStore& Settings() = 0;
     // Ends the program at once: no further events run. (A test runtime only records it.)

@@ -719,8 +719,11 @@ bool SimShell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& d
         case win::NIM_MODIFY:
             if (auto it = d_.trayIcons.find(key); it != d_.trayIcons.end() && !d_.shellRefusesAdds) {
                 const std::size_t tipMax = data.cbSize == NOTIFYICONDATAA_V1_SIZE ? 64 : 128;
-                it->second = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon,
-                                      std::string(data.szTip, strnlen(data.szTip, tipMax)), {}};
+                it->second = TrayIcon{data.uFlags,
+                                      data.uCallbackMessage,
+                                      data.hIcon,
+                                      std::string(data.szTip, strnlen(data.szTip, tipMax)),
+                                      {}};
                 request.accepted = true;
             }
             break;
@@ -1169,6 +1172,22 @@ int SimFormsRuntime::MsgBox(std::string_view prompt, std::uint32_t style) {
         script();
     }
     return 1; // IDOK
+}
+
+int SimFormsRuntime::PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) {
+    PopupMenuCall call{owner, {}, defaultItem};
+    for (const std::string_view item : items) {
+        call.items.emplace_back(item);
+    }
+    d_.popupMenus.push_back(std::move(call));
+    // The owner comes forward first, as the shell asks of a menu for its icon.
+    d_.foreground = owner;
+    if (d_.menuScripts.empty()) {
+        return -1;
+    }
+    auto script = std::move(d_.menuScripts.front());
+    d_.menuScripts.pop_front();
+    return script();
 }
 
 Hinstance SimFormsRuntime::AppInstance() const {

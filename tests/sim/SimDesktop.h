@@ -81,6 +81,12 @@ struct TrayIcon {
     std::u16string wideTip; // the same as the shell got it, for a Unicode request
 };
 
+struct PopupMenuCall {
+    Hwnd owner;
+    std::vector<std::string> items;
+    int defaultItem;
+};
+
 struct MessageBoxCall {
     std::string prompt;
     std::uint32_t style;
@@ -306,6 +312,7 @@ public:
     explicit SimFormsRuntime(SimDesktop& d) : d_(d) {}
     std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) override;
     int MsgBox(std::string_view prompt, std::uint32_t style) override;
+    int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) override;
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
     void End() override;
@@ -392,6 +399,10 @@ public:
     // Scripted message boxes: each MsgBox takes the next script, run while the box is up.
     std::deque<std::function<void()>> msgBoxScripts;
     std::vector<MessageBoxCall> messageBoxes;
+    // Scripted shortcut menus: each PopupMenu takes the next script, run while the menu is up,
+    // which answers the item chosen (-1: none). With no script left nothing is chosen.
+    std::deque<std::function<int()>> menuScripts;
+    std::vector<PopupMenuCall> popupMenus;
     bool ended = false;
     int endCalls = 0;
 

@@ -65,6 +65,9 @@ public:
         return std::make_unique<AnsiForm>(inner_.LoadForm(layout, events));
     }
     int MsgBox(std::string_view prompt, std::uint32_t style) override { return inner_.MsgBox(prompt, style); }
+    int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) override {
+        return inner_.PopupMenu(owner, items, defaultItem);
+    }
     Hinstance AppInstance() const override { return inner_.AppInstance(); }
     SettingsStore& Settings() override { return inner_.Settings(); }
     void End() override { inner_.End(); }
