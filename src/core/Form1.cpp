@@ -25,6 +25,11 @@ constexpr std::string_view AlreadyRunning =
     "Velmora is already running, with its window locked.\n\n"
     "Double-click its padlock in the notification area and give the lock password to show it.";
 
+constexpr std::string_view NoPasswordYet =
+    "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
+constexpr std::string_view OwnWindowNeedsPassword =
+    "Type a password first: without one, nothing could bring Velmora's window back.";
+
 constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
 enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
 
@@ -357,6 +362,12 @@ void Form1::Command1_Click() {
         platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
         return;
     }
+    const bool passwordInForce = password_.PasswordInForce();
+    // The password is typed into the main window: locked without one, it could never come back.
+    if (!passwordInForce && target == form_->hWnd()) {
+        platform_.forms.MsgBox(OwnWindowNeedsPassword, win::MB_ICONWARNING | win::MB_OK);
+        return;
+    }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
     const std::uint32_t previousProcess = slot.ProcessId;
@@ -387,6 +398,11 @@ void Form1::Command1_Click() {
     }
     UpdateWatch();
     FindFreeSlot();
+    if (!passwordInForce && !toldNoPassword_) {
+        // Once a run is enough: the frame's caption keeps saying it.
+        toldNoPassword_ = true;
+        platform_.forms.MsgBox(NoPasswordYet, win::MB_ICONWARNING | win::MB_OK);
+    }
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {

@@ -122,6 +122,7 @@ private:
     bool mainWaitsForSlot_ = false;
     bool telling_ = false;
     bool menuOpen_ = false;
+    bool toldNoPassword_ = false;
     // Released slots: a restore further up the stack may still be running inside one of them.
     std::vector<std::unique_ptr<Window>> released_;
 };

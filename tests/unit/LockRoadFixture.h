@@ -45,7 +45,12 @@ public:
 
 class LockRoad : public ::testing::Test {
 protected:
-    void SetUp() override { StartProgram(); }
+    // An installed Velmora: its initial password is in force, so nothing warns of a lock that
+    // nothing could unlock.
+    void SetUp() override {
+        d.settings.machineValues[{"Velmora", "InitialPassword"}] = "123";
+        StartProgram();
+    }
 
     void StartProgram() {
         program = std::make_unique<Program>(d.platform(), gate, [this] { return promptWindow; });
