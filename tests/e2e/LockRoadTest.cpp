@@ -744,10 +744,14 @@ TEST_F(LockRoad, TipsShowCyrillicAndChineseTitlesWhole) {
     const std::wstring chinese = L"\x6587\x6863 - \x8BB0\x4E8B\x672C";
     const std::wstring longTitle = L"A title of seventy characters that an ANSI tip of 49 cut off - end";
     const std::vector<std::wstring> titles = {cyrillic, chinese, longTitle};
+    std::vector<HWND> windows;
     for (const std::wstring& title : titles) {
         const std::vector<HWND> started = StartTargets(title, 1);
         ASSERT_EQ(started.size(), 1u);
-        ASSERT_TRUE(LockWithCtrlSpace(started[0]));
+        windows.push_back(started[0]);
+    }
+    for (const HWND window : windows) {
+        ASSERT_TRUE(LockWithCtrlSpace(window));
     }
     std::vector<std::wstring> tips;
     const bool allThere = WaitUntil([&] {
