@@ -91,7 +91,7 @@ SimDesktop::SimDesktop()
     : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this) {
     shellWindow = AddWindow("Program Manager", "Progman").hwnd;
     trayWindow = AddWindow("", "Shell_TrayWnd").hwnd;
-    for (int size : {16, 32, 48, 64, 128}) {
+    for (int size : {16, 20, 24, 32, 48, 64, 128}) {
         iconResources[{"ABC", size}] = static_cast<Hicon>(0xABC00000u + static_cast<unsigned>(size));
     }
     metrics[win::SM_CXICON] = 32;

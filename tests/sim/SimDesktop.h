@@ -427,7 +427,7 @@ public:
     // Window procedures: SetWindowProc on the main window.
     bool refuseSetWindowProc = false;
 
-    // Icon resources of the program: (name, cx) -> handle. "ABC" at 16/32/48/64/128 exists.
+    // Icon resources of the program: (name, cx) -> handle. "ABC" at 16/20/24/32/48/64/128 exists.
     std::map<std::pair<std::string, int>, Hicon> iconResources;
     std::vector<LoadImageCall> loadImageCalls;
     std::vector<SetIconCall> setIconCalls; // every WM_SETICON to any window, in order
