@@ -742,7 +742,8 @@ TEST_F(LockRoad, TipsShowCyrillicAndChineseTitlesWhole) {
     const std::wstring cyrillic =
         L"\x041E\x0442\x0447\x0451\x0442 \x2014 \x0411\x043B\x043E\x043A\x043D\x043E\x0442";
     const std::wstring chinese = L"\x6587\x6863 - \x8BB0\x4E8B\x672C";
-    const std::wstring longTitle = L"A title of seventy characters that an ANSI tip of 49 cut off - end";
+    const std::wstring longTitle =
+        L"A long title that the ANSI tip of 49 characters would have cut off - end";
     const std::vector<std::wstring> titles = {cyrillic, chinese, longTitle};
     std::vector<HWND> windows;
     for (const std::wstring& title : titles) {
@@ -776,6 +777,19 @@ TEST_F(LockRoad, TipsShowCyrillicAndChineseTitlesWhole) {
         shot.left = std::min(shot.left, tipRect.left);
         SaveScreenshot(shot, L"tray-tip-chinese");
     }
+
+    // The prompt for the long title: one line, cut with "..." where it does not fit.
+    ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 2, WM_USER + 1)); // NIN_KEYSELECT
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    const HWND line = FindChildById(prompt, ControlIdOf(velmora::ui::PasswordFormLayout(), "WindowLabel"));
+    EXPECT_EQ(WindowText(line), longTitle);
+    EXPECT_EQ(WindowStyle(line) & SS_ELLIPSISMASK, static_cast<DWORD>(SS_ENDELLIPSIS));
+    EXPECT_NE(WindowStyle(line) & SS_NOPREFIX, 0u) << "an & in a title is no mnemonic";
+    SaveWindowScreenshot(prompt, L"prompt-long-title");
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
 }
 
 } // namespace
