@@ -99,6 +99,14 @@ TEST_F(WindowTest, TheTipAndThePromptFollowATitleThatChangesWhileLocked) {
     EXPECT_EQ(gate.subjects[1], u"Входящие (2) - Mail");
 }
 
+TEST_F(WindowTest, TheShutDownWalkNamesEachWindowItAsksFor) {
+    LockByHotKey(NewTarget("Отчёт.docx - Word"));
+    LockByHotKey(NewTarget("Отчёт.docx - Word (2)"));
+    gate.answers = {[] { return false; }, [] { return false; }};
+    mainForm().CloseByUser();
+    EXPECT_EQ(gate.subjects, (std::vector<std::u16string>{u"Отчёт.docx - Word", u"Отчёт.docx - Word (2)"}));
+}
+
 TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
     struct Case {
         const char* name;
