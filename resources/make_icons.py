@@ -2,7 +2,7 @@
 """Draws Velmora's icons and writes them as .ico files, plus enlarged previews as PNG.
 
 padlock.ico  the program's own picture: a silver padlock with a yellow-and-black striped body,
-             16, 32, 48, 64 and 128 px, 32 bpp with alpha, each a DIB with its AND mask.
+             16, 20, 24, 32, 48, 64 and 128 px, 32 bpp with alpha, each a DIB with its AND mask.
 window.ico   a plain window (title bar, frame, client area): 32 px at 1 bpp, 32 px at 4 bpp,
              16 px at 4 bpp.
 
@@ -233,11 +233,75 @@ def from_pixel_art(art, colours):
             for y, line in enumerate(art)]
 
 
+PADLOCK_SIZES = (16, 20, 24, 32, 48, 64, 128)
+
+
+def padlock_art(n):
+    """The 16-px picture's construction at another small size, pixel by pixel as it is: the
+    system's small icon is 20 px at 120 DPI and 24 px at 144 DPI, where a drawn picture would blur
+    just as at 16 and a 16-px one stretched would smear. One-pixel outline, bars and stripes
+    scaled to whole pixels."""
+    scale = n / 16
+    w = int(2 * scale + 0.5)        # the shackle's bar, outline not counted
+    left = int(2 * scale + 0.5)     # the shackle's outer outline column
+    right = n - 1 - left
+    body_top = int(8 * scale + 0.5)
+    band = int(2 * scale + 0.5)     # stripe width
+    grid = [["."] * n for _ in range(n)]
+
+    def put(y, x, c):
+        grid[y][x] = c
+
+    # The arch: three rows closing over the hole.
+    for x in range(left + 3, right - 2):
+        put(0, x, "k")
+    put(1, left + 2, "k")
+    put(1, right - 2, "k")
+    fill = list(range(left + 3, right - 2))
+    for i, x in enumerate(fill):
+        put(1, x, "W" if i < 2 else "L")
+    put(2, left + 1, "k")
+    put(2, right - 1, "k")
+    fill = list(range(left + 2, right - 1))
+    for i, x in enumerate(fill):
+        put(2, x, "W" if i == 0 else "L" if i == 1 or i == len(fill) - 2 else "D" if i == len(fill) - 1 else "M")
+    # The legs, down to the body; the first row also closes the hole's top.
+    for y in range(3, body_top):
+        put(y, left, "k")
+        put(y, right, "k")
+        for i in range(w):
+            put(y, left + 1 + i, ("W" if i == 0 else "L") if y == 3 else ("L" if i < w - 1 else "M"))
+            put(y, right - 1 - i, "D" if i < w - 1 else "L")
+        put(y, left + w + 1, "k")
+        put(y, right - w - 1, "k")
+        if y == 3:
+            for x in range(left + w + 1, right - w):
+                put(y, x, "k")
+    # The body.
+    for x in range(1, n - 1):
+        put(body_top, x, "k")
+        put(n - 1, x, "k")
+    for y in range(body_top + 1, n - 1):
+        put(y, 0, "k")
+        put(y, n - 1, "k")
+        for x in range(1, n - 1):
+            if y == body_top + 1:
+                c = "W" if x < 3 else "M" if x == n - 2 else "L"
+            elif y == n - 2:
+                c = "M" if x == 1 else "D"
+            else:
+                c = "L" if x == 1 else "D" if x == n - 2 else "Y" if (x + y) % (2 * band) < band else "b"
+            put(y, x, c)
+    return ["".join(row) for row in grid]
+
+
 def padlock_images():
     images = {16: from_pixel_art(PADLOCK_16, PADLOCK_16_COLOURS)}
+    for size in (20, 24):
+        images[size] = from_pixel_art(padlock_art(size), PADLOCK_16_COLOURS)
     for size in (32, 48, 64, 128):
         images[size] = render(size, 6 if size <= 48 else 4)
-    return [images[s] for s in (16, 32, 48, 64, 128)]
+    return [images[s] for s in PADLOCK_SIZES]
 
 
 # ---------------------------------------------------------------------------------------------

@@ -145,7 +145,8 @@ BENCHMARK(PhcParse)->Apply(WithSpread);
 
 class OpenGate final : public AccessGate {
 public:
-    bool VerifyAccess() override { return true; }
+    using AccessGate::VerifyAccess;
+    bool VerifyAccess(std::u16string_view) override { return true; }
 };
 
 // Ctrl+Space on a window, then a double-click on its icon: the lock and unlock roads through

@@ -68,6 +68,20 @@ void LockPassword::LoadLockPassword(Form& mainWindow) {
         SaveLockPassword(stored.text);
     }
     mainWindow.SetText("Password", "");
+    // The user of a copy that no installer set up has nothing to unlock with until they type
+    // one; the frame's caption is what they read first.
+    if (!PasswordInForce()) {
+        mainWindow.SetText("Frame1", FirstRunCaption);
+    }
+}
+
+bool LockPassword::PasswordInForce() {
+    const SettingRead stored = store_.GetSetting(PasswordApp, PasswordSection, PasswordKey);
+    if (stored.state != SettingRead::State::Missing) {
+        return true;
+    }
+    const SettingRead initial = store_.GetMachineSetting(PasswordApp, InitialPasswordKey);
+    return initial.HasValue() && IsThreeDigits(initial.text);
 }
 
 void LockPassword::Password_Change(Form& mainWindow) {
@@ -75,7 +89,9 @@ void LockPassword::Password_Change(Form& mainWindow) {
     const bool saved = mainWindow.GetSecretText("Password", typed.value) && SaveLockPassword(typed.value);
     // A message box on every keystroke would be unbearable; the frame's caption tells the user
     // that what the box shows is not in force, until a later keystroke is stored.
-    const std::string_view caption = saved ? WelcomeCaption() : NotSavedCaption;
+    const std::string_view caption = saved               ? WelcomeCaption()
+                                     : PasswordInForce() ? NotSavedCaption
+                                                         : FirstRunCaption;
     if (mainWindow.GetText("Frame1") != caption) {
         mainWindow.SetText("Frame1", caption);
     }

@@ -47,6 +47,8 @@ inline constexpr std::string_view InitialPasswordKey = "InitialPassword";
 
 // What the main window's frame says while the box's text could not be stored.
 inline constexpr std::string_view NotSavedCaption = "Password NOT saved - type again";
+// What it says while no password is in force at all (a first run without an installer).
+inline constexpr std::string_view FirstRunCaption = "Type a password first";
 
 // The lock password: its place in the per-user settings store, its stored forms, and the
 // check every unlock goes through.
@@ -64,6 +66,9 @@ public:
     bool SaveLockPassword(std::string_view text);
     // True only when typed is the lock password; false on any failure.
     bool CheckLockPassword(std::string_view typed);
+    // False while nothing could unlock: the store holds no password and the installation gave
+    // none. A store that cannot be read counts as holding one: it may, and nothing is claimed.
+    bool PasswordInForce();
 
 private:
     bool MatchesInitialPassword(std::string_view typed);

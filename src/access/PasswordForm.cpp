@@ -33,11 +33,20 @@ private:
     PasswordForm& form_;
 };
 
-bool PasswordForm::VerifyAccess() {
+bool PasswordForm::VerifyAccess(std::u16string_view subject) {
     // The caller only ever learns yes or no; whatever goes wrong on the way refuses access.
     try {
         // A caller that never said it was done leaves no prompt standing in front of the next.
         AccessDone();
+        // A prompt that is already up goes on naming the window it was opened for: the text in
+        // its box is the user's answer to that question.
+        if (!Dialog().Visible()) {
+            try {
+                Dialog().SetUnicodeText("WindowLabel", subject);
+            } catch (...) {
+                // Only the name is missing; the prompt still asks.
+            }
+        }
         balloon_.SetTopMost(Dialog().hWnd(), true);
         ModalResult shown = ModalResult::Failed;
         {

@@ -18,7 +18,8 @@ public:
     PasswordForm(FormsRuntime& forms, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password);
     ~PasswordForm() override;
 
-    bool VerifyAccess() override;
+    using AccessGate::VerifyAccess;
+    bool VerifyAccess(std::u16string_view subject) override;
     void AccessDone() override;
 
     // The prompt's window, or 0 while it is not built.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace velmora {
 
 // What stands between a locked window and the screen: asks for the lock password and answers
@@ -7,7 +9,10 @@ namespace velmora {
 class AccessGate {
 public:
     virtual ~AccessGate() = default;
-    virtual bool VerifyAccess() = 0;
+    // subject names what the password unlocks (a window's title), so that two windows with the
+    // same icon can be told apart; it is shown, never checked.
+    virtual bool VerifyAccess(std::u16string_view subject) = 0;
+    bool VerifyAccess() { return VerifyAccess(std::u16string_view{}); }
     // After VerifyAccess answered true: the window it stood for is back. A prompt may stay in
     // view until then, so that the window comes back one check after Enter and takes the
     // keyboard from the prompt as it goes.
@@ -17,7 +22,8 @@ public:
 // The gate of a program that cannot ask: nothing is ever shown again.
 class ClosedGate final : public AccessGate {
 public:
-    bool VerifyAccess() override { return false; }
+    using AccessGate::VerifyAccess;
+    bool VerifyAccess(std::u16string_view) override { return false; }
 };
 
 } // namespace velmora

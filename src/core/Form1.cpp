@@ -25,6 +25,25 @@ constexpr std::string_view AlreadyRunning =
     "Velmora is already running, with its window locked.\n\n"
     "Double-click its padlock in the notification area and give the lock password to show it.";
 
+constexpr std::string_view NoPasswordYet =
+    "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
+constexpr std::string_view OwnWindowNeedsPassword =
+    "Type a password first: without one, nothing could bring Velmora's window back.";
+
+constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
+enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
+
+constexpr std::u16string_view AppTitleW = u"Velmora";
+
+std::u16string AllLockedSubject(std::size_t count) {
+    std::u16string subject = u"All ";
+    for (const char c : std::to_string(count)) {
+        subject.push_back(static_cast<char16_t>(c));
+    }
+    subject += u" locked windows";
+    return subject;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -343,6 +362,12 @@ void Form1::Command1_Click() {
         platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
         return;
     }
+    const bool passwordInForce = password_.PasswordInForce();
+    // The password is typed into the main window: locked without one, it could never come back.
+    if (!passwordInForce && target == form_->hWnd()) {
+        platform_.forms.MsgBox(OwnWindowNeedsPassword, win::MB_ICONWARNING | win::MB_OK);
+        return;
+    }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
     const std::uint32_t previousProcess = slot.ProcessId;
@@ -373,6 +398,11 @@ void Form1::Command1_Click() {
     }
     UpdateWatch();
     FindFreeSlot();
+    if (!passwordInForce && !toldNoPassword_) {
+        // Once a run is enough: the frame's caption keeps saying it.
+        toldNoPassword_ = true;
+        platform_.forms.MsgBox(NoPasswordYet, win::MB_ICONWARNING | win::MB_OK);
+    }
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {
@@ -402,6 +432,114 @@ void Form1::Restore(Window& slot) {
     }
 }
 
+void Form1::IconMenu(std::int16_t slot) {
+    // One menu at a time: the menu's own wait lets the next right-click in.
+    if (shuttingDown_ || menuOpen_ || slot < 0 || slot >= SlotCount) {
+        return;
+    }
+    const Window* window = Slots[static_cast<std::size_t>(slot)].get();
+    if (window == nullptr || !window->Hiding) {
+        return;
+    }
+    menuOpen_ = true;
+    int chosen = -1;
+    try {
+        chosen = platform_.forms.PopupMenu(form_->hWnd(), MenuItems, UnlockItem);
+    } catch (...) {
+    }
+    menuOpen_ = false;
+    switch (chosen) {
+    case UnlockItem:
+        // The window may have been unlocked another way while the menu was up.
+        if (Window* now = Slots[static_cast<std::size_t>(slot)].get(); now != nullptr && now->Hiding) {
+            Restore(*now);
+        }
+        break;
+    case UnlockAllItem:
+        UnlockAll();
+        break;
+    case ShowVelmoraItem:
+        ShowVelmora();
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::UnlockAll() {
+    if (shuttingDown_) {
+        return;
+    }
+    // The windows locked now are the ones the prompt speaks of; one locked while it is up was
+    // not asked about, and a slot that another road freed meanwhile is left alone.
+    std::vector<std::pair<Window*, Hwnd>> locked;
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            locked.emplace_back(slot.get(), slot->hwnd);
+        }
+    }
+    const bool mainWaiting = mainWaitsForSlot_;
+    const std::size_t count = locked.size() + (mainWaiting ? 1 : 0);
+    if (count == 0) {
+        return;
+    }
+    const std::u16string subject = count > 1        ? AllLockedSubject(count)
+                                   : locked.empty() ? std::u16string(AppTitleW)
+                                                    : locked[0].first->Title;
+    if (!gate_.VerifyAccess(subject)) {
+        return;
+    }
+    for (const auto& [slot, hwnd] : locked) {
+        if (slot->Hiding && slot->hwnd == hwnd) {
+            slot->Reveal();
+            record_.Erase(slot->Id);
+        }
+    }
+    gate_.AccessDone();
+    if (mainWaiting && mainWaitsForSlot_) {
+        mainWaitsForSlot_ = false;
+        form_->Show();
+    }
+    UpdateWatch();
+    UpdateIconRetry();
+}
+
+void Form1::ShowVelmora() {
+    if (shuttingDown_) {
+        return;
+    }
+    if (!MainWindowLocked()) {
+        form_->Show();
+        return;
+    }
+    const Hwnd self = form_->hWnd();
+    std::vector<Window*> holding;
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding && slot->hwnd == self) {
+            holding.push_back(slot.get());
+        }
+    }
+    // Locked, even more than once, or waiting for a slot: one prompt lets it go from all of them.
+    if (!gate_.VerifyAccess(holding.empty() ? std::u16string(AppTitleW) : holding[0]->Title)) {
+        return;
+    }
+    for (Window* slot : holding) {
+        if (slot->Hiding && slot->hwnd == self) {
+            slot->Reveal();
+            record_.Erase(slot->Id);
+        }
+    }
+    gate_.AccessDone();
+    mainWaitsForSlot_ = false;
+    UpdateWatch();
+    UpdateIconRetry();
+    form_->Show();
+}
+
+bool Form1::IconHasOldCallbacks(std::int16_t slot) const {
+    return balloon_.OldCallbacks(slot);
+}
+
 void Form1::WindowShown(Hwnd hwnd) {
     if (hwnd == 0) {
         return;
@@ -419,6 +557,14 @@ void Form1::HideShownWindows() {
             slot.HideAgain();
         }
     });
+}
+
+void Form1::RefreshTips() {
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            slot->RefreshTip();
+        }
+    }
 }
 
 void Form1::EndSession() {

@@ -55,6 +55,16 @@ public:
     void HideMe_Click();
     void Text1_Change();
 
+    // The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show
+    // Velmora...".
+    void IconMenu(std::int16_t slot);
+    // One prompt and one check for every window locked when it was asked for.
+    void UnlockAll();
+    // Brings the main window forward, through the password when it is itself locked.
+    void ShowVelmora();
+    // Whether the shell reports a right click on the slot's icon in the old way only.
+    bool IconHasOldCallbacks(std::int16_t slot) const;
+
     // The shell came back without the icons it had: each slot in use asks for its icon again.
     void ReAddTrayIcons();
     // Icons the shell refused so far (it was not there yet) are asked for again.
@@ -73,6 +83,8 @@ public:
     void WindowShown(Hwnd hwnd);
     // The same for every locked window, for when no one tells the program that one showed.
     void HideShownWindows();
+    // Every locked window's tip follows its title.
+    void RefreshTips();
 
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();
@@ -109,6 +121,8 @@ private:
     bool locking_ = false;
     bool mainWaitsForSlot_ = false;
     bool telling_ = false;
+    bool menuOpen_ = false;
+    bool toldNoPassword_ = false;
     // Released slots: a restore further up the stack may still be running inside one of them.
     std::vector<std::unique_ptr<Window>> released_;
 };

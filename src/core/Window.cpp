@@ -1,5 +1,6 @@
 #include "core/Window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/AccessGate.h"
@@ -71,22 +72,18 @@ void Window::Show(bool bShow) {
         return;
     }
     if (bShow) {
-        if (!gate_.VerifyAccess()) {
+        // The prompt names the window it unlocks: the title its tip shows, brought up to date
+        // if the window is still the one that was locked.
+        if (Hiding) {
+            RefreshTip();
+        }
+        const std::u16string subject = Title;
+        if (!gate_.VerifyAccess(subject)) {
             return;
         }
-        // A window that died while locked frees its slot all the same; but should its handle
-        // name another program's window by now, that one was never locked and is not shown.
-        if (StillTheSame()) {
-            if (OwnThread()) {
-                wm_.ShowWindow(hwnd, win::SW_SHOW);
-            } else if (wm_.ShowWindowAsync(hwnd, win::SW_SHOW)) {
-                ConfirmShown();
-            }
-        }
+        ShowAgain();
         gate_.AccessDone();
-        Hiding = false;
-        IconShown = false;
-        balloon_.RemoveTrayIcon(Id);
+        Free();
         return;
     }
     // Asked now, before the window goes: a window that is already gone has no process to note,
@@ -120,6 +117,63 @@ void Window::HoldHidden() {
     IconShown = AddToTray();
 }
 
+void Window::Reveal() {
+    if (hwnd == 0) {
+        return;
+    }
+    ShowAgain();
+    Free();
+}
+
+void Window::ShowAgain() {
+    // A window that died while locked frees its slot all the same; but should its handle name
+    // another program's window by now, that one was never locked and is not shown.
+    if (StillTheSame()) {
+        if (OwnThread()) {
+            wm_.ShowWindow(hwnd, win::SW_SHOW);
+        } else if (wm_.ShowWindowAsync(hwnd, win::SW_SHOW)) {
+            ConfirmShown();
+        }
+    }
+}
+
+void Window::Free() {
+    Hiding = false;
+    IconShown = false;
+    balloon_.RemoveTrayIcon(Id);
+}
+
+std::u16string Window::ReadTitle() {
+    char16_t buffer[MaxTipLength + 1] = {};
+    const int got = wm_.GetWindowTextW(hwnd, buffer, static_cast<int>(MaxTipLength + 1));
+    std::size_t n = static_cast<std::size_t>(std::clamp(got, 0, static_cast<int>(MaxTipLength)));
+    // A character outside the basic plane cut in half by the limit is dropped whole.
+    if (n > 0 && buffer[n - 1] >= 0xD800 && buffer[n - 1] < 0xDC00) {
+        --n;
+    }
+    return std::u16string(buffer, n);
+}
+
+void Window::RefreshTip() {
+    if (hwnd == 0 || !Hiding || !wm_.IsWindow(hwnd) || !StillTheSame()) {
+        return;
+    }
+    std::u16string now = ReadTitle();
+    if (now == Title) {
+        return;
+    }
+    Title = std::move(now);
+    if (!IconShown) {
+        return;
+    }
+    TrayEntry entry;
+    std::memset(entry.Title, 0, sizeof entry.Title);
+    entry.WideTitle = Title;
+    entry.Id = Id;
+    entry.hIcon = 0;
+    balloon_.ModifyTip(entry);
+}
+
 void Window::HideAgain() {
     if (hwnd == 0) {
         return;
@@ -136,7 +190,12 @@ TrayEntry Window::Entry() {
     std::memset(entry.Title, 0, sizeof entry.Title);
     // For another process's window this reads the title the window manager keeps and sends
     // nothing, so a hung window cannot hold it up.
-    wm_.GetWindowTextA(hwnd, entry.Title, static_cast<int>(sizeof entry.Title));
+    Title = ReadTitle();
+    if (balloon_.UnicodeTips()) {
+        entry.WideTitle = Title;
+    } else {
+        wm_.GetWindowTextA(hwnd, entry.Title, static_cast<int>(sizeof entry.Title));
+    }
     entry.Id = Id;
     entry.hIcon = GetWindowIcon();
     return entry;

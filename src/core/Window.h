@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Handles.h"
 
@@ -32,6 +33,8 @@ public:
     // Why the last Show(false) did not take.
     enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
     LockFailure LastLockFailure = LockFailure::None;
+    // The title its icon's tip shows, as last read.
+    std::u16string Title;
 
     // False puts the icon in place and then hides the window; with no icon there is no lock,
     // and a window that will not hide takes its icon back. Hiding tells afterwards whether it took.
@@ -44,6 +47,12 @@ public:
 
     // Asks the shell for the icon again, after it lost it or refused it; true once it is there.
     bool ReAddToTray();
+
+    // Shows the window and frees the slot, once the password was given for it.
+    void Reveal();
+
+    // The hidden window's title changed (a document saved, a message come in): the tip follows.
+    void RefreshTip();
 
     // The locked window showed itself: hide it again, without waiting on its thread. The slot
     // and its icon stay as they are.
@@ -67,6 +76,11 @@ private:
     // Waits, with the same bound as the hide, until another thread's window is visible again,
     // so that whatever comes next (the next prompt at close) comes after it and keeps the keyboard.
     void ConfirmShown();
+    std::u16string ReadTitle();
+    // The two halves of an unlock: the window back (if it is still the one that was locked),
+    // then the slot free and its icon gone.
+    void ShowAgain();
+    void Free();
     bool OwnThread() const;
     bool Hide();
 

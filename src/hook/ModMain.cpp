@@ -103,16 +103,51 @@ void ModMain::HotKey() {
     form1_.Command1_Click();
 }
 
+void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
+    const bool afterRelease = lastIconId_ == id && lastIconEvent_ == win::WM_LBUTTONUP;
+    lastIconId_ = id;
+    lastIconEvent_ = event;
+    // The identifier is a slot index; anything else was never an icon of ours.
+    if (id >= static_cast<std::uint32_t>(Form1::SlotCount)) {
+        return;
+    }
+    const auto slot = static_cast<std::int16_t>(id);
+    switch (event) {
+    case win::WM_LBUTTONDBLCLK:
+    // Enter or Space on the icon, from the keyboard (Win+B, then the arrows): what a double
+    // click does. A select that follows a button release is the mouse's single click, which
+    // leaves the icon alone as it always did.
+    case NIN_KEYSELECT:
+        form1_.Form1_Mouse(1, slot, 0.0f, 0.0f);
+        break;
+    case NIN_SELECT:
+        if (!afterRelease) {
+            form1_.Form1_Mouse(1, slot, 0.0f, 0.0f);
+        }
+        break;
+    // Under version 3 the shell follows the right button's release with WM_CONTEXTMENU (also for
+    // Shift+F10 and the menu key); a shell that refused the version sends the release alone.
+    case win::WM_CONTEXTMENU:
+        form1_.IconMenu(slot);
+        break;
+    case win::WM_RBUTTONUP:
+        if (form1_.IconHasOldCallbacks(slot)) {
+            form1_.IconMenu(slot);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
     if (msg == win::WM_HOTKEY) {
         HotKey();
-    } else if (msg == TrayCallbackMessage && lParam == static_cast<std::int32_t>(win::WM_LBUTTONDBLCLK)) {
-        // The identifier is a slot index; anything else was never an icon of ours.
-        if (wParam < static_cast<std::uint32_t>(Form1::SlotCount)) {
-            form1_.Form1_Mouse(1, static_cast<std::int16_t>(wParam), 0.0f, 0.0f);
-        }
+    } else if (msg == TrayCallbackMessage) {
+        IconCallback(wParam, static_cast<std::uint32_t>(lParam));
     } else if (msg == win::WM_TIMER && wParam == WatchTimerId) {
         form1_.HideShownWindows();
+        form1_.RefreshTips();
     } else if (msg == win::WM_TIMER && wParam == IconRetryTimerId) {
         form1_.RetryMissingIcons();
         if (retrying_ && --retriesLeft_ <= 0) {

@@ -48,6 +48,7 @@ public:
 
 private:
     void HotKey();
+    void IconCallback(std::uint32_t id, std::uint32_t event);
     void Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 
     // A window procedure gets no context argument, so the hook finds its program here.
@@ -62,6 +63,9 @@ private:
     Hhook winEventHook_ = 0;
     Hwnd hookedWindow_ = 0;
     bool watching_ = false;
+    // The icon callback before this one: a select right after a button release is the mouse's.
+    std::uint32_t lastIconId_ = 0;
+    std::uint32_t lastIconEvent_ = 0;
 };
 
 } // namespace velmora

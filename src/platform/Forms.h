@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,8 @@ public:
     virtual std::string GetText(std::string_view control) const = 0;
     // The program's own change; raises Change with ChangeOrigin::Program.
     virtual void SetText(std::string_view control, std::string_view text) = 0;
+    // The same for a control that shows text in any script (Style::TextLine).
+    virtual void SetUnicodeText(std::string_view control, std::u16string_view text) = 0;
     // Reads a masked (Unicode) box as UTF-8 into out; false when it could not be read.
     // The caller wipes out once done with it.
     virtual bool GetSecretText(std::string_view control, std::string& out) const = 0;
@@ -89,6 +92,10 @@ public:
     // A message box with a single OK button, the given icon style and the application title
     // "Velmora"; it runs a nested message loop until the user answers.
     virtual int MsgBox(std::string_view prompt, std::uint32_t style) = 0;
+    // A shortcut menu at the mouse pointer for a notification-area icon of owner's, with
+    // defaultItem in bold; it runs a nested message loop until the user chooses or leaves it.
+    // Answers the index of the item chosen, or -1.
+    virtual int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) = 0;
     virtual Hinstance AppInstance() const = 0;
     virtual SettingsStore& Settings() = 0;
     // Ends the program at once: no further events run. (A test runtime only records it.)

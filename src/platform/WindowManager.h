@@ -20,6 +20,8 @@ public:
     virtual bool ShowWindowAsync(Hwnd hwnd, int cmdShow) = 0;
     // Fills at most maxCount characters including the terminating NUL; returns the length copied.
     virtual int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) = 0;
+    // The same in UTF-16, every script kept.
+    virtual int GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) = 0;
     virtual std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                       std::int32_t lParam) = 0;
     // False when the window did not answer in time (or is hung); *result is then untouched.

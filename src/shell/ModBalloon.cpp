@@ -1,5 +1,6 @@
 #include "shell/ModBalloon.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,10 +23,17 @@ constexpr std::size_t MajorVersionOffset = 10;
 // allocating it could fail on a 32-bit address space.
 constexpr std::uint32_t MaxVersionBlock = 16u * 1024 * 1024;
 
-NotifyIconDataA ZeroedRequest() {
-    NotifyIconDataA data;
+template <class Data>
+Data ZeroedRequest() {
+    Data data;
     std::memset(&data, 0, sizeof data);
     return data;
+}
+
+void CopyTip(char16_t (&tip)[128], std::u16string_view title) {
+    const std::size_t n = std::min(title.size(), MaxTipLength);
+    std::copy_n(title.data(), n, tip);
+    tip[n] = u'\0';
 }
 
 } // namespace
@@ -46,14 +54,15 @@ void ModBalloon::DetectNotifyIconDataSize() {
             std::memcpy(&major, static_cast<const std::uint8_t*>(fixed) + MajorVersionOffset, sizeof major);
         }
     }
-    // Shell32 6 reads the layout up to guidItem and 5 the one up to dwInfoFlags; a later shell
-    // would take the larger layouts too, but the first one is the size every shell accepts.
+    // Shell32 6 reads the layout up to guidItem and 5 the one up to dwInfoFlags, both in UTF-16;
+    // a later shell would take the larger layouts too, but the first one, in ANSI, is what every
+    // shell accepts.
     switch (major) {
     case 6:
-        NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAA_V3_SIZE);
+        NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAW_V3_SIZE);
         break;
     case 5:
-        NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAA_V2_SIZE);
+        NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAW_V2_SIZE);
         break;
     default:
         NotifyIconDataSize = static_cast<std::int32_t>(NOTIFYICONDATAA_V1_SIZE);
@@ -61,11 +70,15 @@ void ModBalloon::DetectNotifyIconDataSize() {
     }
 }
 
-NotifyIconDataA ModBalloon::AddRequest(const TrayEntry& entry) {
+bool ModBalloon::UnicodeTips() {
     if (NotifyIconDataSize == 0) {
         DetectNotifyIconDataSize();
     }
-    NotifyIconDataA data = ZeroedRequest();
+    return NotifyIconDataSize != static_cast<std::int32_t>(NOTIFYICONDATAA_V1_SIZE);
+}
+
+NotifyIconDataA ModBalloon::AddRequestA(const TrayEntry& entry) {
+    auto data = ZeroedRequest<NotifyIconDataA>();
     data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
     data.hWnd = mainWindow_;
     data.uID = static_cast<std::uint32_t>(entry.Id);
@@ -82,15 +95,38 @@ NotifyIconDataA ModBalloon::AddRequest(const TrayEntry& entry) {
     return data;
 }
 
+NotifyIconDataW ModBalloon::AddRequestW(const TrayEntry& entry) {
+    auto data = ZeroedRequest<NotifyIconDataW>();
+    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
+    data.hWnd = mainWindow_;
+    data.uID = static_cast<std::uint32_t>(entry.Id);
+    data.uFlags = AddFlags;
+    data.uCallbackMessage = TrayCallbackMessage;
+    data.hIcon = entry.hIcon;
+    CopyTip(data.szTip, entry.WideTitle);
+    data.uVersion = win::NOTIFYICON_VERSION;
+    return data;
+}
+
+bool ModBalloon::Request(std::uint32_t message, const TrayEntry& entry) {
+    if (UnicodeTips()) {
+        return shell_.Shell_NotifyIconW(message, AddRequestW(entry));
+    }
+    return shell_.Shell_NotifyIconA(message, AddRequestA(entry));
+}
+
 bool ModBalloon::AddTrayIcon(const TrayEntry& entry) {
-    const NotifyIconDataA data = AddRequest(entry);
-    if (!shell_.Shell_NotifyIconA(win::NIM_ADD, data)) {
+    if (!Request(win::NIM_ADD, entry)) {
         return false;
     }
     // Version 3 keeps the identifier in wParam and the mouse message in lParam, the shape the
-    // hook reads; a shell that does not know the request sends the same shape anyway. Its answer
-    // does not matter: the icon is there either way.
-    shell_.Shell_NotifyIconA(win::NIM_SETVERSION, data);
+    // hook reads; a shell that does not know the request sends the same shape anyway. The icon
+    // is there either way; what the answer changes is how a right click is reported.
+    if (Request(win::NIM_SETVERSION, entry)) {
+        versionRefused_.erase(entry.Id);
+    } else {
+        versionRefused_.insert(entry.Id);
+    }
     return true;
 }
 
@@ -100,14 +136,33 @@ bool ModBalloon::ReAddTrayIcon(const TrayEntry& entry) {
     }
     // Anyone can broadcast "TaskbarCreated"; a shell that did not restart still has the icon and
     // refuses a second add of it.
-    return shell_.Shell_NotifyIconA(win::NIM_MODIFY, AddRequest(entry));
+    return Request(win::NIM_MODIFY, entry);
+}
+
+void ModBalloon::ModifyTip(const TrayEntry& entry) {
+    if (!UnicodeTips()) {
+        return;
+    }
+    auto data = ZeroedRequest<NotifyIconDataW>();
+    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
+    data.hWnd = mainWindow_;
+    data.uID = static_cast<std::uint32_t>(entry.Id);
+    data.uFlags = win::NIF_TIP;
+    CopyTip(data.szTip, entry.WideTitle);
+    shell_.Shell_NotifyIconW(win::NIM_MODIFY, data);
 }
 
 void ModBalloon::RemoveTrayIcon(std::int32_t id) {
-    if (NotifyIconDataSize == 0) {
-        DetectNotifyIconDataSize();
+    versionRefused_.erase(id);
+    if (UnicodeTips()) {
+        auto data = ZeroedRequest<NotifyIconDataW>();
+        data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
+        data.hWnd = mainWindow_;
+        data.uID = static_cast<std::uint32_t>(id);
+        shell_.Shell_NotifyIconW(win::NIM_DELETE, data);
+        return;
     }
-    NotifyIconDataA data = ZeroedRequest();
+    auto data = ZeroedRequest<NotifyIconDataA>();
     data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
     data.hWnd = mainWindow_;
     data.uID = static_cast<std::uint32_t>(id);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include "platform/Handles.h"
 #include "platform/NotifyIconData.h"
@@ -14,10 +17,19 @@ class WindowManager;
 
 // What a locked window shows in the notification area.
 struct TrayEntry {
-    char Title[50];
+    char Title[50];           // the ANSI title, for a shell that takes nothing else
+    std::u16string WideTitle; // the whole title in UTF-16, for every other shell
     std::int32_t Id;
     Hicon hIcon;
 };
+
+// The longest tip the shell shows: its 128-character field less the NUL.
+inline constexpr std::size_t MaxTipLength = 127;
+
+// What the shell sends for the keyboard under version 3: Enter or Space on a focused icon
+// (NIN_SELECT | NINF_KEY), and the select that follows a click or comes from some shells' keys.
+inline constexpr std::uint32_t NIN_SELECT = 0x0400;
+inline constexpr std::uint32_t NIN_KEYSELECT = 0x0401;
 
 // The icons' callbacks come to the main window under a message number of their own, so that
 // the main window's own mouse moves are never taken for them.
@@ -38,18 +50,30 @@ public:
     // Puts the icon back after the shell lost it; an icon the shell still has is updated instead.
     bool ReAddTrayIcon(const TrayEntry& entry);
     void RemoveTrayIcon(std::int32_t id);
+    // A new tip for an icon already there, when its window's title changed.
+    void ModifyTip(const TrayEntry& entry);
+
+    // Whether tips go to the shell in UTF-16; the ANSI road is kept only for a shell older
+    // than 5, which has no Unicode request.
+    bool UnicodeTips();
+    // Whether the shell turned down version 3 for the icon: it then reports a right click by
+    // WM_RBUTTONUP alone, and never with WM_CONTEXTMENU.
+    bool OldCallbacks(std::int32_t id) const { return versionRefused_.count(id) != 0; }
     void SetTopMost(Hwnd window, bool topMost);
 
     std::int32_t NotifyIconDataSize = 0;
 
 private:
     void DetectNotifyIconDataSize();
-    NotifyIconDataA AddRequest(const TrayEntry& entry);
+    NotifyIconDataA AddRequestA(const TrayEntry& entry);
+    NotifyIconDataW AddRequestW(const TrayEntry& entry);
+    bool Request(std::uint32_t message, const TrayEntry& entry);
 
     Shell& shell_;
     VersionInfo& version_;
     WindowManager& wm_;
     Hwnd mainWindow_ = 0;
+    std::set<std::int32_t> versionRefused_;
 };
 
 } // namespace velmora

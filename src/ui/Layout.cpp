@@ -38,18 +38,20 @@ constexpr std::array<ControlLayout, 8> MainControls{{
     {"HideMe",    K::Button,  "",       "Hide Velmora To Taskbar Tray",                              120, 1680, 3855,  375, 8, true, Underline},
 }};
 
-constexpr std::array<ControlLayout, 4> PasswordControls{{
+// WindowLabel names the window the password unlocks; the lines below it sit one line lower.
+constexpr std::array<ControlLayout, 5> PasswordControls{{
     {"Label1",       K::Label,   "", "Enter password to unlock window", 120,  125, 4335, 255, 3, true, Bold | Underline | Centred},
-    {"Password",     K::TextBox, "", "",                                120,  480, 4335, 285, 0, true, Masked},
-    {"OKButton",     K::Button,  "", "OK",                             2400,  840, 2055, 375, 1, true, Bold | Underline | DefaultButton},
-    {"CancelButton", K::Button,  "", "Cancel",                          120,  840, 2175, 375, 2, true},
+    {"WindowLabel",  K::Label,   "", "",                                120,  445, 4335, 255, 4, true, Centred | TextLine},
+    {"Password",     K::TextBox, "", "",                                120,  840, 4335, 285, 0, true, Masked},
+    {"OKButton",     K::Button,  "", "OK",                             2400, 1200, 2055, 375, 1, true, Bold | Underline | DefaultButton},
+    {"CancelButton", K::Button,  "", "Cancel",                          120, 1200, 2175, 375, 2, true, CancelButton},
 }};
 // clang-format on
 
 const FormLayout MainLayout{"Form1", "Velmora",       4155, 2130,        Border::FixedSingle,
                             true,    "MS Sans Serif", 8.25, MainControls};
 const FormLayout PasswordLayout{
-    "PasswordForm", "Enter Password", 4650, 1290, Border::FixedDialog, false, "MS Sans Serif",
+    "PasswordForm", "Enter Password", 4650, 1650, Border::FixedDialog, false, "MS Sans Serif",
     8.25,           PasswordControls};
 
 } // namespace

@@ -14,6 +14,9 @@ inline constexpr unsigned Centred = 1u << 2;
 inline constexpr unsigned Masked = 1u << 3; // every character shows as "*"; read and written as Unicode
 inline constexpr unsigned DefaultButton = 1u << 4; // Enter presses it
 inline constexpr unsigned Disabled = 1u << 5;      // created disabled
+inline constexpr unsigned CancelButton = 1u << 6;  // Esc presses it
+// One line of text in any script, cut with "..." where it does not fit; "&" shows as itself.
+inline constexpr unsigned TextLine = 1u << 7;
 } // namespace Style
 
 // One control of a window, in twips; a control whose parent names a frame is placed

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/App.h"
+#include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
 #include "support/WindowQuery.h"
@@ -82,6 +83,9 @@ public:
         ASSERT_EQ(dpi, Dpi) << "the expected sizes are worked out for 96 DPI";
 
         ASSERT_FALSE(AppPath().empty()) << "pass --app=PATH of Velmora.exe, or set VELMORA_EXE";
+        // As installed: with a password in force the frame carries its own caption.
+        ASSERT_TRUE(
+            WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123"));
         ASSERT_TRUE(app_.Start(AppPath())) << Narrow(app_.Error());
         main_ = app_.WaitForWindow(Wide(Form().caption), 30s);
         ASSERT_NE(main_, nullptr) << "no visible window captioned \"" << Form().caption << "\" appeared";

@@ -661,4 +661,135 @@ TEST_F(LockRoad, AWindowWhoseIconTheShellRefusesIsNotLocked) {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
 }
 
+TEST_F(LockRoad, ARightClickOpensTheIconsMenuAndUnlockAllShowsEveryWindow) {
+    const std::vector<HWND> windows = StartTargets(L"Menu", 3);
+    ASSERT_EQ(windows.size(), 3u);
+    for (const HWND window : windows) {
+        ASSERT_TRUE(LockWithCtrlSpace(window));
+    }
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(2); }));
+
+    ASSERT_TRUE(RightClickAt(*TrayIconPoint(1)));
+    const HWND menu = WaitFor([&] {
+        return FindTopLevel({.className = L"#32768", .processId = velmora.Pid(), .visibleOnly = true});
+    });
+    if (menu == nullptr) {
+        SaveScreen(L"no-menu");
+    }
+    ASSERT_NE(menu, nullptr) << "the right click opened no menu";
+    RECT shot = ScreenRect(FindTaskbar());
+    const RECT menuRect = ScreenRect(menu);
+    shot.top = std::min(shot.top, menuRect.top);
+    shot.left = std::min(shot.left, menuRect.left);
+    SaveScreenshot(shot, L"tray-menu");
+    // Three items of one height: "Unlock...", "Unlock all...", "Show Velmora...".
+    EXPECT_GE(Height(menuRect), 3 * 12);
+    ASSERT_TRUE(ClickAt(Centre(menuRect)));
+
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "Unlock all opened no prompt";
+    const int windowLabel = ControlIdOf(velmora::ui::PasswordFormLayout(), "WindowLabel");
+    EXPECT_EQ(WindowText(FindChildById(prompt, windowLabel)), L"All 3 locked windows");
+    SaveWindowScreenshot(prompt, L"prompt-unlock-all");
+    Answer(prompt, Password);
+    for (const HWND window : windows) {
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    }
+    EXPECT_TRUE(WaitUntil([] { return !IconDrawnAt(0); })) << "icons stayed after the unlock";
+    EXPECT_EQ(FindTopLevel({.className = L"#32768", .processId = velmora.Pid(), .visibleOnly = true}),
+              nullptr);
+}
+
+TEST_F(LockRoad, TheKeyboardsSelectOpensAPromptThatNamesItsWindowAndEscCancelsIt) {
+    const std::wstring cyrillic =
+        L"\x041E\x0442\x0447\x0451\x0442 \x2014 \x0411\x043B\x043E\x043A\x043D\x043E\x0442";
+    const std::wstring chinese = L"\x6587\x6863 - \x8BB0\x4E8B\x672C";
+    std::vector<HWND> windows = StartTargets(cyrillic, 1);
+    const std::vector<HWND> second = StartTargets(chinese, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    windows.push_back(second[0]);
+    ASSERT_TRUE(LockWithCtrlSpace(windows[0]));
+    ASSERT_TRUE(LockWithCtrlSpace(windows[1]));
+    const int windowLabel = ControlIdOf(velmora::ui::PasswordFormLayout(), "WindowLabel");
+
+    // Wine's notification area takes no keyboard, so Enter on the focused icon comes as the shell
+    // sends it to an icon of version 3: NIN_KEYSELECT, with the identifier in wParam.
+    constexpr UINT KeySelect = WM_USER + 1;
+    ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 1, KeySelect));
+    HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the keyboard's select opened no prompt";
+    EXPECT_EQ(WindowText(FindChildById(prompt, windowLabel)), chinese);
+    SaveWindowScreenshot(prompt, L"prompt-names-its-window");
+
+    // Esc is Cancel: the prompt goes, and with nothing typed the window stays hidden.
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); })) << "Esc left the prompt up";
+    EXPECT_TRUE(Responds(mainWindow));
+    EXPECT_FALSE(IsWindowVisible(windows[1]));
+
+    ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 0, KeySelect));
+    prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(WindowText(FindChildById(prompt, windowLabel)), cyrillic);
+    Answer(prompt, Password);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE; }));
+    EXPECT_FALSE(IsWindowVisible(windows[1]));
+}
+
+TEST_F(LockRoad, TipsShowCyrillicAndChineseTitlesWhole) {
+    const std::wstring cyrillic =
+        L"\x041E\x0442\x0447\x0451\x0442 \x2014 \x0411\x043B\x043E\x043A\x043D\x043E\x0442";
+    const std::wstring chinese = L"\x6587\x6863 - \x8BB0\x4E8B\x672C";
+    const std::wstring longTitle =
+        L"A long title that the ANSI tip of 49 characters would have cut off - end";
+    const std::vector<std::wstring> titles = {cyrillic, chinese, longTitle};
+    std::vector<HWND> windows;
+    for (const std::wstring& title : titles) {
+        const std::vector<HWND> started = StartTargets(title, 1);
+        ASSERT_EQ(started.size(), 1u);
+        windows.push_back(started[0]);
+    }
+    for (const HWND window : windows) {
+        ASSERT_TRUE(LockWithCtrlSpace(window));
+    }
+    std::vector<std::wstring> tips;
+    const bool allThere = WaitUntil([&] {
+        tips = TrayTipTexts();
+        return std::all_of(titles.begin(), titles.end(), [&](const std::wstring& title) {
+            return std::find(tips.begin(), tips.end(), title) != tips.end();
+        });
+    });
+    std::string seen;
+    for (const std::wstring& tip : tips) {
+        seen += " [" + Narrow(tip) + "]";
+    }
+    EXPECT_TRUE(allThere) << "the shell's tips:" << seen;
+    // The tip as a person sees it, with the mouse resting on the Chinese title's icon.
+    ASSERT_TRUE(MoveMouseTo(*TrayIconPoint(1)));
+    const HWND tip =
+        WaitFor([] { return FindTopLevel({.className = L"tooltips_class32", .visibleOnly = true}); });
+    if (tip != nullptr) {
+        RECT shot = ScreenRect(FindTaskbar());
+        const RECT tipRect = ScreenRect(tip);
+        shot.top = std::min(shot.top, tipRect.top);
+        shot.left = std::min(shot.left, tipRect.left);
+        SaveScreenshot(shot, L"tray-tip-chinese");
+    }
+
+    // The prompt for the long title: one line, cut with "..." where it does not fit.
+    ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 2, WM_USER + 1)); // NIN_KEYSELECT
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr);
+    const HWND line = FindChildById(prompt, ControlIdOf(velmora::ui::PasswordFormLayout(), "WindowLabel"));
+    EXPECT_EQ(WindowText(line), longTitle);
+    EXPECT_EQ(WindowStyle(line) & SS_ELLIPSISMASK, static_cast<DWORD>(SS_ENDELLIPSIS));
+    EXPECT_NE(WindowStyle(line) & SS_NOPREFIX, 0u) << "an & in a title is no mnemonic";
+    SaveWindowScreenshot(prompt, L"prompt-long-title");
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+}
+
 } // namespace

@@ -263,4 +263,33 @@ TEST_F(PasswordTest, InitialPasswordOfTheInstallationUnlocksWhileTheUserHasNone)
     EXPECT_FALSE(Stored()) << "the initial password is never written for the user";
 }
 
+TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTyped) {
+    StartVelmora();
+    const HWND frame = FindControl(main_, ui::MainWindowLayout(), "Frame1");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(WindowText(frame), L"Type a password first");
+    Shoot(main_, L"main-window-first-run");
+
+    // The lock holds, and says once that nothing unlocks it yet.
+    LockTarget();
+    const HWND box = WaitFor([&] {
+        return FindTopLevel(
+            {.caption = L"Velmora", .className = L"#32770", .processId = app_.Pid(), .visibleOnly = true});
+    });
+    ASSERT_NE(box, nullptr) << "the lock was not told that nothing unlocks it";
+    EXPECT_NE(WindowText(FindChildById(box, 0xFFFF)).find(L"nothing will unlock this window"),
+              std::wstring::npos);
+    Shoot(box, L"first-lock-without-password");
+    ASSERT_TRUE(BringToForeground(box));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(box); }));
+
+    TypeIntoMainWindow(L"pw");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(frame) == L"Welcome to Velmora"; }));
+    HWND prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"pw");
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }));
+}
+
 } // namespace

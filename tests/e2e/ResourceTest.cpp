@@ -155,13 +155,14 @@ TEST_F(Resources, ThePadlockIsTheFirstIconGroupAndTheWindowPictureTheOther) {
     EXPECT_EQ(GroupIconNames(), (std::vector<std::wstring>{L"ABC", L"#1"}));
 }
 
-TEST_F(Resources, ThePadlockHasFiveSizesOfBitmapsWithAlpha) {
-    CheckGroup(L"ABC", {{16, 32}, {32, 32}, {48, 32}, {64, 32}, {128, 32}});
+// 20 and 24 px are the small icon at 120 and 144 DPI.
+TEST_F(Resources, ThePadlockHasSevenSizesOfBitmapsWithAlpha) {
+    CheckGroup(L"ABC", {{16, 32}, {20, 32}, {24, 32}, {32, 32}, {48, 32}, {64, 32}, {128, 32}});
 }
 
 TEST_F(Resources, ThePadlockStandsOnATransparentBackground) {
     // Read through the image Windows builds, so that what counts is what a window would show.
-    for (int size : {16, 32, 48, 64, 128}) {
+    for (int size : {16, 20, 24, 32, 48, 64, 128}) {
         SCOPED_TRACE(::testing::Message() << size << " px");
         HICON icon = static_cast<HICON>(LoadImageW(module_, L"ABC", IMAGE_ICON, size, size, 0));
         ASSERT_NE(icon, nullptr);

@@ -11,6 +11,63 @@
 
 namespace velmora::sim {
 
+std::u16string Utf16(std::string_view utf8) {
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = b;
+        std::size_t n = 1;
+        if (b >= 0xF0) {
+            cp = b & 0x07u;
+            n = 4;
+        } else if (b >= 0xE0) {
+            cp = b & 0x0Fu;
+            n = 3;
+        } else if (b >= 0xC0) {
+            cp = b & 0x1Fu;
+            n = 2;
+        }
+        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string Utf8(std::u16string_view utf16) {
+    std::string out;
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        std::uint32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size()) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00u);
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // The procedure every simulated form's window starts with: the forms runtime's own.
@@ -34,7 +91,7 @@ SimDesktop::SimDesktop()
     : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this) {
     shellWindow = AddWindow("Program Manager", "Progman").hwnd;
     trayWindow = AddWindow("", "Shell_TrayWnd").hwnd;
-    for (int size : {16, 32, 48, 64, 128}) {
+    for (int size : {16, 20, 24, 32, 48, 64, 128}) {
         iconResources[{"ABC", size}] = static_cast<Hicon>(0xABC00000u + static_cast<unsigned>(size));
     }
     metrics[win::SM_CXICON] = 32;
@@ -369,9 +426,33 @@ int SimWindowManager::GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) {
         buffer[0] = '\0';
         return 0;
     }
-    const int n = std::min<int>(static_cast<int>(w->title.size()), maxCount - 1);
-    std::memcpy(buffer, w->title.data(), static_cast<std::size_t>(n));
+    // The ANSI call squeezes the title into a code page that holds ASCII only here.
+    std::string ansi;
+    for (const char16_t c : Utf16(w->title)) {
+        if (c >= 0xDC00 && c < 0xE000) {
+            continue; // the second half of a pair is one character with the first
+        }
+        ansi.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    const int n = std::min<int>(static_cast<int>(ansi.size()), maxCount - 1);
+    std::memcpy(buffer, ansi.data(), static_cast<std::size_t>(n));
     buffer[n] = '\0';
+    return n;
+}
+
+int SimWindowManager::GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) {
+    SimWindow* w = d_.Find(hwnd);
+    if (maxCount <= 0) {
+        return 0;
+    }
+    if (w == nullptr) {
+        buffer[0] = u'\0';
+        return 0;
+    }
+    const std::u16string wide = Utf16(w->title);
+    const int n = std::min<int>(static_cast<int>(wide.size()), maxCount - 1);
+    std::copy_n(wide.data(), n, buffer);
+    buffer[n] = u'\0';
     return n;
 }
 
@@ -627,20 +708,85 @@ bool SimShell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& d
                 // The shell reads at most 64 tip characters from the first layout.
                 const std::size_t tipMax = data.cbSize == NOTIFYICONDATAA_V1_SIZE ? 64 : 128;
                 std::string tip(data.szTip, strnlen(data.szTip, tipMax));
-                d_.trayIcons[key] = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon, tip};
+                d_.trayIcons[key] = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon, tip, {}};
                 request.accepted = true;
             }
             break;
         case win::NIM_SETVERSION:
-            request.accepted = d_.trayIcons.count(key) != 0 && data.cbSize != NOTIFYICONDATAA_V1_SIZE;
+            request.accepted = d_.trayIcons.count(key) != 0 && data.cbSize != NOTIFYICONDATAA_V1_SIZE &&
+                               !d_.shellRefusesVersion;
             break;
         case win::NIM_MODIFY:
             if (auto it = d_.trayIcons.find(key); it != d_.trayIcons.end() && !d_.shellRefusesAdds) {
                 const std::size_t tipMax = data.cbSize == NOTIFYICONDATAA_V1_SIZE ? 64 : 128;
-                it->second = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon,
-                                      std::string(data.szTip, strnlen(data.szTip, tipMax))};
+                it->second = TrayIcon{data.uFlags,
+                                      data.uCallbackMessage,
+                                      data.hIcon,
+                                      std::string(data.szTip, strnlen(data.szTip, tipMax)),
+                                      {}};
                 request.accepted = true;
             }
+            break;
+        case win::NIM_DELETE:
+            request.accepted = d_.trayIcons.erase(key) != 0;
+            break;
+        default:
+            break;
+        }
+    }
+    d_.trayRequests.push_back(std::move(request));
+    return d_.trayRequests.back().accepted;
+}
+
+bool SimShell::Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) {
+    TrayRequest request{message, {}, {}, false, true, data};
+    // The fields before the tip are laid out alike in both forms; tests read them from data.
+    std::memset(&request.data, 0, sizeof request.data);
+    std::memcpy(&request.data, &data, offsetof(NotifyIconDataW, szTip));
+    request.data.uVersion = data.uVersion;
+    const std::uint32_t size = std::min<std::uint32_t>(data.cbSize, sizeof(NotifyIconDataW));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&data);
+    request.bytes.assign(bytes, bytes + size);
+
+    const std::pair<Hwnd, std::uint32_t> key{data.hWnd, data.uID};
+    // A shell older than 5 has no Unicode request at all.
+    const bool known = (data.cbSize == NOTIFYICONDATAW_V2_SIZE || data.cbSize == NOTIFYICONDATAW_V3_SIZE) &&
+                       d_.shell32Major.value_or(0) >= 5;
+    const auto tipOf = [&data] {
+        std::size_t n = 0;
+        while (n < 128 && data.szTip[n] != u'\0') {
+            ++n;
+        }
+        return std::u16string(data.szTip, n);
+    };
+    if (known) {
+        switch (message) {
+        case win::NIM_ADD:
+            if (!d_.shellRefusesAdds && d_.trayIcons.count(key) == 0) {
+                const std::u16string tip = tipOf();
+                d_.trayIcons[key] = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon, Utf8(tip), tip};
+                request.accepted = true;
+            }
+            break;
+        case win::NIM_MODIFY:
+            if (auto it = d_.trayIcons.find(key); it != d_.trayIcons.end() && !d_.shellRefusesAdds) {
+                TrayIcon& icon = it->second;
+                if ((data.uFlags & win::NIF_MESSAGE) != 0) {
+                    icon.uCallbackMessage = data.uCallbackMessage;
+                }
+                if ((data.uFlags & win::NIF_ICON) != 0) {
+                    icon.hIcon = data.hIcon;
+                }
+                if ((data.uFlags & win::NIF_TIP) != 0) {
+                    icon.wideTip = tipOf();
+                    icon.tip = Utf8(icon.wideTip);
+                }
+                icon.uFlags |= data.uFlags;
+                request.accepted = true;
+            }
+            break;
+        case win::NIM_SETVERSION:
+            request.accepted = d_.trayIcons.count(key) != 0 && !d_.shellRefusesVersion;
             break;
         case win::NIM_DELETE:
             request.accepted = d_.trayIcons.erase(key) != 0;
@@ -922,6 +1068,12 @@ void SimForm::WipeText(std::string_view control) {
     SetText(control, "");
 }
 
+void SimForm::SetUnicodeText(std::string_view control, std::u16string_view text) {
+    if (!destroyed_) {
+        Ctl(control).text = Utf8(text);
+    }
+}
+
 bool SimForm::GetSecretText(std::string_view control, std::string& out) const {
     if (destroyed_ || failSecretRead) {
         return false;
@@ -981,6 +1133,15 @@ void SimForm::PressEnter() {
     }
 }
 
+void SimForm::PressEscape() {
+    for (const ui::ControlLayout& c : layout_.controls) {
+        if (c.Has(ui::Style::CancelButton)) {
+            ClickButton(c.name);
+            return;
+        }
+    }
+}
+
 void SimForm::CloseByUser() {
     if (destroyed_) {
         return;
@@ -1011,6 +1172,22 @@ int SimFormsRuntime::MsgBox(std::string_view prompt, std::uint32_t style) {
         script();
     }
     return 1; // IDOK
+}
+
+int SimFormsRuntime::PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) {
+    PopupMenuCall call{owner, {}, defaultItem};
+    for (const std::string_view item : items) {
+        call.items.emplace_back(item);
+    }
+    d_.popupMenus.push_back(std::move(call));
+    // The owner comes forward first, as the shell asks of a menu for its icon.
+    d_.foreground = owner;
+    if (d_.menuScripts.empty()) {
+        return -1;
+    }
+    auto script = std::move(d_.menuScripts.front());
+    d_.menuScripts.pop_front();
+    return script();
 }
 
 Hinstance SimFormsRuntime::AppInstance() const {

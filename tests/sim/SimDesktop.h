@@ -28,9 +28,13 @@ namespace velmora::sim {
 class SimDesktop;
 class SimForm;
 
+// UTF-8 <-> UTF-16 for the tests' titles (the sim keeps every text in UTF-8).
+std::u16string Utf16(std::string_view utf8);
+std::string Utf8(std::u16string_view utf16);
+
 struct SimWindow {
     Hwnd hwnd = 0;
-    std::string title;
+    std::string title; // UTF-8; the ANSI calls see "?" for every character outside ASCII
     std::string className = "SimWindow";
     bool visible = true;
     Hicon bigIcon = 0;        // answer to WM_GETICON ICON_BIG
@@ -61,15 +65,26 @@ struct ReceivedMessage {
 struct TrayRequest {
     std::uint32_t message;           // NIM_ADD, NIM_DELETE, ...
     std::vector<std::uint8_t> bytes; // exactly cbSize bytes, as the shell reads them
-    NotifyIconDataA data;            // the whole struct as passed
+    NotifyIconDataA data;            // the whole struct as passed (zero for a Unicode request)
     bool accepted;
+    bool wide = false;       // Shell_NotifyIconW
+    NotifyIconDataW wdata{}; // the whole struct as passed (zero for an ANSI request)
+
+    std::uint32_t cbSize() const { return wide ? wdata.cbSize : data.cbSize; }
 };
 
 struct TrayIcon {
     std::uint32_t uFlags;
     std::uint32_t uCallbackMessage;
     Hicon hIcon;
-    std::string tip; // up to the first NUL
+    std::string tip;        // up to the first NUL, in UTF-8
+    std::u16string wideTip; // the same as the shell got it, for a Unicode request
+};
+
+struct PopupMenuCall {
+    Hwnd owner;
+    std::vector<std::string> items;
+    int defaultItem;
 };
 
 struct MessageBoxCall {
@@ -136,6 +151,7 @@ public:
     bool ShowWindow(Hwnd hwnd, int cmdShow) override;
     bool ShowWindowAsync(Hwnd hwnd, int cmdShow) override;
     int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) override;
+    int GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) override;
     std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                               std::int32_t lParam) override;
     bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
@@ -174,6 +190,7 @@ class SimShell final : public Shell {
 public:
     explicit SimShell(SimDesktop& d) : d_(d) {}
     bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) override;
+    bool Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) override;
 
 private:
     SimDesktop& d_;
@@ -246,6 +263,7 @@ public:
     void EndModal() override;
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
+    void SetUnicodeText(std::string_view control, std::u16string_view text) override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
@@ -257,6 +275,7 @@ public:
     void UserSetText(std::string_view control, std::string_view text); // one change (paste, delete all)
     void ClickButton(std::string_view control);
     void PressEnter();  // presses the default button
+    void PressEscape(); // presses the cancel button
     void CloseByUser(); // close box / Alt+F4
 
     const ui::FormLayout& layout() const { return layout_; }
@@ -293,6 +312,7 @@ public:
     explicit SimFormsRuntime(SimDesktop& d) : d_(d) {}
     std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) override;
     int MsgBox(std::string_view prompt, std::uint32_t style) override;
+    int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) override;
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
     void End() override;
@@ -379,6 +399,10 @@ public:
     // Scripted message boxes: each MsgBox takes the next script, run while the box is up.
     std::deque<std::function<void()>> msgBoxScripts;
     std::vector<MessageBoxCall> messageBoxes;
+    // Scripted shortcut menus: each PopupMenu takes the next script, run while the menu is up,
+    // which answers the item chosen (-1: none). With no script left nothing is chosen.
+    std::deque<std::function<int()>> menuScripts;
+    std::vector<PopupMenuCall> popupMenus;
     bool ended = false;
     int endCalls = 0;
 
@@ -386,7 +410,8 @@ public:
     std::vector<TrayRequest> trayRequests;
     std::map<std::pair<Hwnd, std::uint32_t>, TrayIcon> trayIcons;
     bool shellRefusesAdds = false;
-    void RestartShell(); // the shell forgets every icon
+    bool shellRefusesVersion = false; // NIM_SETVERSION fails, as on a shell older than 5
+    void RestartShell();              // the shell forgets every icon
     const TrayIcon* Icon(Hwnd hwnd, std::uint32_t id) const;
 
     // shell32's version information: major version, or none at all.
@@ -402,7 +427,7 @@ public:
     // Window procedures: SetWindowProc on the main window.
     bool refuseSetWindowProc = false;
 
-    // Icon resources of the program: (name, cx) -> handle. "ABC" at 16/32/48/64/128 exists.
+    // Icon resources of the program: (name, cx) -> handle. "ABC" at 16/20/24/32/48/64/128 exists.
     std::map<std::pair<std::string, int>, Hicon> iconResources;
     std::vector<LoadImageCall> loadImageCalls;
     std::vector<SetIconCall> setIconCalls; // every WM_SETICON to any window, in order

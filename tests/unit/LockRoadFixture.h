@@ -25,8 +25,10 @@ namespace velmora::test {
 // up"); with none left it answers defaultAnswer.
 class ScriptedGate final : public AccessGate {
 public:
-    bool VerifyAccess() override {
+    using AccessGate::VerifyAccess;
+    bool VerifyAccess(std::u16string_view subject) override {
         ++calls;
+        subjects.emplace_back(subject);
         if (answers.empty()) {
             return defaultAnswer;
         }
@@ -38,11 +40,17 @@ public:
     std::deque<std::function<bool()>> answers;
     bool defaultAnswer = true;
     int calls = 0;
+    std::vector<std::u16string> subjects; // what each prompt named
 };
 
 class LockRoad : public ::testing::Test {
 protected:
-    void SetUp() override { StartProgram(); }
+    // An installed Velmora: its initial password is in force, so nothing warns of a lock that
+    // nothing could unlock.
+    void SetUp() override {
+        d.settings.machineValues[{"Velmora", "InitialPassword"}] = "123";
+        StartProgram();
+    }
 
     void StartProgram() {
         program = std::make_unique<Program>(d.platform(), gate, [this] { return promptWindow; });

@@ -17,6 +17,7 @@ TrayEntry Entry(std::int32_t id, std::string_view title, Hicon icon = 0x1C0) {
     TrayEntry e;
     std::memset(e.Title, 0, sizeof e.Title);
     std::memcpy(e.Title, title.data(), std::min(title.size(), sizeof e.Title));
+    e.WideTitle = sim::Utf16(title);
     e.Id = id;
     e.hIcon = icon;
     return e;
@@ -41,7 +42,7 @@ TEST(ModBalloon, EveryRequestOfARunHasTheSizeOfTheShellsMajorVersionReadOnce) {
         std::optional<int> major;
         std::uint32_t size;
     };
-    const Case cases[] = {{6, 504}, {5, 488}, {4, 88}, {7, 88}, {10, 88}, {0, 88}, {std::nullopt, 88}};
+    const Case cases[] = {{6, 952}, {5, 936}, {4, 88}, {7, 88}, {10, 88}, {0, 88}, {std::nullopt, 88}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.major ? std::to_string(*c.major) : "no version information");
         BalloonOnSim s(c.major);
@@ -51,8 +52,10 @@ TEST(ModBalloon, EveryRequestOfARunHasTheSizeOfTheShellsMajorVersionReadOnce) {
         std::vector<std::uint32_t> messages;
         for (const sim::TrayRequest& r : s.d.trayRequests) {
             messages.push_back(r.message);
-            EXPECT_EQ(r.data.cbSize, c.size);
+            EXPECT_EQ(r.cbSize(), c.size);
             EXPECT_EQ(r.bytes.size(), c.size);
+            // Unicode wherever the shell has it; ANSI only for the first layout.
+            EXPECT_EQ(r.wide, c.size != 88);
         }
         EXPECT_EQ(messages, (std::vector<std::uint32_t>{win::NIM_ADD, win::NIM_SETVERSION, win::NIM_ADD,
                                                         win::NIM_SETVERSION, win::NIM_DELETE}));
@@ -65,8 +68,29 @@ TEST(ModBalloon, TheAddRequestCarriesTheEntryTheTipAndVersionThreeAndNothingElse
     BalloonOnSim s(6);
     s.balloon.AddTrayIcon(Entry(7, "Untitled - Notepad", 0xABCD));
     ASSERT_EQ(s.d.trayRequests.size(), 2u);
-    const NotifyIconDataA& r = s.d.trayRequests[0].data;
+    ASSERT_TRUE(s.d.trayRequests[0].wide);
+    const NotifyIconDataW& r = s.d.trayRequests[0].wdata;
     EXPECT_EQ(r.hWnd, MainWindow);
+    EXPECT_EQ(r.uID, 7u);
+    EXPECT_EQ(r.uFlags, 7u);
+    EXPECT_EQ(r.uCallbackMessage, TrayCallbackMessage);
+    EXPECT_EQ(r.hIcon, 0xABCDu);
+    EXPECT_EQ(r.uVersion, 3u);
+    EXPECT_EQ(std::u16string(r.szTip, 18), u"Untitled - Notepad");
+    EXPECT_TRUE(AllZero(r.szTip + 18, sizeof r.szTip - 18 * sizeof(char16_t)));
+    EXPECT_TRUE(
+        AllZero(&r.dwState, offsetof(NotifyIconDataW, uVersion) - offsetof(NotifyIconDataW, dwState)));
+    EXPECT_TRUE(AllZero(r.szInfoTitle, sizeof(NotifyIconDataW) - offsetof(NotifyIconDataW, szInfoTitle)));
+    // The version request is the add request again, byte for byte.
+    EXPECT_EQ(s.d.trayRequests[1].bytes, s.d.trayRequests[0].bytes);
+}
+
+TEST(ModBalloon, TheAnsiAddRequestOfAnOldShellPadsTheTipWithSpaces) {
+    BalloonOnSim s(4);
+    s.balloon.AddTrayIcon(Entry(7, "Untitled - Notepad", 0xABCD));
+    ASSERT_EQ(s.d.trayRequests.size(), 2u);
+    ASSERT_FALSE(s.d.trayRequests[0].wide);
+    const NotifyIconDataA& r = s.d.trayRequests[0].data;
     EXPECT_EQ(r.uID, 7u);
     EXPECT_EQ(r.uFlags, 7u);
     EXPECT_EQ(r.uCallbackMessage, TrayCallbackMessage);
@@ -75,27 +99,47 @@ TEST(ModBalloon, TheAddRequestCarriesTheEntryTheTipAndVersionThreeAndNothingElse
     EXPECT_EQ(std::string(r.szTip, 18), "Untitled - Notepad");
     EXPECT_TRUE(AllZero(r.szTip + 18, 51 - 18)); // the title's own NULs, then one more
     EXPECT_EQ(std::string(r.szTip + 51, 77), std::string(77, ' '));
-    EXPECT_TRUE(
-        AllZero(&r.dwState, offsetof(NotifyIconDataA, uVersion) - offsetof(NotifyIconDataA, dwState)));
     EXPECT_TRUE(AllZero(r.szInfoTitle, sizeof(NotifyIconDataA) - offsetof(NotifyIconDataA, szInfoTitle)));
-    // The version request is the add request again, byte for byte.
     EXPECT_EQ(s.d.trayRequests[1].bytes, s.d.trayRequests[0].bytes);
 }
 
-TEST(ModBalloon, TheTipEndsAtTheTitlesFirstNulOrAfterAllFiftyPlaces) {
-    const std::string fifty(50, 'T');
+TEST(ModBalloon, TheUnicodeTipKeepsEveryScriptAndIsCutAt127) {
+    const std::u16string long130(130, u'x');
     struct Case {
-        std::string title;
-        std::string tip;
+        std::u16string title;
+        std::u16string tip;
     };
-    for (const Case& c : {Case{"", ""}, Case{"Calc", "Calc"}, Case{fifty, fifty}}) {
-        for (const int major : {6, 4}) {
-            BalloonOnSim s(major);
-            s.balloon.AddTrayIcon(Entry(0, c.title));
-            ASSERT_NE(s.d.Icon(MainWindow, 0), nullptr);
-            EXPECT_EQ(s.d.Icon(MainWindow, 0)->tip, c.tip) << major;
-        }
+    const Case cases[] = {
+        {u"Документ — Блокнот", u"Документ — Блокнот"},
+        {u"文档 - 记事本", u"文档 - 记事本"},
+        {u"Notes \U0001F4DD", u"Notes \U0001F4DD"},
+        {long130, long130.substr(0, 127)},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        BalloonOnSim s(5);
+        TrayEntry e = Entry(3, "");
+        e.WideTitle = c.title;
+        s.balloon.AddTrayIcon(e);
+        ASSERT_NE(s.d.Icon(MainWindow, 3), nullptr);
+        EXPECT_EQ(s.d.Icon(MainWindow, 3)->wideTip, c.tip) << sim::Utf8(c.title);
     }
+}
+
+TEST(ModBalloon, ModifyTipChangesOnlyTheTipOfThatIcon) {
+    BalloonOnSim s(6);
+    s.balloon.AddTrayIcon(Entry(2, "Inbox - Mail", 0xABCD));
+    s.d.trayRequests.clear();
+    TrayEntry e = Entry(2, "");
+    e.WideTitle = u"Inbox (1) - Mail";
+    s.balloon.ModifyTip(e);
+    ASSERT_EQ(s.d.trayRequests.size(), 1u);
+    const sim::TrayRequest& r = s.d.trayRequests[0];
+    EXPECT_EQ(r.message, win::NIM_MODIFY);
+    EXPECT_EQ(r.wdata.uFlags, win::NIF_TIP);
+    EXPECT_EQ(r.wdata.uID, 2u);
+    EXPECT_EQ(s.d.Icon(MainWindow, 2)->tip, "Inbox (1) - Mail");
+    EXPECT_EQ(s.d.Icon(MainWindow, 2)->hIcon, 0xABCDu);
 }
 
 TEST(ModBalloon, TheDeleteRequestNamesOnlyTheIcon) {
@@ -104,10 +148,11 @@ TEST(ModBalloon, TheDeleteRequestNamesOnlyTheIcon) {
     ASSERT_EQ(s.d.trayRequests.size(), 1u);
     const NotifyIconDataA& r = s.d.trayRequests[0].data;
     EXPECT_EQ(s.d.trayRequests[0].message, win::NIM_DELETE);
-    EXPECT_EQ(r.cbSize, 488u);
+    EXPECT_EQ(r.cbSize, 936u);
     EXPECT_EQ(r.hWnd, MainWindow);
     EXPECT_EQ(r.uID, 9u);
-    EXPECT_TRUE(AllZero(&r.uFlags, sizeof r - offsetof(NotifyIconDataA, uFlags)));
+    const NotifyIconDataW& w = s.d.trayRequests[0].wdata;
+    EXPECT_TRUE(AllZero(&w.uFlags, sizeof w - offsetof(NotifyIconDataW, uFlags)));
 }
 
 TEST(ModBalloon, SetTopMostMovesIntoOrOutOfTheBandAndActivates) {
@@ -156,7 +201,7 @@ TEST(ModBalloon, VersionInformationThatMakesNoSenseCountsAsNone) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"sound", 256, true, 52, false, 504},
+        {"sound", 256, true, 52, false, 952},
         {"negative size", 0x80000000u, true, 52, false, 88},
         {"absurd size", 0x7FFFFFFFu, true, 52, false, 88},
         {"root block refused", 256, false, 52, false, 88},

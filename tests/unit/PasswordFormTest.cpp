@@ -43,6 +43,9 @@ public:
         return ansi;
     }
     void SetText(std::string_view control, std::string_view text) override { inner_->SetText(control, text); }
+    void SetUnicodeText(std::string_view control, std::u16string_view text) override {
+        inner_->SetUnicodeText(control, text);
+    }
     bool GetSecretText(std::string_view control, std::string& out) const override {
         return inner_->GetSecretText(control, out);
     }
@@ -62,6 +65,9 @@ public:
         return std::make_unique<AnsiForm>(inner_.LoadForm(layout, events));
     }
     int MsgBox(std::string_view prompt, std::uint32_t style) override { return inner_.MsgBox(prompt, style); }
+    int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) override {
+        return inner_.PopupMenu(owner, items, defaultItem);
+    }
     Hinstance AppInstance() const override { return inner_.AppInstance(); }
     SettingsStore& Settings() override { return inner_.Settings(); }
     void End() override { inner_.End(); }
@@ -110,6 +116,18 @@ TEST(PasswordForm, ChecksTheBoxWhicheverWayTheWaitEnds) {
              f.ClickButton("CancelButton");
          },
          true},
+        {"right text, Esc", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cret");
+             f.PressEscape();
+         },
+         true},
+        {"wrong text, Esc", "s3cret",
+         [](Rig&, SimForm& f) {
+             f.Type("Password", "s3cre");
+             f.PressEscape();
+         },
+         false},
         {"wrong text, OK", "s3cret",
          [](Rig&, SimForm& f) {
              f.Type("Password", "s3cre");
@@ -243,6 +261,29 @@ TEST(PasswordForm, ARequestWhileThePromptIsUpAnswersForTheTextTypedSoFar) {
         EXPECT_EQ(r.d.formsBuilt("PasswordForm"), 1);
         EXPECT_EQ(r.Dialog()->showModalCalls, 2);
     }
+}
+
+TEST(PasswordForm, ThePromptNamesTheWindowItWasOpenedFor) {
+    Rig r("pw");
+    std::vector<std::string> lines;
+    const auto note = [&](SimForm& f) {
+        lines.push_back(f.GetText("WindowLabel"));
+        EXPECT_EQ(f.GetText("Label1"), "Enter password to unlock window");
+    };
+    r.d.modalScripts.push_back([&](SimForm& f) {
+        note(f);
+        // A second request while it is up does not rename the question the user is answering.
+        r.prompt.VerifyAccess(u"Другое окно");
+        note(f);
+        f.CloseByUser();
+    });
+    r.d.modalScripts.push_back(note);
+    r.d.modalScripts.push_back(note);
+    r.prompt.VerifyAccess(u"Отчёт.docx - Word");
+    r.prompt.VerifyAccess(u"文档 - 记事本"); // the dialog rebuilt after the close
+    r.prompt.VerifyAccess(u"");
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Отчёт.docx - Word", "Отчёт.docx - Word", "文档 - 记事本", ""}));
 }
 
 TEST(PasswordForm, ARequestRightAfterACloseGetsARebuiltPromptOfItsOwn) {

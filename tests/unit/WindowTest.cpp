@@ -16,7 +16,8 @@ const sim::TrayRequest& LastAdd(const sim::SimDesktop& d) {
     throw std::logic_error("no add request");
 }
 
-TEST_F(WindowTest, TheTipIsTheTitleCutTo49Characters) {
+TEST_F(WindowTest, AnOldShellsTipIsTheAnsiTitleCutTo49Characters) {
+    d.shell32Major = 4;
     const std::string sixty(60, 'x');
     struct Case {
         std::string title;
@@ -27,6 +28,7 @@ TEST_F(WindowTest, TheTipIsTheTitleCutTo49Characters) {
         {sixty.substr(0, 50), sixty.substr(0, 49)},
         {sixty.substr(0, 49), sixty.substr(0, 49)},
         {"Notepad", "Notepad"},
+        {"Блокнот", "???????"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -41,6 +43,68 @@ TEST_F(WindowTest, TheTipIsTheTitleCutTo49Characters) {
             EXPECT_EQ(tip[i], '\0') << c.title.size() << " at " << i;
         }
     }
+}
+
+TEST_F(WindowTest, TheTipIsTheWholeTitleInItsOwnScriptUpTo127Characters) {
+    const std::string x126(126, 'x');
+    struct Case {
+        std::string title;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"Документ — Блокнот", "Документ — Блокнот"},
+        {"文档 - 记事本", "文档 - 记事本"},
+        {"Notes 📝", "Notes 📝"},
+        {std::string(200, 'y'), std::string(127, 'y')},
+        {x126 + "z", x126 + "z"},
+        // A pair of UTF-16 halves cut by the limit goes whole: half a character is no text.
+        {x126 + "📝", x126},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const Hwnd target = NewTarget(c.title);
+        LockByHotKey(target);
+        const int slot = SlotOf(target);
+        ASSERT_GE(slot, 0);
+        EXPECT_TRUE(LastAdd(d).wide);
+        EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot))->tip, c.tip);
+        d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(slot));
+    }
+}
+
+TEST_F(WindowTest, TheTipAndThePromptFollowATitleThatChangesWhileLocked) {
+    const Hwnd target = NewTarget("Inbox - Mail");
+    LockByHotKey(target);
+    const int slot = SlotOf(target);
+    ASSERT_GE(slot, 0);
+    d.Get(target).title = "Входящие (1) - Mail";
+    ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+    EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot))->tip, "Входящие (1) - Mail");
+    // A title that stays the same asks the shell for nothing.
+    const std::size_t requests = d.trayRequests.size();
+    d.FireTimer(main(), ModMain::WatchTimerId);
+    EXPECT_EQ(d.trayRequests.size(), requests);
+
+    // The prompt asks for the title as it is when the unlock is asked for.
+    d.Get(target).title = "Входящие (2) - Mail";
+    gate.answers = {[] { return false; }};
+    d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(slot));
+    ASSERT_EQ(gate.subjects.size(), 1u);
+    EXPECT_EQ(gate.subjects[0], u"Входящие (2) - Mail");
+
+    // A window that died keeps the last title it had; a reused handle is not read.
+    d.DestroyWindow(target);
+    d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(slot));
+    ASSERT_EQ(gate.subjects.size(), 2u);
+    EXPECT_EQ(gate.subjects[1], u"Входящие (2) - Mail");
+}
+
+TEST_F(WindowTest, TheShutDownWalkNamesEachWindowItAsksFor) {
+    LockByHotKey(NewTarget("Отчёт.docx - Word"));
+    LockByHotKey(NewTarget("Отчёт.docx - Word (2)"));
+    gate.answers = {[] { return false; }, [] { return false; }};
+    mainForm().CloseByUser();
+    EXPECT_EQ(gate.subjects, (std::vector<std::u16string>{u"Отчёт.docx - Word", u"Отчёт.docx - Word (2)"}));
 }
 
 TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {

@@ -76,7 +76,14 @@ struct ScreenDcTraits {
     static void Close(Handle h) { ::ReleaseDC(nullptr, h); }
 };
 
+struct MenuTraits {
+    using Handle = HMENU;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle h) { ::DestroyMenu(h); }
+};
+
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
+using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueFont = UniqueHandle<GdiFontTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;

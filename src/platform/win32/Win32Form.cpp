@@ -202,7 +202,14 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
     const std::string caption = Terminated(layout.caption);
 
     HWND hwnd = nullptr;
-    if (layout.kind == ui::ControlKind::TextBox && layout.Has(ui::Style::Masked)) {
+    if (layout.kind == ui::ControlKind::Label && layout.Has(ui::Style::TextLine)) {
+        // A Unicode label, so that a title in any script shows as it is; one line, cut with an
+        // ellipsis, and an "&" in a title is no mnemonic.
+        std::wstring text;
+        Utf8ToWide(caption, text);
+        hwnd = ::CreateWindowExW(exStyle, L"STATIC", text.c_str(), style | SS_ENDELLIPSIS | SS_NOPREFIX, x, y,
+                                 cx, cy, parent, id, runtime_.Instance(), nullptr);
+    } else if (layout.kind == ui::ControlKind::TextBox && layout.Has(ui::Style::Masked)) {
         // A Unicode box, so that a password in any script arrives whole; an ANSI box would
         // turn every character outside the code page into '?'.
         std::wstring text;
@@ -505,6 +512,17 @@ void Win32Form::WipeText(std::string_view control) {
     ::SendMessageW(c->hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
+void Win32Form::SetUnicodeText(std::string_view control, std::u16string_view text) {
+    const Control* c = Find(control);
+    if (c == nullptr || c->hwnd == nullptr) {
+        return;
+    }
+    const std::wstring terminated(text.begin(), text.end());
+    const HWND outer = std::exchange(settingText_, c->hwnd);
+    ::SetWindowTextW(c->hwnd, terminated.c_str());
+    settingText_ = outer;
+}
+
 bool Win32Form::GetSecretText(std::string_view control, std::string& out) const {
     const Control* c = Find(control);
     if (c == nullptr || c->hwnd == nullptr || !::IsWindow(c->hwnd)) {
@@ -607,6 +625,13 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     HWND from = reinterpret_cast<HWND>(lParam);
+    // Esc: the dialog manager sends IDCANCEL from no window (no control has that identifier).
+    if (id == IDCANCEL && code == BN_CLICKED && from == nullptr) {
+        if (const Control* cancel = CancelButton(); cancel != nullptr && ::IsWindowEnabled(cancel->hwnd)) {
+            events_.Click(cancel->layout->name);
+        }
+        return;
+    }
     const int index = id - FirstControlId;
     if (index < 0 || static_cast<std::size_t>(index) >= controls_.size()) {
         return;
@@ -631,8 +656,18 @@ LRESULT Win32Form::DefaultButtonId() const {
         }
     }
     // No default button: IsDialogMessage then sends IDOK, which no control answers to, so
-    // Enter does nothing; likewise Esc's IDCANCEL.
+    // Enter does nothing.
     return 0;
+}
+
+const Win32Form::Control* Win32Form::CancelButton() const {
+    for (const Control& c : controls_) {
+        if (c.layout->kind == ui::ControlKind::Button && c.layout->Has(ui::Style::CancelButton) &&
+            c.hwnd != nullptr && ::IsWindowVisible(c.hwnd)) {
+            return &c;
+        }
+    }
+    return nullptr;
 }
 
 void Win32Form::OnActivate(WPARAM wParam) {

@@ -38,6 +38,7 @@ public:
     void EndModal() override;
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
+    void SetUnicodeText(std::string_view control, std::u16string_view text) override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
@@ -63,6 +64,7 @@ private:
     void OnClose();
     void OnActivate(WPARAM wParam);
     LRESULT DefaultButtonId() const;
+    const Control* CancelButton() const;
 
     const Control* Find(std::string_view name) const;
     HFONT FontFor(const ui::ControlLayout& layout);

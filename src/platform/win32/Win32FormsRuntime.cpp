@@ -63,6 +63,31 @@ int Win32FormsRuntime::MsgBox(std::string_view prompt, std::uint32_t style) {
     return ::MessageBoxA(owner, text.c_str(), caption.c_str(), style | MB_SETFOREGROUND);
 }
 
+int Win32FormsRuntime::PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) {
+    UniqueMenu menu{::CreatePopupMenu()};
+    if (!menu) {
+        return -1;
+    }
+    // Command identifiers start at 1: TrackPopupMenuEx answers 0 when nothing was chosen.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string text(items[i]);
+        ::AppendMenuA(menu.get(), MF_STRING, static_cast<UINT_PTR>(i + 1), text.c_str());
+    }
+    if (defaultItem >= 0 && static_cast<std::size_t>(defaultItem) < items.size()) {
+        ::SetMenuDefaultItem(menu.get(), static_cast<UINT>(defaultItem + 1), FALSE);
+    }
+    POINT at{};
+    ::GetCursorPos(&at);
+    HWND window = ToHwnd(owner);
+    ::SetForegroundWindow(window);
+    const UINT align = ::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+    const int chosen = static_cast<int>(::TrackPopupMenuEx(
+        menu.get(), align | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y,
+        window, nullptr));
+    ::PostMessageA(window, WM_NULL, 0, 0);
+    return chosen > 0 && static_cast<std::size_t>(chosen) <= items.size() ? chosen - 1 : -1;
+}
+
 Hinstance Win32FormsRuntime::AppInstance() const {
     return FromHinstance(::GetModuleHandleA(nullptr));
 }

@@ -26,6 +26,10 @@ public:
     // lose its task-bar button; a disabled one (a prompt is up) would be enabled again by
     // MessageBox when the box closes, breaking the prompt's modality.
     int MsgBox(std::string_view prompt, std::uint32_t style) override;
+    // The way the shell expects it: the owner comes to the foreground first, or the menu would
+    // not close when the user clicks elsewhere, and a message after it, or the next right-click
+    // would open a menu that vanishes at once.
+    int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) override;
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
     [[noreturn]] void End() override;

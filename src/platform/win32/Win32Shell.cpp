@@ -15,6 +15,12 @@ static_assert(offsetof(NOTIFYICONDATAA, szInfo) == offsetof(NotifyIconDataA, szI
 static_assert(offsetof(NOTIFYICONDATAA, uVersion) == offsetof(NotifyIconDataA, uVersion));
 static_assert(offsetof(NOTIFYICONDATAA, guidItem) == offsetof(NotifyIconDataA, guidItem));
 static_assert(sizeof(NOTIFYICONDATAA) >= sizeof(NotifyIconDataA));
+static_assert(offsetof(NOTIFYICONDATAW, szTip) == offsetof(NotifyIconDataW, szTip));
+static_assert(offsetof(NOTIFYICONDATAW, szInfo) == offsetof(NotifyIconDataW, szInfo));
+static_assert(offsetof(NOTIFYICONDATAW, uVersion) == offsetof(NotifyIconDataW, uVersion));
+static_assert(offsetof(NOTIFYICONDATAW, guidItem) == offsetof(NotifyIconDataW, guidItem));
+static_assert(sizeof(NOTIFYICONDATAW) >= sizeof(NotifyIconDataW));
+static_assert(sizeof(WCHAR) == sizeof(char16_t));
 
 bool Win32Shell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) {
     // A larger cbSize would make the shell read past the end of the program's struct.
@@ -23,6 +29,14 @@ bool Win32Shell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA&
     }
     auto* request = reinterpret_cast<NOTIFYICONDATAA*>(const_cast<NotifyIconDataA*>(&data));
     return ::Shell_NotifyIconA(message, request) != FALSE;
+}
+
+bool Win32Shell::Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) {
+    if (data.cbSize > sizeof(NotifyIconDataW)) {
+        return false;
+    }
+    auto* request = reinterpret_cast<NOTIFYICONDATAW*>(const_cast<NotifyIconDataW*>(&data));
+    return ::Shell_NotifyIconW(message, request) != FALSE;
 }
 
 } // namespace velmora::win32

@@ -8,6 +8,7 @@ namespace velmora::win32 {
 class Win32Shell final : public Shell {
 public:
     bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) override;
+    bool Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) override;
 };
 
 } // namespace velmora::win32

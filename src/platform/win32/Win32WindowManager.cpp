@@ -66,6 +66,11 @@ int Win32WindowManager::GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) {
     return ::GetWindowTextA(ToHwnd(hwnd), buffer, maxCount);
 }
 
+int Win32WindowManager::GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    return ::GetWindowTextW(ToHwnd(hwnd), reinterpret_cast<wchar_t*>(buffer), maxCount);
+}
+
 std::int32_t Win32WindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                               std::int32_t lParam) {
     return static_cast<std::int32_t>(::SendMessageA(ToHwnd(hwnd), msg, wParam, lParam));

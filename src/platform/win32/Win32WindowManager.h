@@ -12,6 +12,7 @@ public:
     bool ShowWindow(Hwnd hwnd, int cmdShow) override;
     bool ShowWindowAsync(Hwnd hwnd, int cmdShow) override;
     int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) override;
+    int GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) override;
     std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                               std::int32_t lParam) override;
     bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,

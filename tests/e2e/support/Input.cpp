@@ -121,6 +121,14 @@ bool ClickAt(POINT screen) {
     return Send(inputs);
 }
 
+bool RightClickAt(POINT screen) {
+    if (!MoveMouseTo(screen)) {
+        return false;
+    }
+    std::vector<INPUT> inputs{MouseButton(MOUSEEVENTF_RIGHTDOWN), MouseButton(MOUSEEVENTF_RIGHTUP)};
+    return Send(inputs);
+}
+
 bool DoubleClickAt(POINT screen) {
     if (!MoveMouseTo(screen)) {
         return false;

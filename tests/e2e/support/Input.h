@@ -24,6 +24,7 @@ bool TypeText(std::wstring_view text);
 // Moves the pointer and waits, with a bound, until it is there.
 bool MoveMouseTo(POINT screen);
 bool ClickAt(POINT screen);
+bool RightClickAt(POINT screen);
 // Two clicks at one point within the double-click time, as Windows needs for WM_LBUTTONDBLCLK.
 bool DoubleClickAt(POINT screen);
 

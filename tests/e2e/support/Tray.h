@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace velmora::e2e {
 
@@ -25,5 +27,10 @@ std::optional<POINT> TrayIconPoint(int place);
 
 // Whether the icon's place in the notification area shows a picture, not the bare task bar.
 bool IconDrawnAt(int place);
+
+// The text of every tip the shell holds for the notification area's icons, read from its
+// tooltip controls as they store it (in UTF-16, whatever the font can draw). The controls live
+// in the shell's process, so the request and its answer go through memory lent in there.
+std::vector<std::wstring> TrayTipTexts();
 
 } // namespace velmora::e2e

@@ -245,7 +245,7 @@ TEST_F(FormsRuntimeTest, TabOrderFollowsTabIndexAndTheFirstTextBoxHasTheFocus) {
     }
 }
 
-TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscDoesNothing) {
+TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
     struct Case {
         const FormLayout* layout;
         UINT key;
@@ -253,7 +253,7 @@ TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscDoesNothing) {
     };
     const std::vector<Case> cases = {
         {&velmora::ui::PasswordFormLayout(), VK_RETURN, {"Load", "Click OKButton"}},
-        {&velmora::ui::PasswordFormLayout(), VK_ESCAPE, {"Load"}},
+        {&velmora::ui::PasswordFormLayout(), VK_ESCAPE, {"Load", "Click CancelButton"}},
         {&velmora::ui::MainWindowLayout(), VK_RETURN, {"Load"}},
         {&velmora::ui::MainWindowLayout(), VK_ESCAPE, {"Load"}},
     };

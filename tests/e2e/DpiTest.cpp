@@ -1,0 +1,92 @@
+// The real Velmora.exe at the screen's DPI: the prefix's LogPixels is set as the display
+// settings set it, Velmora is started, and its windows are measured against their layouts in
+// twips at that DPI, and photographed. Each DPI runs in a prefix of its own (CTest passes
+// --gtest_filter), as a system's DPI is read once when a program starts.
+#include <windows.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/App.h"
+#include "support/Controls.h"
+#include "support/Input.h"
+#include "support/Registry.h"
+#include "support/Screenshot.h"
+#include "support/Text.h"
+#include "support/Tray.h"
+#include "support/Wait.h"
+#include "support/WindowQuery.h"
+#include "ui/Layout.h"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::e2e;
+using namespace std::chrono_literals;
+
+// A window just shown may still be painting its controls; this has it paint them all now, and
+// the answer after it comes once they are done.
+void Painted(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Responds(window);
+}
+
+void CheckAtDpi(int dpi) {
+    // Both places Wine reads the system's DPI from; Windows keeps it in the first.
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels",
+                                   static_cast<DWORD>(dpi)));
+    ASSERT_TRUE(
+        WriteRegistryDword(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", static_cast<DWORD>(dpi)));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123"));
+
+    AppProcess velmora;
+    ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
+    const HWND mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(Responds(mainWindow));
+    const std::wstring suffix = std::to_wstring(dpi) + L"dpi";
+    Painted(mainWindow);
+    SaveWindowScreenshot(mainWindow, L"main-" + suffix);
+
+    const ui::FormLayout& main = ui::MainWindowLayout();
+    const SIZE client = ClientSize(mainWindow);
+    EXPECT_EQ(client.cx, ui::TwipsToPixels(main.clientWidth, dpi));
+    EXPECT_EQ(client.cy, ui::TwipsToPixels(main.clientHeight, dpi));
+    const HWND hideMe = FindChildById(mainWindow, ControlIdOf(main, "HideMe"));
+    ASSERT_NE(hideMe, nullptr);
+    EXPECT_EQ(Width(ScreenRect(hideMe)), ui::TwipsToPixels(main.Find("HideMe")->width, dpi));
+
+    // The prompt, for Velmora's own window locked with its button.
+    ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow); }));
+    for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+        ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 0, mouse));
+    }
+    const HWND prompt = WaitFor([&] {
+        return FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+    });
+    ASSERT_NE(prompt, nullptr);
+    const ui::FormLayout& layout = ui::PasswordFormLayout();
+    const SIZE promptClient = ClientSize(prompt);
+    EXPECT_EQ(promptClient.cx, ui::TwipsToPixels(layout.clientWidth, dpi));
+    EXPECT_EQ(promptClient.cy, ui::TwipsToPixels(layout.clientHeight, dpi));
+    EXPECT_EQ(WindowText(FindChildById(prompt, ControlIdOf(layout, "WindowLabel"))), L"Velmora");
+    Painted(prompt);
+    SaveWindowScreenshot(prompt, L"prompt-" + suffix);
+
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(TypeText(L"123"));
+    ASSERT_TRUE(PressEnter());
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+}
+
+TEST(Dpi, At96TheWindowsHaveTheirLayoutsSizeInPixels) {
+    CheckAtDpi(96);
+}
+
+TEST(Dpi, At144TheWindowsAreOneAndAHalfTimesAsLargeAndSharp) {
+    CheckAtDpi(144);
+}
+
+} // namespace
