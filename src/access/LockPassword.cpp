@@ -85,11 +85,16 @@ bool LockPassword::PasswordInForce() {
 }
 
 void LockPassword::Password_Change(Form& mainWindow) {
+    Password_Change(mainWindow, WelcomeCaption());
+}
+
+void LockPassword::Password_Change(Form& mainWindow, std::string_view settledCaption) {
     SecretText typed;
     const bool saved = mainWindow.GetSecretText("Password", typed.value) && SaveLockPassword(typed.value);
+    unsaved_ = !saved;
     // A message box on every keystroke would be unbearable; the frame's caption tells the user
     // that what the box shows is not in force, until a later keystroke is stored.
-    const std::string_view caption = saved               ? WelcomeCaption()
+    const std::string_view caption = saved               ? settledCaption
                                      : PasswordInForce() ? NotSavedCaption
                                                          : FirstRunCaption;
     if (mainWindow.GetText("Frame1") != caption) {

@@ -59,8 +59,12 @@ public:
     // Start-up: migrates a clear-text value to its hashed form and empties the main window's
     // Password box (a change of the program's own, which stores nothing).
     void LoadLockPassword(Form& mainWindow);
-    // Change handler of the main window's Password box, for a change the user made.
+    // Change handler of the main window's Password box, for a change the user made. Once the
+    // text is stored the frame shows settledCaption (by default its caption of the layout).
     void Password_Change(Form& mainWindow);
+    void Password_Change(Form& mainWindow, std::string_view settledCaption);
+    // The box's last change by the user could not be stored.
+    bool Unsaved() const { return unsaved_; }
     // Writes the hashed form of text; false when it could not be computed or the store
     // refused the write.
     bool SaveLockPassword(std::string_view text);
@@ -75,6 +79,7 @@ private:
 
     SettingsStore& store_;
     HashCost cost_;
+    bool unsaved_ = false;
 };
 
 } // namespace velmora

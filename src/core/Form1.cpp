@@ -6,6 +6,8 @@
 #include "access/LockPassword.h"
 #include "core/AccessGate.h"
 #include "core/Program.h"
+#include "hook/HotKey.h"
+#include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"
@@ -24,6 +26,23 @@ constexpr std::string_view NoIcon =
 constexpr std::string_view AlreadyRunning =
     "Velmora is already running, with its window locked.\n\n"
     "Double-click its padlock in the notification area and give the lock password to show it.";
+constexpr std::string_view HotKeyMenuText = "Hotkey...";
+
+// "Press CTRL + ALT + L on the window...", as the layout writes Ctrl+Space.
+std::string HotKeyHint(HotKey key) {
+    if (key == DefaultHotKey) {
+        return std::string(ui::MainWindowLayout().Find("Label2")->caption);
+    }
+    std::string keys;
+    for (const char c : HotKeyToText(key)) {
+        if (c == '+' && !keys.empty() && keys.back() != ' ') {
+            keys += " + ";
+        } else {
+            keys += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+    }
+    return "Press " + keys + " on the window that you want to lock";
+}
 
 constexpr std::string_view NoPasswordYet =
     "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
@@ -119,12 +138,20 @@ public:
     }
     bool QueryEndSession() override { return true; }
     void EndSession() override { form1_.EndSession(); }
+    void SystemCommand(std::uint32_t id) override {
+        try {
+            if (id == HotKeyMenuId) {
+                form1_.mnuHotKey_Click();
+            }
+        } catch (...) {
+        }
+    }
     void Change(std::string_view control, ChangeOrigin origin) override {
         if (control == "Text1") {
             form1_.Text1_Change();
         } else if (control == "Password" && origin == ChangeOrigin::User && form1_.form_) {
             // Emptying the box at start-up is the program's own change and must store nothing.
-            form1_.password_.Password_Change(*form1_.form_);
+            form1_.password_.Password_Change(*form1_.form_, form1_.SettledCaption());
         }
     }
 
@@ -136,6 +163,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
              AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow)
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
+      hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
       record_(platform.forms.Settings()) {}
 
 Form1::~Form1() = default;
@@ -151,6 +179,8 @@ void Form1::Form_Load() {
     icons_.SetWindowIcons(self, "ABC", true);
     icons_.SetWindowIcons(self, "ABC", false);
     password_.LoadLockPassword(*form_);
+    form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
+    modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
     const Hicon formIcon = form_->FormIcon();
     for (int i = 0; i < SlotCount; ++i) {
         Slots[static_cast<std::size_t>(i)] =
@@ -166,7 +196,59 @@ void Form1::Form_Load() {
         // locked: whatever was typed there would become the password that shows them.
         LockMainWindow();
     }
+    HotKeyChanged();
     UpdateWatch();
+}
+
+std::string Form1::SettledCaption() const {
+    if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
+        return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
+    }
+    return std::string(ui::MainWindowLayout().Find("Frame1")->caption);
+}
+
+void Form1::HotKeyChanged() {
+    if (!form_) {
+        return;
+    }
+    form_->SetText("Label2", HotKeyHint(modMain_.CurrentHotKey()));
+    // The password speaks first (none yet, or a change not stored): without it nothing can be
+    // unlocked, and the user is typing right there. It has put its own words into the frame.
+    if (password_.Unsaved() || !password_.PasswordInForce()) {
+        return;
+    }
+    const std::string caption = SettledCaption();
+    if (form_->GetText("Frame1") != caption) {
+        form_->SetText("Frame1", caption);
+    }
+}
+
+void Form1::ReportHotKey() {
+    if (modMain_.OldWindowProc == 0 || modMain_.HotKeyRegistered()) {
+        return;
+    }
+    const std::string key = HotKeyToText(modMain_.CurrentHotKey());
+    platform_.forms.MsgBox(key +
+                               " is in use by another program, so it cannot lock windows now.\n\n"
+                               "Velmora keeps trying and takes " +
+                               key +
+                               " as soon as that program lets go of it. To use another hotkey, open "
+                               "Velmora's window and choose Hotkey... from the menu at the top left of "
+                               "its title bar.",
+                           win::MB_ICONWARNING | win::MB_OK);
+}
+
+void Form1::mnuHotKey_Click() {
+    if (shuttingDown_) {
+        return;
+    }
+    if (hotKeyForm_->ChooseHotKey()) {
+        HotKeyChanged();
+    }
+}
+
+bool Form1::IsHotKeyDialog(Hwnd hwnd) const {
+    return hwnd != 0 && hwnd == hotKeyForm_->hWnd();
 }
 
 void Form1::LockMainWindow() {

@@ -16,6 +16,7 @@
 namespace velmora {
 
 class AccessGate;
+class HotKeyForm;
 class LockPassword;
 class ModBalloon;
 class ModMain;
@@ -33,6 +34,8 @@ std::optional<std::int32_t> TextToHandle(std::string_view text);
 class Form1 {
 public:
     static constexpr int SlotCount = 11;
+    // The system menu's "Hotkey..." entry.
+    static constexpr std::uint32_t HotKeyMenuId = 0x0010;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -54,6 +57,14 @@ public:
     void Form_Unload();
     void HideMe_Click();
     void Text1_Change();
+    // "Hotkey..." in the system menu: the user chooses another hotkey.
+    void mnuHotKey_Click();
+
+    // The hotkey in force, or its state, changed: the hint and the frame say so.
+    void HotKeyChanged();
+    // Once the main window is up (or locked): a hotkey another program holds is told at once.
+    void ReportHotKey();
+    bool IsHotKeyDialog(Hwnd hwnd) const;
 
     // The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show
     // Velmora...".
@@ -106,6 +117,8 @@ private:
     // Every slot that holds a window hidden, the ones the shut-down walk has released included.
     template <typename Visit>
     void ForEachHiding(Visit visit);
+    // What the frame shows when no password change is waiting to be stored.
+    std::string SettledCaption() const;
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -115,6 +128,7 @@ private:
     ModMain& modMain_;
     std::function<Hwnd()> promptWindow_;
     std::unique_ptr<Events> events_;
+    std::unique_ptr<HotKeyForm> hotKeyForm_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
     bool shuttingDown_ = false;

@@ -39,12 +39,17 @@ Program::Program(const Platform& platform, AccessGate& gate, std::function<Hwnd(
 
 Program::~Program() = default;
 
-void Program::Start() {
-    parts_->form1.Load();
-    // A start that took locks back keeps its own window behind the password too.
-    if (!parts_->form1.MainWindowLocked()) {
-        parts_->form1.form().Show();
+void Program::Start(bool inTray) {
+    Form1& form1 = parts_->form1;
+    form1.Load();
+    if (inTray) {
+        form1.LockMainWindow();
     }
+    // A start that took locks back keeps its own window behind the password too.
+    if (!form1.MainWindowLocked()) {
+        form1.form().Show();
+    }
+    form1.ReportHotKey();
 }
 
 Form1& Program::MainForm() {

@@ -40,8 +40,9 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Loads the main window (its Form_Load runs) and shows it.
-    void Start();
+    // Loads the main window (its Form_Load runs) and shows it, or, inTray, locks it behind its
+    // padlock icon as the button does.
+    void Start(bool inTray = false);
 
     Form1& MainForm();
     ModBalloon& Balloon();

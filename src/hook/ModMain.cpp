@@ -19,7 +19,7 @@ void ModMain::InstallHook(Hwnd hwnd) {
     if (OldWindowProc != 0) {
         return;
     }
-    wm_.RegisterHotKey(hwnd, HotKeyId, win::MOD_CONTROL, win::VK_SPACE);
+    registered_ = wm_.RegisterHotKey(hwnd, hotKeyId_, hotKey_.modifiers, hotKey_.vk);
     // Both must be in place before the switch: the first message can arrive while
     // SetWindowLongA is still returning.
     program_ = this;
@@ -35,6 +35,48 @@ void ModMain::InstallHook(Hwnd hwnd) {
         wm_.SetWinEventHook(win::EVENT_OBJECT_SHOW, win::EVENT_OBJECT_SHOW, &ModMain::WinEventProc, 0, 0,
                             win::WINEVENT_OUTOFCONTEXT | win::WINEVENT_SKIPOWNPROCESS);
     hookedWindow_ = hwnd;
+    if (!registered_) {
+        // Another program holds the key; it may let go of it at any time, and nothing tells us.
+        retryingHotKey_ = wm_.SetTimer(hwnd, HotKeyRetryTimerId, HotKeyRetryIntervalMs) != 0;
+    }
+}
+
+bool ModMain::ChangeHotKey(HotKey key) {
+    if (hookedWindow_ == 0) {
+        return false;
+    }
+    if (key == hotKey_ && registered_) {
+        return true;
+    }
+    const int id = registered_ ? (hotKeyId_ == HotKeyId ? OtherHotKeyId : HotKeyId) : hotKeyId_;
+    if (!wm_.RegisterHotKey(hookedWindow_, id, key.modifiers, key.vk)) {
+        return false;
+    }
+    if (registered_) {
+        wm_.UnregisterHotKey(hookedWindow_, hotKeyId_);
+    }
+    hotKeyId_ = id;
+    hotKey_ = key;
+    registered_ = true;
+    StopRetry();
+    return true;
+}
+
+void ModMain::RetryHotKey() {
+    if (!registered_ && hookedWindow_ != 0) {
+        registered_ = wm_.RegisterHotKey(hookedWindow_, hotKeyId_, hotKey_.modifiers, hotKey_.vk);
+    }
+    if (registered_) {
+        StopRetry();
+        form1_.HotKeyChanged();
+    }
+}
+
+void ModMain::StopRetry() {
+    if (retryingHotKey_) {
+        wm_.KillTimer(hookedWindow_, HotKeyRetryTimerId);
+        retryingHotKey_ = false;
+    }
 }
 
 void ModMain::WatchLockedWindows(bool anyLocked) {
@@ -71,7 +113,9 @@ void ModMain::RemoveHook(Hwnd hwnd) {
         return;
     }
     wm_.SetWindowLongA(hwnd, win::GWL_WNDPROC, OldWindowProc);
-    wm_.UnregisterHotKey(hwnd, HotKeyId);
+    wm_.UnregisterHotKey(hwnd, hotKeyId_);
+    registered_ = false;
+    StopRetry();
     WatchLockedWindows(false);
     RetryTrayIcons(false);
     hookedWindow_ = 0;
@@ -97,8 +141,12 @@ void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int3
     }
 }
 
-void ModMain::HotKey() {
+void ModMain::HotKeyPressed() {
     const Hwnd foreground = wm_.GetForegroundWindow();
+    // The user is choosing a new hotkey and pressed the one in force: that is no lock.
+    if (foreground != 0 && form1_.IsHotKeyDialog(foreground)) {
+        return;
+    }
     form1_.form().SetText("Text1", HandleToText(foreground));
     form1_.Command1_Click();
 }
@@ -142,7 +190,7 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
 
 void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
     if (msg == win::WM_HOTKEY) {
-        HotKey();
+        HotKeyPressed();
     } else if (msg == TrayCallbackMessage) {
         IconCallback(wParam, static_cast<std::uint32_t>(lParam));
     } else if (msg == win::WM_TIMER && wParam == WatchTimerId) {
@@ -153,6 +201,8 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
         if (retrying_ && --retriesLeft_ <= 0) {
             RetryTrayIcons(false);
         }
+    } else if (msg == win::WM_TIMER && wParam == HotKeyRetryTimerId) {
+        RetryHotKey();
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "hook/HotKey.h"
 #include "platform/Handles.h"
 
 namespace velmora {
@@ -14,6 +15,9 @@ class WindowManager;
 class ModMain {
 public:
     static constexpr int HotKeyId = 1;
+    // A new hotkey is registered beside the one in force before that one is let go, under the
+    // other identifier, so that a refused change leaves the old key working.
+    static constexpr int OtherHotKeyId = 2;
     // While a window is locked, it is checked this often for having shown itself, for a desktop
     // that reports no window showing (Wine reports none of another program's) or misses one.
     static constexpr std::uint32_t WatchTimerId = 1;
@@ -26,11 +30,23 @@ public:
     static constexpr int IconRetryLimit = 300;
     // What a second start of Velmora in the same session posts to the one that runs.
     static constexpr const char* AnotherStartMessage = "Velmora.AnotherStart";
+    // While another program holds the hotkey, it is asked for again this often.
+    static constexpr std::uint32_t HotKeyRetryTimerId = 3;
+    static constexpr std::uint32_t HotKeyRetryIntervalMs = 3000;
 
     ModMain(WindowManager& wm, Form1& form1) : wm_(wm), form1_(form1) {}
     ~ModMain();
     ModMain(const ModMain&) = delete;
     ModMain& operator=(const ModMain&) = delete;
+
+    // The combination InstallHook registers; Ctrl+Space unless told otherwise before it.
+    void UseHotKey(HotKey key) { hotKey_ = key; }
+    HotKey CurrentHotKey() const { return hotKey_; }
+    // False while another program holds the combination (it is retried meanwhile).
+    bool HotKeyRegistered() const { return registered_; }
+    // Puts key in force at once; false, with the key before still in force, when Windows
+    // refuses it.
+    bool ChangeHotKey(HotKey key);
 
     void InstallHook(Hwnd hwnd);
     void RemoveHook(Hwnd hwnd);
@@ -47,7 +63,9 @@ public:
     WndProcValue OldWindowProc = 0;
 
 private:
-    void HotKey();
+    void HotKeyPressed();
+    void RetryHotKey();
+    void StopRetry();
     void IconCallback(std::uint32_t id, std::uint32_t event);
     void Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 
@@ -66,6 +84,10 @@ private:
     // The icon callback before this one: a select right after a button release is the mouse's.
     std::uint32_t lastIconId_ = 0;
     std::uint32_t lastIconEvent_ = 0;
+    HotKey hotKey_ = DefaultHotKey;
+    int hotKeyId_ = HotKeyId;
+    bool registered_ = false;
+    bool retryingHotKey_ = false;
 };
 
 } // namespace velmora

@@ -32,6 +32,8 @@ public:
         (void)control;
         (void)origin;
     }
+    // The user chose an entry the program added to the window's system menu (WM_SYSCOMMAND).
+    virtual void SystemCommand(std::uint32_t id) { (void)id; }
     // Windows is ending the session (WM_QUERYENDSESSION); answer whether it may.
     virtual bool QueryEndSession() { return true; }
     // Windows is ending the session now (WM_ENDSESSION with TRUE).
@@ -76,6 +78,18 @@ public:
     virtual void WipeText(std::string_view control) = 0;
     virtual void SetEnabled(std::string_view control, bool enabled) = 0;
     virtual bool Enabled(std::string_view control) const = 0;
+
+    // AppendMenuA on the window's system menu (GetSystemMenu), after a separator: an entry
+    // that raises SystemCommand(id). id must be below 0xF000 with its low four bits clear, as
+    // the system keeps those for itself.
+    virtual bool AppendSystemMenu(std::uint32_t id, std::string_view text) = 0;
+    // A hotkey control's HKM_GETHOTKEY / HKM_SETHOTKEY word: the virtual key in the low byte,
+    // HOTKEYF_ flags in the high byte; 0 when it holds no key.
+    virtual std::uint16_t GetHotKey(std::string_view control) const = 0;
+    virtual void SetHotKey(std::string_view control, std::uint16_t value) = 0;
+    // HKM_SETRULES: the HKCOMB_ combinations the control refuses, and the HOTKEYF_ modifiers
+    // it puts in their place.
+    virtual void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) = 0;
 
     // The icon the window is defined with (the program's icon group 1), whatever WM_SETICON
     // later gave it.

@@ -46,6 +46,13 @@ constexpr std::array<ControlLayout, 5> PasswordControls{{
     {"OKButton",     K::Button,  "", "OK",                             2400, 1200, 2055, 375, 1, true, Bold | Underline | DefaultButton},
     {"CancelButton", K::Button,  "", "Cancel",                          120, 1200, 2175, 375, 2, true, CancelButton},
 }};
+constexpr std::array<ControlLayout, 5> HotKeyControls{{
+    {"Label1",       K::Label,   "", "Press the keys of the new hotkey:", 120,  120, 4335, 255, 3, true},
+    {"HotKey",       K::HotKey,  "", "",                                  120,  420, 4335, 300, 0, true},
+    {"Reason",       K::Label,   "", "",                                  120,  810, 4335, 435, 4, true},
+    {"OKButton",     K::Button,  "", "OK",                               2400, 1320, 2055, 375, 1, true, DefaultButton},
+    {"CancelButton", K::Button,  "", "Cancel",                            120, 1320, 2175, 375, 2, true},
+}};
 // clang-format on
 
 const FormLayout MainLayout{"Form1", "Velmora",       4155, 2130,        Border::FixedSingle,
@@ -54,6 +61,9 @@ const FormLayout PasswordLayout{
     "PasswordForm", "Enter Password", 4650, 1650, Border::FixedDialog, false, "MS Sans Serif",
     8.25,           PasswordControls};
 
+const FormLayout HotKeyLayout{"HotKeyForm", "Velmora Hotkey", 4650, 1815,          Border::FixedDialog,
+                              false,        "MS Sans Serif",  8.25, HotKeyControls};
+
 } // namespace
 
 const FormLayout& MainWindowLayout() {
@@ -61,6 +71,9 @@ const FormLayout& MainWindowLayout() {
 }
 const FormLayout& PasswordFormLayout() {
     return PasswordLayout;
+}
+const FormLayout& HotKeyFormLayout() {
+    return HotKeyLayout;
 }
 
 } // namespace velmora::ui

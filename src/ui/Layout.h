@@ -5,7 +5,13 @@
 
 namespace velmora::ui {
 
-enum class ControlKind { Frame, Label, TextBox, Button };
+enum class ControlKind {
+    Frame,
+    Label,
+    TextBox,
+    Button,
+    HotKey, // the system's hotkey control: shows the combination the user presses
+};
 
 namespace Style {
 inline constexpr unsigned Bold = 1u << 0;
@@ -63,5 +69,6 @@ int TwipsToPixels(int twips, int dpi);
 
 const FormLayout& MainWindowLayout();
 const FormLayout& PasswordFormLayout();
+const FormLayout& HotKeyFormLayout();
 
 } // namespace velmora::ui

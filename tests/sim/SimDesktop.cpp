@@ -169,6 +169,15 @@ std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t ms
             it->second->events_.EndSession();
             return 0;
         }
+        if (msg == win::WM_SYSCOMMAND) {
+            const std::uint32_t id = wParam & 0xFFF0u;
+            for (const auto& entry : it->second->systemMenu) {
+                if (entry.first == id) {
+                    it->second->events_.SystemCommand(id);
+                    return 0;
+                }
+            }
+        }
         return it->second->procResult;
     }
     auto it = procs_.find(proc);
@@ -592,6 +601,12 @@ bool SimWindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, uns
     d_.callLog.push_back("RegisterHotKey");
     if (d_.hotkeysHeldElsewhere.count({modifiers, vk}) != 0) {
         return false;
+    }
+    // A combination is registered once in the whole session, whoever holds it.
+    for (const auto& [key, combination] : d_.hotkeys) {
+        if (key != std::make_pair(hwnd, id) && combination == std::make_pair(modifiers, vk)) {
+            return false;
+        }
     }
     d_.hotkeys[{hwnd, id}] = {modifiers, vk};
     return true;
@@ -1094,6 +1109,61 @@ bool SimForm::Enabled(std::string_view control) const {
 
 Hicon SimForm::FormIcon() const {
     return d_.formIcon;
+}
+
+bool SimForm::AppendSystemMenu(std::uint32_t id, std::string_view text) {
+    if (destroyed_ || id >= 0xF000 || (id & 0xF) != 0) {
+        return false;
+    }
+    systemMenu.emplace_back(id, std::string(text));
+    return true;
+}
+
+std::uint16_t SimForm::GetHotKey(std::string_view control) const {
+    return destroyed_ ? 0 : Ctl(control).hotKey;
+}
+
+void SimForm::SetHotKey(std::string_view control, std::uint16_t value) {
+    // HKM_SETHOTKEY raises no change.
+    if (!destroyed_) {
+        Ctl(control).hotKey = value;
+    }
+}
+
+void SimForm::SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) {
+    if (!destroyed_) {
+        Control& c = Ctl(control);
+        c.invalidCombinations = invalid;
+        c.replacementModifiers = modifiers;
+    }
+}
+
+void SimForm::PressKeysIn(std::string_view control, std::uint16_t value) {
+    if (destroyed_) {
+        return;
+    }
+    Control& c = Ctl(control);
+    // HKCOMB_ bits of the combinations of Shift (1), Ctrl (2) and Alt (4), as HKM_SETRULES has them.
+    static constexpr std::uint16_t CombinationBit[8] = {0x01, 0x02, 0x04, 0x10, 0x08, 0x20, 0x40, 0x80};
+    const unsigned flags = (value >> 8) & 0x07u;
+    if ((value & 0xFF) != 0 && (c.invalidCombinations & CombinationBit[flags]) != 0) {
+        value = static_cast<std::uint16_t>((value & 0x08FFu) | ((c.replacementModifiers & 0x07u) << 8));
+    }
+    if (c.hotKey == value) {
+        return;
+    }
+    c.hotKey = value;
+    events_.Change(control, ChangeOrigin::User);
+}
+
+bool SimForm::ChooseSystemMenu(std::string_view text) {
+    for (const auto& entry : systemMenu) {
+        if (entry.second == text) {
+            d_.Dispatch(hwnd_, win::WM_SYSCOMMAND, entry.first, 0);
+            return true;
+        }
+    }
+    return false;
 }
 
 void SimForm::Type(std::string_view control, std::string_view text) {

@@ -269,6 +269,10 @@ public:
     void SetEnabled(std::string_view control, bool enabled) override;
     bool Enabled(std::string_view control) const override;
     Hicon FormIcon() const override;
+    bool AppendSystemMenu(std::uint32_t id, std::string_view text) override;
+    std::uint16_t GetHotKey(std::string_view control) const override;
+    void SetHotKey(std::string_view control, std::uint16_t value) override;
+    void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override;
 
     // What a user does.
     void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
@@ -277,7 +281,14 @@ public:
     void PressEnter();  // presses the default button
     void PressEscape(); // presses the cancel button
     void CloseByUser(); // close box / Alt+F4
+    // Presses keys in a hotkey control (HOTKEYF_ flags in the high byte), which applies its
+    // rules as the real one does.
+    void PressKeysIn(std::string_view control, std::uint16_t value);
+    // Chooses an entry of the system menu: WM_SYSCOMMAND through the window's procedure.
+    // False when the menu has no such entry.
+    bool ChooseSystemMenu(std::string_view text);
 
+    std::vector<std::pair<std::uint32_t, std::string>> systemMenu; // entries the program added
     const ui::FormLayout& layout() const { return layout_; }
     bool inModalLoop() const { return modalDepth_ > 0; }
     int showModalCalls = 0;
@@ -293,6 +304,9 @@ private:
         std::string text;
         bool enabled;
         bool visible;
+        std::uint16_t hotKey = 0;
+        std::uint16_t invalidCombinations = 0;
+        std::uint16_t replacementModifiers = 0;
     };
     Control& Ctl(std::string_view name);
     const Control& Ctl(std::string_view name) const;
@@ -422,6 +436,8 @@ public:
     // Hotkeys: (window, id) -> (modifiers, vk).
     std::map<std::pair<Hwnd, int>, std::pair<unsigned, unsigned>> hotkeys;
     std::set<std::pair<unsigned, unsigned>> hotkeysHeldElsewhere;
+    // Another program lets go of a combination: it is free from now on.
+    void ReleaseHeldHotKey(unsigned modifiers, unsigned vk) { hotkeysHeldElsewhere.erase({modifiers, vk}); }
     std::vector<std::string> callLog; // "RegisterHotKey", "SetWindowProc", ... in order
 
     // Window procedures: SetWindowProc on the main window.

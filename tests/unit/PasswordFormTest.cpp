@@ -53,6 +53,16 @@ public:
     void SetEnabled(std::string_view control, bool enabled) override { inner_->SetEnabled(control, enabled); }
     bool Enabled(std::string_view control) const override { return inner_->Enabled(control); }
     Hicon FormIcon() const override { return inner_->FormIcon(); }
+    bool AppendSystemMenu(std::uint32_t id, std::string_view text) override {
+        return inner_->AppendSystemMenu(id, text);
+    }
+    std::uint16_t GetHotKey(std::string_view control) const override { return inner_->GetHotKey(control); }
+    void SetHotKey(std::string_view control, std::uint16_t value) override {
+        inner_->SetHotKey(control, value);
+    }
+    void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override {
+        inner_->SetHotKeyRules(control, invalid, modifiers);
+    }
 
 private:
     std::unique_ptr<Form> inner_;

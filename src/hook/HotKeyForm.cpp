@@ -1,0 +1,99 @@
+#include "hook/HotKeyForm.h"
+
+#include "hook/HotKey.h"
+#include "hook/ModMain.h"
+#include "platform/WinConst.h"
+#include "shell/modSetAlphaIcon.h"
+#include "ui/Layout.h"
+
+namespace velmora {
+
+namespace {
+
+// A key pressed without Ctrl or Alt (or with Shift alone) would be lost to typing; the control
+// adds Ctrl+Alt to it as the system's own shortcut boxes do.
+constexpr std::uint16_t HkcombNone = 0x0001;
+constexpr std::uint16_t HkcombS = 0x0002;
+constexpr std::uint16_t HotKeyFControlAlt = 0x0002 | 0x0004;
+
+} // namespace
+
+HotKeyForm::HotKeyForm(FormsRuntime& forms, modSetAlphaIcon& icons, ModMain& modMain)
+    : forms_(forms), icons_(icons), modMain_(modMain) {}
+
+HotKeyForm::~HotKeyForm() = default;
+
+Hwnd HotKeyForm::hWnd() const {
+    return dialog_ != nullptr && !dialog_->Destroyed() ? dialog_->hWnd() : 0;
+}
+
+bool HotKeyForm::ChooseHotKey() {
+    if (dialog_ != nullptr) {
+        return false; // already up
+    }
+    changed_ = false;
+    saveFailed_ = false;
+    dialog_ = forms_.LoadForm(ui::HotKeyFormLayout(), *this);
+    const Hwnd window = dialog_->hWnd();
+    icons_.SetWindowIcons(window, "ABC", true);
+    icons_.SetWindowIcons(window, "ABC", false);
+    dialog_->SetHotKeyRules("HotKey", HkcombNone | HkcombS, HotKeyFControlAlt);
+    dialog_->SetHotKey("HotKey", ToHotKeyControl(modMain_.CurrentHotKey()));
+    dialog_->ShowModal();
+    dialog_.reset();
+    if (saveFailed_) {
+        forms_.MsgBox(HotKeyToText(modMain_.CurrentHotKey()) +
+                          " works now, but it could not be stored: the next start of Velmora uses the "
+                          "hotkey it had before.",
+                      win::MB_ICONWARNING | win::MB_OK);
+    }
+    return changed_;
+}
+
+void HotKeyForm::Click(std::string_view control) {
+    if (control == "OKButton") {
+        OKButton_Click();
+    } else if (control == "CancelButton") {
+        CancelButton_Click();
+    }
+}
+
+void HotKeyForm::Change(std::string_view control, ChangeOrigin origin) {
+    // The reason for a refusal is about the keys pressed before.
+    if (control == "HotKey" && origin == ChangeOrigin::User && dialog_ != nullptr) {
+        dialog_->SetText("Reason", "");
+    }
+}
+
+void HotKeyForm::OKButton_Click() {
+    if (dialog_ == nullptr) {
+        return;
+    }
+    const HotKey key = FromHotKeyControl(dialog_->GetHotKey("HotKey"));
+    if (const auto reason = RefuseHotKey(key)) {
+        dialog_->SetText("Reason", *reason);
+        return;
+    }
+    const bool same = key == modMain_.CurrentHotKey();
+    if (same && modMain_.HotKeyRegistered()) {
+        dialog_->Hide();
+        return;
+    }
+    if (!modMain_.ChangeHotKey(key)) {
+        dialog_->SetText("Reason", HotKeyToText(key) + " is in use by another program. Choose another.");
+        return;
+    }
+    if (!same) {
+        saveFailed_ = !SaveHotKey(forms_.Settings(), key);
+    }
+    changed_ = true;
+    dialog_->Hide();
+}
+
+void HotKeyForm::CancelButton_Click() {
+    if (dialog_ != nullptr) {
+        dialog_->Hide();
+    }
+}
+
+} // namespace velmora

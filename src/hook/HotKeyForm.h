@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Forms.h"
+
+namespace velmora {
+
+class ModMain;
+class modSetAlphaIcon;
+
+// The dialog in which the user chooses the hotkey; built for each choice.
+class HotKeyForm final : public FormEvents {
+public:
+    HotKeyForm(FormsRuntime& forms, modSetAlphaIcon& icons, ModMain& modMain);
+    ~HotKeyForm() override;
+    HotKeyForm(const HotKeyForm&) = delete;
+    HotKeyForm& operator=(const HotKeyForm&) = delete;
+
+    // Shows the dialog modally; true when the user put another hotkey in force.
+    bool ChooseHotKey();
+    // The dialog's window while it is up, else 0.
+    Hwnd hWnd() const;
+
+    // FormEvents
+    void Click(std::string_view control) override;
+    void Change(std::string_view control, ChangeOrigin origin) override;
+
+    void OKButton_Click();
+    void CancelButton_Click();
+
+private:
+    FormsRuntime& forms_;
+    modSetAlphaIcon& icons_;
+    ModMain& modMain_;
+    std::unique_ptr<Form> dialog_;
+    bool changed_ = false;
+    bool saveFailed_ = false;
+};
+
+} // namespace velmora
