@@ -368,10 +368,17 @@ TEST_F(HotKeyRoad, InTrayTheMainWindowStartsLockedBehindItsPadlock) {
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_TRUE(mainForm().Visible());
 
-    // A shell that takes no icon would leave Velmora out of reach: it shows its window.
+    // At sign-in the task bar may not be there yet: the window stays hidden, and its padlock
+    // comes as soon as the shell takes it.
     program.reset();
     d.shellRefusesAdds = true;
     Start(true);
+    EXPECT_FALSE(mainForm().Visible());
+    EXPECT_EQ(d.Icon(main(), 0), nullptr);
+    d.shellRefusesAdds = false;
+    ASSERT_TRUE(d.FireTimer(main(), ModMain::IconRetryTimerId));
+    ASSERT_NE(d.Icon(main(), 0), nullptr);
+    d.DoubleClickTrayIcon(main(), 0);
     EXPECT_TRUE(mainForm().Visible());
 }
 
