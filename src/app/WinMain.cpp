@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "core/Program.h"
 #include "platform/win32/RegistrySettingsStore.h"
@@ -23,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // also what binds the process to version 6 and its visual style.
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
-    controls.dwICC = ICC_STANDARD_CLASSES;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_HOTKEY_CLASS;
     ::InitCommonControlsEx(&controls);
 
     try {
@@ -36,7 +37,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         const velmora::Platform platform{wm, shell, version, system, forms};
 
         velmora::Program program(platform);
-        program.Start();
+        program.Start(velmora::app::StartInTray());
         if (forms.MainWindow() == nullptr) {
             return 1;
         }

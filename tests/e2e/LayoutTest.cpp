@@ -168,6 +168,9 @@ TEST_P(MainWindowControl, HasItsKindCaptionPlaceAndSize) {
         EXPECT_EQ(WindowStyle(control) & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON))
             << "a plain push button";
         break;
+    case ui::ControlKind::HotKey:
+        EXPECT_TRUE(SameClass(control, L"msctls_hotkey32")) << className;
+        break;
     case ui::ControlKind::Frame:
         // The runtime's own container class, or a group box: either way it carries the caption.
         if (SameClass(control, L"Button")) {

@@ -1,5 +1,7 @@
 #include "platform/win32/Win32Form.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -192,6 +194,11 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
         className = "BUTTON";
         style |= WS_TABSTOP | (layout.Has(ui::Style::DefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         break;
+    case ui::ControlKind::HotKey:
+        className = HOTKEY_CLASSA;
+        style |= WS_TABSTOP;
+        exStyle |= WS_EX_CLIENTEDGE;
+        break;
     }
 
     const int x = ui::TwipsToPixels(layout.left, dpiX);
@@ -275,7 +282,9 @@ bool Win32Form::CanTakeFocus(HWND control) const {
 HWND Win32Form::FirstTextBox() const {
     const Control* first = nullptr;
     for (const Control& c : controls_) {
-        if (c.layout->kind != ui::ControlKind::TextBox || !CanTakeFocus(c.hwnd)) {
+        const bool takesKeys =
+            c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey;
+        if (!takesKeys || !CanTakeFocus(c.hwnd)) {
             continue;
         }
         if (first == nullptr || c.layout->tabIndex < first->layout->tabIndex) {
@@ -546,6 +555,47 @@ void Win32Form::SetEnabled(std::string_view control, bool enabled) {
     }
 }
 
+bool Win32Form::AppendSystemMenu(std::uint32_t id, std::string_view text) {
+    if (!window_ || id >= 0xF000 || (id & 0xF) != 0) {
+        return false;
+    }
+    HMENU menu = ::GetSystemMenu(window_.get(), FALSE);
+    if (menu == nullptr) {
+        return false;
+    }
+    const std::string item(text);
+    if (systemMenuIds_.empty()) {
+        ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    if (!::AppendMenuA(menu, MF_STRING, id, item.c_str())) {
+        return false;
+    }
+    systemMenuIds_.push_back(id);
+    return true;
+}
+
+std::uint16_t Win32Form::GetHotKey(std::string_view control) const {
+    const Control* c = Find(control);
+    if (c == nullptr || c->hwnd == nullptr || c->layout->kind != ui::ControlKind::HotKey) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(::SendMessageA(c->hwnd, HKM_GETHOTKEY, 0, 0));
+}
+
+void Win32Form::SetHotKey(std::string_view control, std::uint16_t value) {
+    const Control* c = Find(control);
+    if (c != nullptr && c->hwnd != nullptr && c->layout->kind == ui::ControlKind::HotKey) {
+        ::SendMessageA(c->hwnd, HKM_SETHOTKEY, value, 0);
+    }
+}
+
+void Win32Form::SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) {
+    const Control* c = Find(control);
+    if (c != nullptr && c->hwnd != nullptr && c->layout->kind == ui::ControlKind::HotKey) {
+        ::SendMessageA(c->hwnd, HKM_SETRULES, invalid, MAKELPARAM(modifiers, 0));
+    }
+}
+
 bool Win32Form::Enabled(std::string_view control) const {
     const Control* c = Find(control);
     return c != nullptr && c->hwnd != nullptr && ::IsWindowEnabled(c->hwnd);
@@ -605,6 +655,15 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case WM_SYSCOMMAND: {
+        // The system keeps the low four bits for itself.
+        const auto id = static_cast<std::uint32_t>(wParam & 0xFFF0);
+        if (std::find(systemMenuIds_.begin(), systemMenuIds_.end(), id) != systemMenuIds_.end()) {
+            events_.SystemCommand(id);
+            return 0;
+        }
+        break;
+    }
     case WM_QUERYENDSESSION:
         return events_.QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
@@ -643,7 +702,8 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (c.layout->kind == ui::ControlKind::Button && code == BN_CLICKED &&
         (fromControl || (from == nullptr && c.layout->Has(ui::Style::DefaultButton)))) {
         events_.Click(c.layout->name);
-    } else if (c.layout->kind == ui::ControlKind::TextBox && code == EN_CHANGE && fromControl) {
+    } else if ((c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey) &&
+               code == EN_CHANGE && fromControl) {
         events_.Change(c.layout->name, settingText_ == c.hwnd ? ChangeOrigin::Program : ChangeOrigin::User);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include <windows.h>
@@ -44,6 +45,10 @@ public:
     void SetEnabled(std::string_view control, bool enabled) override;
     bool Enabled(std::string_view control) const override;
     Hicon FormIcon() const override;
+    bool AppendSystemMenu(std::uint32_t id, std::string_view text) override;
+    std::uint16_t GetHotKey(std::string_view control) const override;
+    void SetHotKey(std::string_view control, std::uint16_t value) override;
+    void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override;
 
     HWND Window() const { return window_.get(); }
     bool IsMainWindow() const { return layout_.showInTaskbar; }
@@ -86,6 +91,7 @@ private:
     const ui::FormLayout& layout_;
     FormEvents& events_;
     std::vector<Control> controls_;
+    std::vector<std::uint32_t> systemMenuIds_;
     // Indexed by the Bold and Underline bits of a control's style.
     std::array<UniqueFont, 4> fonts_;
     std::vector<HWND> disabledByModal_;
