@@ -26,7 +26,8 @@ constexpr std::string_view NoIcon =
 constexpr std::string_view AlreadyRunning =
     "Velmora is already running, with its window locked.\n\n"
     "Double-click its padlock in the notification area and give the lock password to show it.";
-constexpr std::string_view HotKeyMenuText = "Hotkey...";
+// H chooses it from the keyboard once Alt+Space has opened the menu.
+constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 
 // "Press CTRL + ALT + L on the window...", as the layout writes Ctrl+Space.
 std::string HotKeyHint(HotKey key) {
@@ -242,8 +243,16 @@ void Form1::mnuHotKey_Click() {
     if (shuttingDown_) {
         return;
     }
-    if (hotKeyForm_->ChooseHotKey()) {
-        HotKeyChanged();
+    const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
+    if (choice == HotKeyForm::Choice::Unchanged) {
+        return;
+    }
+    HotKeyChanged();
+    if (choice == HotKeyForm::Choice::ChangedNotStored) {
+        platform_.forms.MsgBox(HotKeyToText(modMain_.CurrentHotKey()) +
+                                   " works now, but it could not be stored: the next start of Velmora uses "
+                                   "the hotkey it had before.",
+                               win::MB_ICONWARNING | win::MB_OK);
     }
 }
 

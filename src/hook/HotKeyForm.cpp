@@ -2,7 +2,6 @@
 
 #include "hook/HotKey.h"
 #include "hook/ModMain.h"
-#include "platform/WinConst.h"
 #include "shell/modSetAlphaIcon.h"
 #include "ui/Layout.h"
 
@@ -27,9 +26,9 @@ Hwnd HotKeyForm::hWnd() const {
     return dialog_ != nullptr && !dialog_->Destroyed() ? dialog_->hWnd() : 0;
 }
 
-bool HotKeyForm::ChooseHotKey() {
+HotKeyForm::Choice HotKeyForm::ChooseHotKey() {
     if (dialog_ != nullptr) {
-        return false; // already up
+        return Choice::Unchanged; // already up
     }
     changed_ = false;
     saveFailed_ = false;
@@ -41,13 +40,10 @@ bool HotKeyForm::ChooseHotKey() {
     dialog_->SetHotKey("HotKey", ToHotKeyControl(modMain_.CurrentHotKey()));
     dialog_->ShowModal();
     dialog_.reset();
-    if (saveFailed_) {
-        forms_.MsgBox(HotKeyToText(modMain_.CurrentHotKey()) +
-                          " works now, but it could not be stored: the next start of Velmora uses the "
-                          "hotkey it had before.",
-                      win::MB_ICONWARNING | win::MB_OK);
+    if (!changed_) {
+        return Choice::Unchanged;
     }
-    return changed_;
+    return saveFailed_ ? Choice::ChangedNotStored : Choice::Changed;
 }
 
 void HotKeyForm::Click(std::string_view control) {

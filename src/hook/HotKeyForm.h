@@ -17,8 +17,13 @@ public:
     HotKeyForm(const HotKeyForm&) = delete;
     HotKeyForm& operator=(const HotKeyForm&) = delete;
 
-    // Shows the dialog modally; true when the user put another hotkey in force.
-    bool ChooseHotKey();
+    enum class Choice {
+        Unchanged,
+        Changed,
+        ChangedNotStored, // in force for this run; the store refused it
+    };
+    // Shows the dialog modally.
+    Choice ChooseHotKey();
     // The dialog's window while it is up, else 0.
     Hwnd hWnd() const;
 

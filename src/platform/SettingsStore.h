@@ -25,8 +25,8 @@ struct SettingRead {
     bool HasValue() const { return state == State::Value; }
 };
 
-// The per-user settings store, addressed by application, section and key, and the
-// installation's machine-wide configuration (read only).
+// The per-user settings store, addressed by application, section and key (an empty section is
+// the application's own key), and the installation's machine-wide configuration (read only).
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;

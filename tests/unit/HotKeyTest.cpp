@@ -146,7 +146,7 @@ protected:
             }
             dialog.ClickButton("CancelButton");
         });
-        EXPECT_TRUE(mainForm().ChooseSystemMenu("Hotkey..."));
+        EXPECT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
         return reason;
     }
 
@@ -325,7 +325,7 @@ TEST_F(HotKeyRoad, AChosenKeyEndsTheWaitForAHeldOneAndTheDialogShowsTheKeyInForc
         dialog.PressKeysIn("HotKey", Keys(FCtrl | FShift, 0x20));
         dialog.PressEnter();
     });
-    ASSERT_TRUE(mainForm().ChooseSystemMenu("Hotkey..."));
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
     EXPECT_EQ(shown, Keys(FCtrl, 0x20));
     EXPECT_EQ(Held(), (Combination{{Ctrl | Shift, 0x20}}));
     EXPECT_FALSE(Retrying());
@@ -339,10 +339,13 @@ TEST_F(HotKeyRoad, AChosenKeyEndsTheWaitForAHeldOneAndTheDialogShowsTheKeyInForc
 TEST_F(HotKeyRoad, AKeyThatCannotBeStoredWorksForThisRunAndTheUserIsTold) {
     Start();
     d.settings.failWrites = true;
+    std::string hintWhileTold;
+    d.msgBoxScripts.push_back([&] { hintWhileTold = Hint(); });
     EXPECT_EQ(Choose({Keys(FCtrl | FAlt, 'L')}), "");
     EXPECT_EQ(Held(), (Combination{{Ctrl | Alt, 'L'}}));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_NE(Boxes()[0].find("could not be stored"), std::string::npos);
+    EXPECT_EQ(hintWhileTold, "Press CTRL + ALT + L on the window that you want to lock");
 }
 
 TEST_F(HotKeyRoad, TheKeyInForcePressedInTheDialogLocksNothing) {
@@ -352,7 +355,7 @@ TEST_F(HotKeyRoad, TheKeyInForcePressedInTheDialogLocksNothing) {
         d.PressHotKey(Ctrl, 0x20);
         dialog.ClickButton("CancelButton");
     });
-    ASSERT_TRUE(mainForm().ChooseSystemMenu("Hotkey..."));
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
     EXPECT_TRUE(d.messageBoxes.empty());
     EXPECT_EQ(form1().FreeSlot, 0);
     EXPECT_EQ(Held(), CtrlSpace);

@@ -89,9 +89,6 @@ SettingRead ReadString(HKEY root, std::string_view app, std::string_view section
 
 SettingRead RegistrySettingsStore::GetSetting(std::string_view app, std::string_view section,
                                               std::string_view key) {
-    if (section.empty()) {
-        return {SettingRead::State::Unreadable};
-    }
     return ReadString(HKEY_CURRENT_USER, app, section, key);
 }
 
@@ -104,8 +101,7 @@ bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view s
     std::wstring path;
     std::wstring name;
     Wiped<std::wstring> data;
-    if (section.empty() || !KeyPath(app, section, path) || !Utf8ToWide(key, name) ||
-        !Utf8ToWide(value, data.value)) {
+    if (!KeyPath(app, section, path) || !Utf8ToWide(key, name) || !Utf8ToWide(value, data.value)) {
         return false;
     }
     if (data.value.size() * sizeof(wchar_t) >= MaxValueBytes) {

@@ -118,6 +118,17 @@ TEST_F(RegistrySettingsStoreTest, SavesReadsListsAndDeletes) {
     EXPECT_TRUE(store.GetSettingKeys(App, "Nowhere").empty());
 }
 
+TEST_F(RegistrySettingsStoreTest, AnEmptySectionIsTheApplicationsOwnKey) {
+    ASSERT_TRUE(store.SaveSetting(App, "", "Key", "Ctrl+Alt+L"));
+    EXPECT_EQ(store.GetSetting(App, "", "Key").text, "Ctrl+Alt+L");
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, AppKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    DWORD type = 0;
+    EXPECT_EQ(::RegQueryValueExW(key, L"Key", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+}
+
 TEST_F(RegistrySettingsStoreTest, RefusesTextThatIsNotUtf8) {
     EXPECT_FALSE(store.SaveSetting(App, "Section", "Key", "\xff\xfe"));
     EXPECT_EQ(store.GetSetting(App, "Section", "Key").state, SettingRead::State::Missing);

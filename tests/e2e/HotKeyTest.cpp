@@ -1,0 +1,228 @@
+// The hotkey through the real Velmora.exe: a key another program holds is told and taken once
+// it is free, a hotkey the user chooses locks while Ctrl+Space no longer does, and /tray starts
+// Velmora behind its padlock. One scenario per run (CTest passes --gtest_filter), so that each
+// has the notification area and the hotkeys of its prefix to itself.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/App.h"
+#include "support/Controls.h"
+#include "support/Input.h"
+#include "support/Registry.h"
+#include "support/Screenshot.h"
+#include "support/Text.h"
+#include "support/Tray.h"
+#include "support/Wait.h"
+#include "support/WindowQuery.h"
+#include "ui/Layout.h"
+
+namespace {
+
+using namespace velmora::e2e;
+using namespace std::chrono_literals;
+
+constexpr wchar_t Password[] = L"123";
+constexpr UINT ReleaseMessage = WM_APP + 2; // the holder's "let go of Ctrl+Space"
+constexpr int MessageBoxTextId = 0xFFFF;
+// Velmora asks for a held key again every three seconds; a few rounds on a loaded machine.
+constexpr auto RetryBound = 30s;
+
+const velmora::ui::FormLayout& Main() {
+    return velmora::ui::MainWindowLayout();
+}
+
+class HotKey : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(AppPath().empty()) << "pass --app=PATH of Velmora.exe";
+        ASSERT_FALSE(TargetPath().empty()) << "pass --target=PATH of the hotkey target";
+        ASSERT_TRUE(
+            WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", Password));
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            SaveScreen(L"failure");
+        }
+    }
+
+    void StartVelmora(std::wstring_view arguments = {}) {
+        ASSERT_TRUE(velmora.Start(AppPath(), arguments)) << Narrow(velmora.Error());
+        mainWindow = WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Velmora", .className = L"Velmora.Form", .processId = velmora.Pid()});
+        });
+        ASSERT_NE(mainWindow, nullptr) << "Velmora's main window was not built";
+        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+    }
+
+    HWND StartTarget(const std::wstring& caption) {
+        AppProcess& process = targets.emplace_back();
+        if (!process.Start(TargetPath(), L"\"--caption=" + caption + L"\"")) {
+            ADD_FAILURE() << Narrow(process.Error());
+            return nullptr;
+        }
+        return process.WaitForWindow(caption);
+    }
+
+    std::wstring ControlText(std::string_view name) {
+        return WindowText(FindControl(mainWindow, Main(), name));
+    }
+
+    HWND MessageBoxUp() {
+        return WaitFor([&] {
+            return FindTopLevel({.caption = L"Velmora",
+                                 .className = L"#32770",
+                                 .processId = velmora.Pid(),
+                                 .visibleOnly = true});
+        });
+    }
+
+    void Dismiss(HWND box) {
+        ASSERT_TRUE(BringToForeground(box));
+        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+    }
+
+    HWND DialogUp() {
+        return WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Velmora Hotkey", .processId = velmora.Pid(), .visibleOnly = true});
+        });
+    }
+
+    // Presses a combination into the dialog's hotkey control and waits until it shows it.
+    void PressIntoControl(HWND dialog, std::initializer_list<WORD> keys, WORD expected) {
+        HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "HotKey");
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(BringToForeground(dialog));
+        ASSERT_TRUE(PressChord(keys));
+        ASSERT_TRUE(WaitUntil([&] { return LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0)) == expected; }))
+            << "the control holds " << std::hex << LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0));
+    }
+
+    void Unlock(int place) {
+        ASSERT_TRUE(WaitUntil([&] { return IconDrawnAt(place); }));
+        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(place)));
+        const HWND prompt = WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+        });
+        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
+        ASSERT_TRUE(BringToForeground(prompt));
+        ASSERT_TRUE(TypeText(Password));
+        ASSERT_TRUE(PressEnter());
+    }
+
+    static void SaveScreen(std::wstring_view name) {
+        SaveScreenshot({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, name);
+    }
+
+    AppProcess velmora;
+    HWND mainWindow = nullptr;
+    std::deque<AppProcess> targets;
+};
+
+TEST_F(HotKey, HeldByAnotherProgramIsToldAndTakenOnceFreed) {
+    AppProcess holder;
+    ASSERT_TRUE(holder.Start(TargetPath(), L"--caption=\"Hotkey Holder\" --hold")) << Narrow(holder.Error());
+    const HWND holderWindow = holder.WaitForWindow(L"Hotkey Holder");
+    ASSERT_NE(holderWindow, nullptr) << "the holder did not take Ctrl+Space (exit code "
+                                     << holder.WaitForExit(1ms).value_or(0) << ")";
+    StartVelmora();
+
+    const HWND box = MessageBoxUp();
+    ASSERT_NE(box, nullptr) << "the clash was not told";
+    const std::wstring told = WindowText(FindChildById(box, MessageBoxTextId));
+    EXPECT_EQ(told.rfind(L"Ctrl+Space is in use by another program", 0), 0u) << Narrow(told);
+    SaveWindowScreenshot(box, L"hotkey-held-box");
+    Dismiss(box);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    EXPECT_EQ(ControlText("Frame1"), L"Hotkey Ctrl+Space in use elsewhere");
+    SaveWindowScreenshot(mainWindow, L"hotkey-held-main-window");
+
+    ASSERT_TRUE(PostMessageW(holderWindow, ReleaseMessage, 0, 0));
+    ASSERT_NE(holder.WaitForWindow(L"Hotkey Holder (released)"), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ControlText("Frame1") == L"Welcome to Velmora"; }, RetryBound))
+        << "Velmora did not take the freed key";
+    SaveWindowScreenshot(mainWindow, L"hotkey-taken-main-window");
+
+    const HWND target = StartTarget(L"Freed - Lock Target");
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(BringToForeground(target));
+    ASSERT_TRUE(SendCtrlSpace());
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(target); })) << "Ctrl+Space did not lock";
+}
+
+TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
+    StartVelmora();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    EXPECT_EQ(ControlText("Label2"), L"Press CTRL +  SPACE on the window that you want to lock");
+
+    // Alt+Space opens the title bar's menu; H is the mnemonic of "Hotkey...".
+    ASSERT_TRUE(BringToForeground(mainWindow));
+    ASSERT_TRUE(PressChord({VK_MENU, VK_SPACE}));
+    ASSERT_TRUE(WaitUntil([] {
+        return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
+    })) << "the system menu did not open";
+    SaveScreen(L"hotkey-system-menu");
+    ASSERT_TRUE(PressKey('H'));
+    const HWND dialog = DialogUp();
+    ASSERT_NE(dialog, nullptr) << "Hotkey... opened no dialog";
+    HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "HotKey");
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0)), MAKEWORD(VK_SPACE, HOTKEYF_CONTROL))
+        << "the dialog does not show the key in force";
+
+    PressIntoControl(dialog, {VK_CONTROL, VK_F12}, MAKEWORD(VK_F12, HOTKEYF_CONTROL));
+    ASSERT_TRUE(PressEnter());
+    HWND reason = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "Reason");
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(reason).find(L"F12") != std::wstring::npos; }))
+        << "Ctrl+F12 was not refused";
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    SaveWindowScreenshot(dialog, L"hotkey-dialog-refused");
+
+    PressIntoControl(dialog, {VK_CONTROL, VK_MENU, 'L'}, MAKEWORD('L', HOTKEYF_CONTROL | HOTKEYF_ALT));
+    SaveWindowScreenshot(dialog, L"hotkey-dialog-chosen");
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ControlText("Label2") == L"Press CTRL + ALT + L on the window that you want to lock";
+    }));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"Hotkey"), L"Ctrl+Alt+L");
+    SaveWindowScreenshot(mainWindow, L"hotkey-chosen-main-window");
+
+    // Velmora handles its hotkeys in the order they come: once the second window has gone, a
+    // Ctrl+Space that still locked would have taken the first.
+    const HWND first = StartTarget(L"Old Key - Lock Target");
+    const HWND second = StartTarget(L"New Key - Lock Target");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    ASSERT_TRUE(BringToForeground(first));
+    ASSERT_TRUE(SendCtrlSpace());
+    ASSERT_TRUE(BringToForeground(second));
+    ASSERT_TRUE(PressChord({VK_CONTROL, VK_MENU, 'L'}));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(second); })) << "Ctrl+Alt+L did not lock";
+    EXPECT_TRUE(IsWindowVisible(first)) << "Ctrl+Space still locks";
+    SaveScreen(L"hotkey-chosen-locked");
+    Unlock(0);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(second) != FALSE; }));
+}
+
+TEST_F(HotKey, TrayStartsWithTheMainWindowBehindItsPadlock) {
+    StartVelmora(L"/tray");
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); })) << "no padlock in the notification area";
+    EXPECT_FALSE(IsWindowVisible(mainWindow));
+    SaveWindowScreenshot(FindTaskbar(), L"tray-start");
+    Unlock(0);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    SaveWindowScreenshot(mainWindow, L"tray-start-unlocked");
+}
+
+} // namespace
