@@ -10,6 +10,9 @@
 ; Command line of the uninstaller:
 ;   /S               silent
 ;   /REMOVEUSERDATA  also remove the uninstalling user's own lock password (HKCU\Software\Velmora)
+;
+; Exit codes: 0 done; 2 a silent install without a valid /PASSWORD; 3 Velmora was running and
+; nothing was changed (silent, or the user chose Cancel when asked to close it).
 
 !ifndef VERSION | STAGE | OUTFILE
   !error "define VERSION, STAGE and OUTFILE on makensis's command line"
@@ -36,6 +39,12 @@ RequestExecutionLevel admin
 !define CONFIG_KEY "Software\Velmora"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+; A running Velmora is found by its main window: its class and caption. The window exists while
+; Velmora runs, hidden or not, and FindWindow sees it from an elevated installer and under Wine
+; alike; its mutex would need the user name of the account that runs it, which an elevated
+; installer may not share.
+!define MAIN_WINDOW_CLASS "Velmora.Form"
+!define EXIT_RUNNING 3
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -66,10 +75,15 @@ Var ConfirmField
   !define MUI_UNICON "${ICON}"
 !endif
 !define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom PasswordPageShow PasswordPageLeave
 !insertmacro MUI_PAGE_INSTFILES
+; A silent install shows no page, so it never starts Velmora.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Run Velmora"
+!define MUI_FINISHPAGE_RUN_FUNCTION RunVelmora
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_COMPONENTSPAGE_TEXT_TOP "Velmora itself is always removed. Your own lock password stays in your user profile unless you select it here."
@@ -78,6 +92,39 @@ Page custom PasswordPageShow PasswordPageLeave
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "English"
+
+; Returns once no Velmora runs in this session. A running one holds Velmora.exe open, and the
+; windows it has locked would stay hidden with no one left to show them; so the user closes it
+; (which offers every locked window for its password) and chooses Retry. Silent, or on Cancel,
+; the run ends here with EXIT_RUNNING, before anything is written or removed.
+!macro CLOSE_VELMORA_FIRST PREFIX
+Function ${PREFIX}CloseVelmoraFirst
+  Push $0
+  ${Do}
+    FindWindow $0 "${MAIN_WINDOW_CLASS}" "${PRODUCT}"
+    ${If} $0 = 0
+      ${ExitDo}
+    ${EndIf}
+    ${If} ${Silent}
+      SetErrorLevel ${EXIT_RUNNING}
+      Quit
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Velmora is running. Please close it first.$\n$\nIf its window is hidden, double-click its padlock in the notification area and give the lock password. Then close Velmora's window: it asks for the password of every window it still keeps locked.$\n$\nChoose Retry once Velmora has ended." /SD IDCANCEL IDRETRY retry
+    SetErrorLevel ${EXIT_RUNNING}
+    Quit
+    retry:
+  ${Loop}
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro CLOSE_VELMORA_FIRST ""
+!insertmacro CLOSE_VELMORA_FIRST "un."
+
+; The installer runs elevated; Velmora started from it directly would be too, and the shell (not
+; elevated) could then not reach its icons. Explorer starts it as the signed-in user instead.
+Function RunVelmora
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\Velmora.exe"'
+FunctionEnd
 
 ; Leaves "1" on the stack when the text on top of it is exactly three of the ASCII digits 0-9,
 ; "0" otherwise. Anything else (other scripts' digits, signs, spaces, quotes) is refused here,
@@ -174,6 +221,8 @@ Section "Velmora" SecMain
     SetErrorLevel 2
     Abort "The initial password must be exactly three digits."
   ${EndIf}
+  ; Again: Velmora may have been started while the pages were up.
+  Call CloseVelmoraFirst
 
   SetOutPath "$INSTDIR"
   File "${STAGE}\Velmora.exe"
@@ -203,7 +252,8 @@ SectionEnd
 Section /o "Start Velmora when I sign in" SecAutostart
   ; Only the installing user's sign-in: Velmora is a per-user program, and other users decide
   ; for themselves.
-  WriteRegStr HKCU "${RUN_KEY}" "Velmora" '"$INSTDIR\Velmora.exe"'
+  ; /tray: at sign-in Velmora goes straight behind its padlock, out of the way.
+  WriteRegStr HKCU "${RUN_KEY}" "Velmora" '"$INSTDIR\Velmora.exe" /tray'
 SectionEnd
 
 ; An installation over an earlier one follows this run's choice, not the earlier one's.
@@ -241,9 +291,11 @@ Function .onInit
       Quit
     ${EndIf}
   ${EndIf}
+  Call CloseVelmoraFirst
 FunctionEnd
 
 Section "-un.Velmora"
+  Call un.CloseVelmoraFirst
   Delete /REBOOTOK "$INSTDIR\Velmora.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
@@ -277,6 +329,7 @@ Section /o "un.Remove my own lock password" SecRemoveUserData
 SectionEnd
 
 Function un.onInit
+  Call un.CloseVelmoraFirst
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/REMOVEUSERDATA" $R1
