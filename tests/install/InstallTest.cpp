@@ -188,7 +188,7 @@ TEST_F(Installer, SilentInstallPutsTheFilesTheShortcutAndTheInitialPasswordInPla
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, ConfigKey, L"InitialPassword"),
               std::optional<std::wstring>(InitialPassword));
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, RunKey, L"Velmora"),
-              std::optional<std::wstring>(L"\"" + InstalledExe() + L"\""));
+              std::optional<std::wstring>(L"\"" + InstalledExe() + L"\" /tray"));
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey, L"DisplayVersion"),
               std::optional<std::wstring>(L"1.0.0.0"));
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey, L"UninstallString"),
@@ -252,6 +252,67 @@ TEST_F(Installer, InstalledVelmoraUnlocksAWindowWithTheInitialPassword) {
 
     PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     EXPECT_EQ(velmora.WaitForExit(), std::optional<DWORD>(0));
+}
+
+// A Velmora that runs holds its exe open and may hold windows hidden: nothing is installed over
+// it or removed under it until it has been closed.
+TEST_F(Installer, ARunningVelmoraIsClosedFirstOrNothingChanges) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    AppProcess velmora;
+    ASSERT_TRUE(velmora.Start(InstalledExe())) << testing::PrintToString(velmora.Error());
+    const HWND mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    const auto initialPassword = [] {
+        return ReadRegistryString(HKEY_LOCAL_MACHINE, ConfigKey, L"InitialPassword");
+    };
+    const std::optional<std::wstring> installed(InitialPassword);
+
+    // Silent: a code of its own, and nothing written or removed. The uninstaller in place
+    // (_?=) ends with its own code instead of handing over to a copy.
+    EXPECT_EQ(RunToEnd(SetupPath(), L"/S /PASSWORD=999"), std::optional<DWORD>(3));
+    EXPECT_EQ(initialPassword(), installed);
+    EXPECT_EQ(RunToEnd(Uninstaller(), L"/S _?=" + InstallDir()), std::optional<DWORD>(3));
+    EXPECT_TRUE(Exists(InstalledExe()));
+    EXPECT_EQ(initialPassword(), installed);
+
+    // Asked: the user closes Velmora and retries, and the installer goes on to its first page.
+    AppProcess setup;
+    ASSERT_TRUE(setup.Start(SetupPath(), L"/PASSWORD=999")) << testing::PrintToString(setup.Error());
+    const HWND box = WaitFor(
+        [&] { return FindTopLevel({.className = L"#32770", .processId = setup.Pid(), .visibleOnly = true}); },
+        SetupBound);
+    ASSERT_NE(box, nullptr) << "the installer did not ask";
+    const HWND text = FindChildById(box, 0xFFFF);
+    EXPECT_EQ(WindowText(text).rfind(L"Velmora is running. Please close it first.", 0), 0u)
+        << testing::PrintToString(WindowText(text));
+    SaveWindowScreenshot(box, L"installer-velmora-running");
+    ASSERT_TRUE(PostMessageW(mainWindow, WM_CLOSE, 0, 0));
+    ASSERT_EQ(velmora.WaitForExit(), std::optional<DWORD>(0));
+    ASSERT_TRUE(BringToForeground(box));
+    ASSERT_TRUE(PressEnter()); // Retry
+    const HWND welcome = WaitFor(
+        [&] {
+            const HWND wizard =
+                FindTopLevel({.caption = L"Velmora Setup", .processId = setup.Pid(), .visibleOnly = true});
+            return wizard != nullptr && wizard != box && IsWindowVisible(wizard) ? wizard : nullptr;
+        },
+        SetupBound);
+    ASSERT_NE(welcome, nullptr) << "no wizard after Retry";
+    SaveWindowScreenshot(welcome, L"installer-welcome");
+    ASSERT_TRUE(PostMessageW(welcome, WM_CLOSE, 0, 0));
+    // Leaving asks whether to quit; yes.
+    const HWND quit = WaitFor(
+        [&] {
+            const HWND found =
+                FindTopLevel({.className = L"#32770", .processId = setup.Pid(), .visibleOnly = true});
+            return found != welcome ? found : nullptr;
+        },
+        SetupBound);
+    ASSERT_NE(quit, nullptr);
+    ASSERT_TRUE(BringToForeground(quit));
+    ASSERT_TRUE(PressEnter());
+    EXPECT_TRUE(setup.WaitForExit(SetupBound).has_value());
+    EXPECT_EQ(initialPassword(), installed);
 }
 
 struct UninstallCase {
