@@ -47,12 +47,6 @@ protected:
             WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", Password));
     }
 
-    void TearDown() override {
-        if (HasFailure()) {
-            SaveScreen(L"failure");
-        }
-    }
-
     void StartVelmora(std::wstring_view arguments = {}) {
         ASSERT_TRUE(velmora.Start(AppPath(), arguments)) << Narrow(velmora.Error());
         mainWindow = WaitFor([&] {
