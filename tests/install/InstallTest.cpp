@@ -315,6 +315,67 @@ TEST_F(Installer, ARunningVelmoraIsClosedFirstOrNothingChanges) {
     EXPECT_EQ(initialPassword(), installed);
 }
 
+// A visible control of the window with exactly this text, once there is one.
+HWND ControlWithText(HWND window, std::wstring_view text) {
+    return WaitFor(
+        [&]() -> HWND {
+            for (HWND child : Descendants(window)) {
+                if (IsWindowVisible(child) && WindowText(child) == text) {
+                    return child;
+                }
+            }
+            return nullptr;
+        },
+        SetupBound);
+}
+
+// The pages as a person goes through them with Enter, from the welcome page to "Run Velmora".
+TEST_F(Installer, AnAskedInstallWelcomesAndRunsVelmoraAtTheEnd) {
+    AppProcess setup;
+    ASSERT_TRUE(setup.Start(SetupPath())) << testing::PrintToString(setup.Error());
+    const HWND wizard = WaitFor(
+        [&] {
+            return FindTopLevel({.caption = L"Velmora Setup", .processId = setup.Pid(), .visibleOnly = true});
+        },
+        SetupBound);
+    ASSERT_NE(wizard, nullptr);
+    for (const std::wstring_view page :
+         {L"Welcome to Velmora Setup", L"Choose Components", L"Choose Install Location"}) {
+        ASSERT_NE(ControlWithText(wizard, page), nullptr) << testing::PrintToString(std::wstring(page));
+        if (page == L"Welcome to Velmora Setup") {
+            SaveWindowScreenshot(wizard, L"asked-welcome");
+        }
+        ASSERT_TRUE(BringToForeground(wizard));
+        ASSERT_TRUE(PressEnter());
+    }
+    ASSERT_NE(ControlWithText(wizard, L"Initial password"), nullptr);
+    ASSERT_TRUE(BringToForeground(wizard));
+    ASSERT_TRUE(TypeText(InitialPassword));
+    ASSERT_TRUE(PressKey(VK_TAB));
+    ASSERT_TRUE(TypeText(InitialPassword));
+    ASSERT_TRUE(PressEnter());
+
+    const HWND run = ControlWithText(wizard, L"Run Velmora");
+    ASSERT_NE(run, nullptr) << "no Run Velmora on the finish page";
+    EXPECT_EQ(SendMessageW(run, BM_GETCHECK, 0, 0), BST_CHECKED);
+    SaveWindowScreenshot(wizard, L"asked-finish");
+    ASSERT_TRUE(BringToForeground(wizard));
+    ASSERT_TRUE(PressEnter());
+    EXPECT_TRUE(setup.WaitForExit(SetupBound).has_value());
+
+    const HWND mainWindow = WaitFor(
+        [] {
+            return FindTopLevel({.caption = L"Velmora", .className = L"Velmora.Form", .visibleOnly = true});
+        },
+        SetupBound);
+    ASSERT_NE(mainWindow, nullptr) << "Run Velmora started nothing";
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, WindowProcessId(mainWindow));
+    ASSERT_NE(process, nullptr);
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process, static_cast<DWORD>(SetupBound.count())), WAIT_OBJECT_0);
+    CloseHandle(process);
+}
+
 struct UninstallCase {
     const wchar_t* arguments;
     bool userPasswordStays;
