@@ -1,5 +1,7 @@
 #include "platform/win32/Win32FormsRuntime.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 
@@ -26,6 +28,11 @@ bool RegisterOwnerClass(HINSTANCE instance) {
 
 Win32FormsRuntime::Win32FormsRuntime(HINSTANCE instance, SettingsStore& settings)
     : instance_(instance), settings_(settings) {
+    // The hotkey control's class is registered by comctl32 on request only.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_HOTKEY_CLASS;
+    ::InitCommonControlsEx(&controls);
     // Null until the resources carry icon group 1; windows then get the system's default.
     classIcon_ = ::LoadIconA(instance_, MAKEINTRESOURCEA(1));
     Win32Form::RegisterWindowClass(instance_, classIcon_);

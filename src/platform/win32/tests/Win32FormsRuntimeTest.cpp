@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/win32/RegistrySettingsStore.h"
@@ -49,6 +51,7 @@ struct Recorder : velmora::FormEvents {
         windowExistedAtLoad = hwnd != nullptr && !::IsWindowVisible(hwnd);
     }
     void Form_Unload() override { log.push_back("Unload"); }
+    void SystemCommand(std::uint32_t id) override { log.push_back("SystemCommand " + std::to_string(id)); }
     void Click(std::string_view control) override {
         log.push_back("Click " + std::string(control));
         if (onClick) {
@@ -124,7 +127,8 @@ protected:
 TEST_F(FormsRuntimeTest, BuildsEachLayoutInPixelsAtTheDisplayDpi) {
     const int dpiX = ScreenDpi(LOGPIXELSX);
     const int dpiY = ScreenDpi(LOGPIXELSY);
-    for (const FormLayout* layout : {&velmora::ui::MainWindowLayout(), &velmora::ui::PasswordFormLayout()}) {
+    for (const FormLayout* layout : {&velmora::ui::MainWindowLayout(), &velmora::ui::PasswordFormLayout(),
+                                     &velmora::ui::HotKeyFormLayout()}) {
         SCOPED_TRACE(std::string(layout->name));
         Recorder events;
         auto form = Load(*layout, events);
@@ -176,8 +180,14 @@ TEST_F(FormsRuntimeTest, BuildsEachLayoutInPixelsAtTheDisplayDpi) {
             const LONG cs = ::GetWindowLongA(control, GWL_STYLE);
             EXPECT_EQ((cs & WS_VISIBLE) != 0, c.visible);
             EXPECT_EQ((cs & WS_DISABLED) != 0, c.Has(Style::Disabled));
-            if (c.kind == ControlKind::TextBox || c.kind == ControlKind::Button) {
+            if (c.kind == ControlKind::TextBox || c.kind == ControlKind::Button ||
+                c.kind == ControlKind::HotKey) {
                 EXPECT_TRUE(cs & WS_TABSTOP);
+            }
+            if (c.kind == ControlKind::HotKey) {
+                char className[32] = {};
+                ::GetClassNameA(control, className, sizeof className);
+                EXPECT_STREQ(className, HOTKEY_CLASSA);
             }
             if (c.kind == ControlKind::Label) {
                 EXPECT_EQ((cs & SS_TYPEMASK) == SS_CENTER, c.Has(Style::Centred));
@@ -317,6 +327,49 @@ TEST_F(FormsRuntimeTest, ClicksAndChangesAreRaisedUnderTheControlsNames) {
     ASSERT_TRUE(form->GetSecretText("Password", secret));
     EXPECT_EQ(secret, "\xe2\x82\xac");
     EXPECT_FALSE(form->GetSecretText("NoSuchControl", secret));
+}
+
+TEST_F(FormsRuntimeTest, TheHotKeyControlHasTheFocusKeepsItsRulesAndTellsItsChanges) {
+    const FormLayout& layout = velmora::ui::HotKeyFormLayout();
+    Recorder events;
+    auto form = Load(layout, events);
+    form->SetHotKeyRules("HotKey", HKCOMB_NONE | HKCOMB_S, HOTKEYF_CONTROL | HOTKEYF_ALT);
+    form->SetHotKey("HotKey", MAKEWORD(VK_SPACE, HOTKEYF_CONTROL));
+    EXPECT_EQ(form->GetHotKey("HotKey"), MAKEWORD(VK_SPACE, HOTKEYF_CONTROL));
+    form->Show();
+    Pump();
+    HWND control = Control(*form, layout, "HotKey");
+    ASSERT_EQ(::GetFocus(), control);
+    EXPECT_EQ(events.log, std::vector<std::string>{"Load"});
+
+    // A key without a modifier: the rules put Ctrl+Alt to it.
+    ::SendMessageW(control, WM_KEYDOWN, 'P', 1);
+    ::SendMessageW(control, WM_KEYUP, 'P', 0xC0000001);
+    Pump();
+    EXPECT_EQ(form->GetHotKey("HotKey"), MAKEWORD('P', HOTKEYF_CONTROL | HOTKEYF_ALT));
+    ASSERT_FALSE(events.log.empty());
+    EXPECT_EQ(events.log.back(), "Change HotKey user");
+    EXPECT_EQ(form->GetHotKey("Reason"), 0) << "a label is no hotkey control";
+}
+
+TEST_F(FormsRuntimeTest, SystemMenuEntriesRaiseTheirCommandAndNoOther) {
+    const FormLayout& layout = velmora::ui::MainWindowLayout();
+    Recorder events;
+    auto form = Load(layout, events);
+    EXPECT_FALSE(form->AppendSystemMenu(0xF010, "kept by the system"));
+    EXPECT_FALSE(form->AppendSystemMenu(0x0011, "low bits"));
+    ASSERT_TRUE(form->AppendSystemMenu(0x0010, "&Hotkey..."));
+    HWND hwnd = H(form->hWnd());
+    HMENU menu = ::GetSystemMenu(hwnd, FALSE);
+    char text[32] = {};
+    ASSERT_GT(::GetMenuStringA(menu, 0x0010, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, "&Hotkey...");
+
+    events.log.clear();
+    // The system uses the low four bits; the entry is the same with them set.
+    ::SendMessageW(hwnd, WM_SYSCOMMAND, 0x0013, 0);
+    ::SendMessageW(hwnd, WM_SYSCOMMAND, 0x0020, 0);
+    EXPECT_EQ(events.log, std::vector<std::string>{"SystemCommand 16"});
 }
 
 TEST_F(FormsRuntimeTest, ModalShowDisablesTheOtherWindowsAndKeepsDispatchingTheirMessages) {
