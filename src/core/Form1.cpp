@@ -240,7 +240,9 @@ void Form1::ReportHotKey() {
 }
 
 void Form1::mnuHotKey_Click() {
-    if (shuttingDown_) {
+    // Behind the padlock the hotkey is as out of reach as the password box; only a program
+    // could ask for the dialog then.
+    if (shuttingDown_ || MainWindowLocked()) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();

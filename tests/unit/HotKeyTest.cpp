@@ -368,8 +368,13 @@ TEST_F(HotKeyRoad, InTrayTheMainWindowStartsLockedBehindItsPadlock) {
     ASSERT_NE(d.Icon(main(), 0), nullptr);
     EXPECT_EQ(d.Icon(main(), 0)->tip, "Velmora");
     EXPECT_TRUE(d.messageBoxes.empty());
+    // Only a program could choose the system menu of the hidden window: nothing opens.
+    EXPECT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
+    EXPECT_EQ(d.formsBuilt("HotKeyForm"), 0);
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_TRUE(mainForm().Visible());
+    EXPECT_EQ(Choose({Keys(FCtrl | FAlt, 'L')}), "");
+    EXPECT_EQ(Held(), (Combination{{Ctrl | Alt, 'L'}}));
 
     // At sign-in the task bar may not be there yet: the window stays hidden, and its padlock
     // comes as soon as the shell takes it.
