@@ -7,7 +7,9 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -92,14 +94,39 @@ protected:
         });
     }
 
+    // Under a CPU hog Wine 8 drops a key press now and then. A press is made again only while
+    // nothing of it can have arrived: the state it would bring about is still missing once
+    // Velmora has answered a message sent behind it.
+    bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, const char* what) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            if (!press()) {
+                return false;
+            }
+            if (WaitUntil(done, 15s)) {
+                return true;
+            }
+            if (!Responds(mainWindow, 10000) || WaitUntil(done, 2s)) {
+                return done();
+            }
+            std::fprintf(stderr, "note: press %d of %s was never seen; pressing again\n", attempt, what);
+        }
+        return false;
+    }
+
     // Presses a combination into the dialog's hotkey control and waits until it shows it.
     void PressIntoControl(HWND dialog, std::initializer_list<WORD> keys, WORD expected) {
         HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "HotKey");
         ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(BringToForeground(dialog));
-        ASSERT_TRUE(PressChord(keys));
-        ASSERT_TRUE(WaitUntil([&] { return LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0)) == expected; }))
+        const auto holds = [&] { return LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0)) == expected; };
+        ASSERT_TRUE(
+            PressUntil([&] { return BringToForeground(dialog) && PressChord(keys); }, holds, "the keys"))
             << "the control holds " << std::hex << LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0));
+    }
+
+    // A hotkey pressed on the window until it hides (see PressUntil).
+    bool LockWith(HWND window, std::initializer_list<WORD> keys) {
+        return PressUntil([&] { return BringToForeground(window) && PressChord(keys); },
+                          [&] { return !IsWindowVisible(window); }, "the hotkey");
     }
 
     void Unlock(int place) {
@@ -150,9 +177,7 @@ TEST_F(HotKey, HeldByAnotherProgramIsToldAndTakenOnceFreed) {
 
     const HWND target = StartTarget(L"Freed - Lock Target");
     ASSERT_NE(target, nullptr);
-    ASSERT_TRUE(BringToForeground(target));
-    ASSERT_TRUE(SendCtrlSpace());
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(target); })) << "Ctrl+Space did not lock";
+    EXPECT_TRUE(LockWith(target, {VK_CONTROL, VK_SPACE})) << "Ctrl+Space did not lock";
 }
 
 TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
@@ -161,13 +186,24 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
     EXPECT_EQ(ControlText("Label2"), L"Press CTRL +  SPACE on the window that you want to lock");
 
     // Alt+Space opens the title bar's menu; H is the mnemonic of "Hotkey...".
-    ASSERT_TRUE(BringToForeground(mainWindow));
-    ASSERT_TRUE(PressChord({VK_MENU, VK_SPACE}));
-    ASSERT_TRUE(WaitUntil([] {
+    const auto menuOpen = [] {
         return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
-    })) << "the system menu did not open";
+    };
+    ASSERT_TRUE(PressUntil(
+        [&] {
+            return BringToForeground(mainWindow) && PressChord({VK_MENU, VK_SPACE});
+        },
+        menuOpen, "Alt+Space"))
+        << "the system menu did not open";
     SaveScreen(L"hotkey-system-menu");
-    ASSERT_TRUE(PressKey('H'));
+    ASSERT_TRUE(PressUntil([] { return PressKey('H'); },
+                           [&] {
+                               return FindTopLevel({.caption = L"Velmora Hotkey",
+                                                    .processId = velmora.Pid(),
+                                                    .visibleOnly = true}) != nullptr ||
+                                      !menuOpen();
+                           },
+                           "H"));
     const HWND dialog = DialogUp();
     ASSERT_NE(dialog, nullptr) << "Hotkey... opened no dialog";
     HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "HotKey");
@@ -200,9 +236,7 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
     ASSERT_TRUE(first != nullptr && second != nullptr);
     ASSERT_TRUE(BringToForeground(first));
     ASSERT_TRUE(SendCtrlSpace());
-    ASSERT_TRUE(BringToForeground(second));
-    ASSERT_TRUE(PressChord({VK_CONTROL, VK_MENU, 'L'}));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(second); })) << "Ctrl+Alt+L did not lock";
+    ASSERT_TRUE(LockWith(second, {VK_CONTROL, VK_MENU, 'L'})) << "Ctrl+Alt+L did not lock";
     EXPECT_TRUE(IsWindowVisible(first)) << "Ctrl+Space still locks";
     SaveScreen(L"hotkey-chosen-locked");
     Unlock(0);
