@@ -122,6 +122,24 @@ std::vector<std::wstring> InstalledTraces() {
     return traces;
 }
 
+// The names in a folder, for a failure to show what was left behind.
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.emplace_back(name);
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
 std::optional<DWORD> RunToEnd(const std::wstring& program, std::wstring_view arguments) {
     AppProcess process;
     if (!process.Start(program, arguments)) {
@@ -136,7 +154,8 @@ std::optional<DWORD> RunToEnd(const std::wstring& program, std::wstring_view arg
 void Uninstall(std::wstring_view arguments) {
     ASSERT_EQ(RunToEnd(Uninstaller(), arguments), std::optional<DWORD>(0));
     EXPECT_TRUE(WaitUntil([] { return InstalledTraces().empty(); }, SetupBound))
-        << testing::PrintToString(InstalledTraces());
+        << testing::PrintToString(InstalledTraces()) << " holding "
+        << testing::PrintToString(FilesIn(InstallDir()));
 }
 
 class Installer : public testing::Test {
