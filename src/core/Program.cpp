@@ -42,7 +42,9 @@ Program::~Program() = default;
 void Program::Start(bool inTray) {
     Form1& form1 = parts_->form1;
     form1.Load();
-    if (inTray) {
+    // Without a password in force no prompt could bring the window back: it starts as usual,
+    // and its frame asks for a password.
+    if (inTray && parts_->password.PasswordInForce()) {
         form1.LockMainWindow();
     }
     // A start that took locks back keeps its own window behind the password too.

@@ -105,7 +105,8 @@ TEST(HotKeyControlWord, CarriesTheModifiersAndMarksTheKeysTheNumberPadShares) {
 
 class HotKeyRoad : public LockRoad {
 protected:
-    void SetUp() override {} // each test sets the desktop up before the start
+    // Installed, as in LockRoad; each test sets the rest of the desktop up before the start.
+    void SetUp() override { d.settings.machineValues[{"Velmora", "InitialPassword"}] = "123"; }
 
     std::optional<std::string> Stored() const { return d.settings.Get("Velmora", "", "Hotkey"); }
     void Store(const std::string& text) { d.settings.values[{"Velmora", "", "Hotkey"}] = text; }
@@ -238,15 +239,11 @@ TEST_F(HotKeyRoad, AnUnstoredPasswordAndAHeldKeyShareTheFrameThePasswordFirst) {
     d.settings.failWrites = true;
     mainForm().UserSetText("Password", "a");
     EXPECT_EQ(Frame(), NotSavedCaption);
-    // Freed while the password is still unstored: the frame keeps asking to type again.
-    d.ReleaseHeldHotKey(Ctrl, 0x20);
-    d.hotkeysHeldElsewhere.insert({Ctrl, 0x20}); // taken again before the retry
-    d.FireTimer(main(), ModMain::HotKeyRetryTimerId);
-    EXPECT_EQ(Frame(), NotSavedCaption);
     d.settings.failWrites = false;
     mainForm().UserSetText("Password", "ab");
     EXPECT_EQ(Frame(), "Hotkey Ctrl+Space in use elsewhere");
 
+    // Freed while the password is unstored: the frame keeps asking to type again.
     d.settings.failWrites = true;
     mainForm().UserSetText("Password", "abc");
     d.ReleaseHeldHotKey(Ctrl, 0x20);
@@ -255,6 +252,28 @@ TEST_F(HotKeyRoad, AnUnstoredPasswordAndAHeldKeyShareTheFrameThePasswordFirst) {
     d.settings.failWrites = false;
     mainForm().UserSetText("Password", "abcd");
     EXPECT_EQ(Frame(), Welcome);
+}
+
+TEST_F(HotKeyRoad, WithoutAnyPasswordTheFrameAsksForOneFirstAndThenTellsOfTheHeldKey) {
+    d.settings.machineValues.clear();
+    d.hotkeysHeldElsewhere.insert({Ctrl, 0x20});
+    Start();
+    EXPECT_EQ(Frame(), "Type a password first");
+    mainForm().Type("Password", "pw");
+    EXPECT_EQ(Frame(), "Hotkey Ctrl+Space in use elsewhere");
+    d.ReleaseHeldHotKey(Ctrl, 0x20);
+    d.FireTimer(main(), ModMain::HotKeyRetryTimerId);
+    EXPECT_EQ(Frame(), Welcome);
+
+    // Taken once freed, while still no password is in force: the frame keeps asking for one.
+    program.reset();
+    d.settings.values.clear();
+    d.hotkeysHeldElsewhere.insert({Ctrl, 0x20});
+    Start();
+    d.ReleaseHeldHotKey(Ctrl, 0x20);
+    d.FireTimer(main(), ModMain::HotKeyRetryTimerId);
+    EXPECT_EQ(Held(), CtrlSpace);
+    EXPECT_EQ(Frame(), "Type a password first");
 }
 
 TEST_F(HotKeyRoad, AChosenKeyLocksAtOnceIsStoredAndTheOldOneIsLetGo) {
@@ -388,6 +407,15 @@ TEST_F(HotKeyRoad, InTrayTheMainWindowStartsLockedBehindItsPadlock) {
     ASSERT_NE(d.Icon(main(), 0), nullptr);
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_TRUE(mainForm().Visible());
+
+    // Without any password in force nothing could bring the window back: it starts as usual.
+    program.reset();
+    d.shellRefusesAdds = false;
+    d.settings.machineValues.clear();
+    Start(true);
+    EXPECT_TRUE(mainForm().Visible());
+    EXPECT_EQ(SlotOf(main()), -1);
+    EXPECT_EQ(d.Icon(main(), 0), nullptr);
 }
 
 } // namespace
