@@ -5,6 +5,7 @@
 # the prefix build/win32/wine/run keeps its settings from one run to the next.
 # Without one, it runs on a private X display just long enough to save a screenshot of the
 # main window under build/win32/screenshots/run/, says where, and ends what it started.
+# VELMORA_WINE=10 runs it on Wine 10 in the Debian 13 root instead of this machine's Wine 8.
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo" || exit 1
@@ -47,5 +48,5 @@ if [ ! -f "$prefix/.velmora-template" ] || ! cmp -s "$prefix/.velmora-template" 
 fi
 wine_env "$prefix"
 OWNED_PREFIX="$prefix"
-echo "run: Velmora on $DISPLAY, prefix $prefix; close its main window to end"
-wine "$app"
+echo "run: Velmora on $DISPLAY under $(wine_version), prefix $prefix; close its main window to end"
+"${IN_WINE[@]}" wine "$app"

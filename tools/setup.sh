@@ -97,3 +97,6 @@ if ! sodium_ready; then
 fi
 
 echo "$SODIUM_PREFIX" >"$CACHE/sodium-prefix"
+
+# The second Wine of the tests: Wine 10 in a Debian 13 root, in the same cache.
+bash "$(dirname "${BASH_SOURCE[0]}")/setup-wine10.sh"

@@ -2,12 +2,25 @@
 # The whole test command, for developers and CI alike:
 #   set-up, the clang-format check of every C++ source, the host build with its unit tests
 #   (ASan and UBSan), and the 32-bit Windows build with its unit, platform and end-to-end tests
-#   under Wine. A failing stage does not stop the later ones, so one run shows everything;
-#   the exit code is non-zero if any stage failed, and the output ends with CTest's summary of
-#   the Windows tests.
+#   under Wine, first on this machine's Wine 8, then on Wine 10 in a Debian 13 root. A failing
+#   stage does not stop the later ones, so one run shows everything; the exit code is non-zero
+#   if any stage failed, and the output ends with CTest's summary of each Wine's tests.
+#
+# Usage: tools/test.sh [--wine=8|--wine=10]    the Windows tests on that Wine alone
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo" || exit 1
+
+wines=(8 10)
+for arg in "$@"; do
+    case "$arg" in
+    --wine=8 | --wine=10) wines=("${arg#--wine=}") ;;
+    *)
+        echo "usage: ${0##*/} [--wine=8|--wine=10]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 failed=()
 stage() { echo "==== $*"; }
@@ -32,7 +45,7 @@ else
     failed+=(host-build)
 fi
 
-stage "win32: configure, build, tests under Wine"
+stage "win32: configure, build"
 if ! cmake --preset win32; then
     failed+=(win32-configure)
     echo "test: FAILED: ${failed[*]}" >&2
@@ -43,5 +56,11 @@ cmake --build --preset win32 || failed+=(win32-build)
 if [ ${#failed[@]} -gt 0 ]; then
     echo "test: failed before the Windows tests: ${failed[*]}"
 fi
-ctest --preset win32 || failed+=(win32-tests)
-[ ${#failed[@]} -eq 0 ]
+for wine in "${wines[@]}"; do
+    stage "win32: tests under Wine $wine"
+    ctest --preset "win32-wine$wine" || failed+=("wine$wine-tests")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "test: FAILED: ${failed[*]}" >&2
+    exit 1
+fi

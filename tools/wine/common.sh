@@ -7,18 +7,43 @@
 
 VELMORA_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 VELMORA_BUILD_DIR="${VELMORA_BUILD_DIR:-$VELMORA_REPO/build/win32}"
-WINE_DIR="$VELMORA_BUILD_DIR/wine"
+
+say() { echo "${0##*/}: $*" >&2; }
+
+# The Wine that runs the tests: 8 is this Debian 12 machine's own; 10 is Debian 13's, in the
+# root that tools/setup-wine10.sh makes, and every Wine or X program of it (wine, wineboot,
+# wineserver, Xvfb) is started through tools/wine/in-root.sh. Each Wine has its own template
+# prefix and runs under the build tree; its files are under WINE_FILES.
+VELMORA_WINE="${VELMORA_WINE:-8}"
+case "$VELMORA_WINE" in
+8)
+    WINE_DIR="$VELMORA_BUILD_DIR/wine"
+    WINE_FILES=""
+    IN_WINE=()
+    ;;
+10)
+    WINE_DIR="$VELMORA_BUILD_DIR/wine10"
+    WINE_FILES="${VELMORA_CACHE:-${HOME:-/root}/.cache/velmora}/trixie-root"
+    IN_WINE=(bash "$VELMORA_REPO/tools/wine/in-root.sh")
+    ;;
+*)
+    say "VELMORA_WINE is 8 or 10, not '$VELMORA_WINE'"
+    exit 2
+    ;;
+esac
+export VELMORA_WINE
 TEMPLATE="$WINE_DIR/template"
 
 # Bump when the recipe below changes, so that old template prefixes are rebuilt.
-TEMPLATE_RECIPE=3
+TEMPLATE_RECIPE=4
 SCREEN_SIZE=1024x768
 
 XVFB_PID=""
 XVFB_LOG=/dev/null
 OWNED_PREFIX=""
 
-say() { echo "${0##*/}: $*" >&2; }
+# `wine --version` of the Wine in use, for the template's stamp and for reports.
+wine_version() { "${IN_WINE[@]}" wine --version 2>/dev/null; }
 
 # Wine as the tests need it: 32-bit, quiet, and never asking to download Mono or Gecko.
 wine_env() {
@@ -30,7 +55,7 @@ wine_env() {
 start_xvfb() {
     local numfile deadline n=""
     numfile="$(mktemp "${TMPDIR:-/tmp}/velmora-display.XXXXXX")"
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE}x24" -nolisten tcp -noreset 3>"$numfile" >>"$XVFB_LOG" 2>&1 &
+    "${IN_WINE[@]}" Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE}x24" -nolisten tcp -noreset 3>"$numfile" >>"$XVFB_LOG" 2>&1 &
     XVFB_PID=$!
     deadline=$((SECONDS + 30))
     while [ $SECONDS -lt $deadline ] && kill -0 "$XVFB_PID" 2>/dev/null; do
@@ -63,8 +88,8 @@ stop_xvfb() {
 # services), then waits, with a bound, until its wineserver is gone.
 stop_wine() {
     [ -n "$OWNED_PREFIX" ] || return 0
-    WINEPREFIX="$OWNED_PREFIX" wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX="$OWNED_PREFIX" timeout 15 wineserver -w >/dev/null 2>&1 || true
+    WINEPREFIX="$OWNED_PREFIX" "${IN_WINE[@]}" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$OWNED_PREFIX" timeout 15 "${IN_WINE[@]}" wineserver -w >/dev/null 2>&1 || true
 }
 
 # Builds the template prefix once per build tree: wineboot, then one virtual desktop with a
@@ -72,7 +97,7 @@ stop_wine() {
 # screenshots show what a user sees. Safe to call from parallel tests: one builds, the rest wait.
 prepare_template() {
     local stamp lockfd new
-    stamp="recipe=$TEMPLATE_RECIPE $(wine --version 2>/dev/null) screen=$SCREEN_SIZE"
+    stamp="recipe=$TEMPLATE_RECIPE $(wine_version) screen=$SCREEN_SIZE"
     mkdir -p "$WINE_DIR"
     exec {lockfd}>"$WINE_DIR/template.lock"
     if ! flock -w 600 "$lockfd"; then
@@ -98,20 +123,23 @@ prepare_template() {
             # package puts them; in the prefix's Fonts folder they are found, and title bars
             # draw their buttons with Marlett as on Windows instead of the letters that stand
             # for them.
-            timeout 300 wineboot -i &&
-                cp /usr/share/wine/fonts/*.ttf "$new/drive_c/windows/Fonts/" &&
-                wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
-                wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$SCREEN_SIZE" /f
+            # From Wine 9 on, a virtual desktop has a task bar (and so a notification area) only
+            # when it is named "shell" or its Desktops key says EnableShell; Wine 8 draws one
+            # for any name, so "shell" gives the same desktop on both.
+            timeout 300 "${IN_WINE[@]}" wineboot -i &&
+                cp "$WINE_FILES"/usr/share/wine/fonts/*.ttf "$new/drive_c/windows/Fonts/" &&
+                "${IN_WINE[@]}" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f &&
+                "${IN_WINE[@]}" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$SCREEN_SIZE" /f
             rc=$?
             # The registry reaches user.reg only when the server exits.
-            WINEPREFIX="$new" timeout 60 wineserver -w || rc=1
+            WINEPREFIX="$new" timeout 60 "${IN_WINE[@]}" wineserver -w || rc=1
             [ $rc = 0 ] || stop_wine
             exit $rc
         ) >>"$WINE_DIR/template.log" 2>&1 || ok=0
         OWNED_PREFIX="$owned_before"
     fi
     [ -n "$had_display" ] || stop_xvfb
-    if [ $ok = 1 ] && grep -q '"Default"="'"$SCREEN_SIZE"'"' "$new/user.reg"; then
+    if [ $ok = 1 ] && grep -q '"shell"="'"$SCREEN_SIZE"'"' "$new/user.reg"; then
         echo "$stamp" >"$new/.velmora-template"
         mv "$new" "$TEMPLATE"
     else

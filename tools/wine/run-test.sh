@@ -8,6 +8,7 @@
 #
 # Environment:
 #   VELMORA_BUILD_DIR     the win32 build tree (default: build/win32 of this checkout)
+#   VELMORA_WINE          8 (default: this machine's Wine) or 10 (the Debian 13 root's)
 #   VELMORA_TEST_NAME     names the screenshot folder (default: the program's base name)
 #   VELMORA_TIMEOUT       seconds the program may run (default: 120)
 #   VELMORA_KEEP_PREFIX   1 keeps the test's prefix under <build>/wine/runs/ for a post-mortem
@@ -73,7 +74,7 @@ export VELMORA_SCREENSHOT_DIR="$shots"
 
 start_xvfb || exit 1
 
-wine "$exe" "$@" </dev/null &
+"${IN_WINE[@]}" wine "$exe" "$@" </dev/null &
 APP_PID=$!
 deadline=$((SECONDS + limit))
 while kill -0 "$APP_PID" 2>/dev/null; do
