@@ -3,13 +3,24 @@
 # and the Windows benchmark against the real Velmora.exe under Wine (preset `win32-bench`, a
 # tree of its own beside build/win32), then one table of every figure beside its floor and limit.
 #
-# Usage: tools/bench.sh [runs]     runs of each Windows figure (default 21)
-# Results: build/bench/results/ (host.json, win32.tsv, table.txt)
+# Usage: tools/bench.sh [--wine=8|--wine=10] [runs]
+#   runs of each Windows figure (default 21), on this machine's Wine 8 (the default) or on
+#   Wine 10 in the Debian 13 root of tools/setup-wine10.sh. The table's first line names it.
+# Results: build/bench/results/ (host.json, win32.tsv, table.txt); results-wine10/ for Wine 10
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo" || exit 1
+wine=8
+case "${1:-}" in
+--wine=8 | --wine=10)
+    wine="${1#--wine=}"
+    shift
+    ;;
+esac
 runs="${1:-21}"
 results="$repo/build/bench/results"
+[ "$wine" = 8 ] || results="$results-wine$wine"
+export VELMORA_WINE="$wine"
 failed=()
 stage() { echo "==== $*"; }
 
@@ -27,7 +38,7 @@ else
     failed+=(host-build)
 fi
 
-stage "win32: build, and run VelmoraBench.exe under Wine ($runs runs)"
+stage "win32: build, and run VelmoraBench.exe under Wine $wine ($runs runs)"
 win="$repo/build/win32-bench"
 if cmake --preset win32-bench >/dev/null && cmake --build --preset win32-bench --target velmora_win_bench; then
     # The harness uses the template prefix of the tree named here, and builds it on first use.
@@ -46,7 +57,9 @@ fi
 
 stage "table"
 {
-    echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(wine --version 2>/dev/null)"
+    in_root=()
+    [ "$wine" = 8 ] || in_root=(bash tools/wine/in-root.sh)
+    echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $("${in_root[@]}" wine --version 2>/dev/null)"
     python3 bench/table.py "$results/host.json" "$results/win32.tsv"
 } | tee "$results/table.txt"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -250,8 +250,8 @@ TEST_F(LockRoad, ElevenLocksFillTheTableAndTheTwelfthIsRefused) {
 
 TEST_F(LockRoad, TheTaskBarIsNoWindowToLock) {
     const HWND taskbar = FindTaskbar();
-    // Wine's task bar does not carry WS_VISIBLE, though it is drawn; what counts is that it
-    // stays as it was.
+    // Wine's task bar carries WS_VISIBLE only on a desktop named "shell" (Wine 8 drew it
+    // without on any other); what counts is that it stays as it was.
     const bool visibleBefore = IsWindowVisible(taskbar) != FALSE;
     ASSERT_TRUE(PressCtrlSpaceOn(taskbar));
     const HWND box = MessageBoxUp();

@@ -68,6 +68,13 @@ bool LooksEmpty(HWND box) {
     return ink >= 0 && ink <= ClientSize(box).cy;
 }
 
+// Whether the box shows empty once it has drawn itself. A window that is shown again may first
+// put back the picture it had when it was hidden, until its own repaint comes: Wine 10 shows
+// the prompt's old "*"s for a moment on a loaded machine, though the box was cleared before.
+bool DrawnEmpty(HWND box) {
+    return WaitUntil([&] { return LooksEmpty(box); });
+}
+
 void Shoot(HWND window, const wchar_t* name) {
     const std::wstring shot = SaveWindowScreenshot(window, name);
     EXPECT_FALSE(shot.empty()) << "could not save " << Narrow(name);
@@ -179,7 +186,7 @@ TEST_F(PasswordTest, TypedPasswordIsStoredHashedAndARestartKeepsItWithAnEmptyBox
 
     StartVelmora();
     box = FindControl(main_, ui::MainWindowLayout(), "Password");
-    EXPECT_TRUE(LooksEmpty(box)) << "the box is empty after a restart: " << Ink(box);
+    EXPECT_TRUE(DrawnEmpty(box)) << "the box is empty after a restart: " << Ink(box);
     EXPECT_TRUE(Stored() == stored) << "a restart changes nothing in the store";
 
     LockTarget();
@@ -220,7 +227,7 @@ TEST_F(PasswordTest, PromptIsTopmostAndCentredAndOnlyTheRightPasswordUnlocks) {
 
     prompt = AskToUnlock();
     ASSERT_NE(prompt, nullptr);
-    EXPECT_TRUE(LooksEmpty(FindControl(prompt, ui::PasswordFormLayout(), "Password")))
+    EXPECT_TRUE(DrawnEmpty(FindControl(prompt, ui::PasswordFormLayout(), "Password")))
         << "the next prompt starts empty";
     Answer(prompt, L"open sesame");
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }));
