@@ -478,7 +478,12 @@ TEST_F(LockRoad, AWindowThatShowsItselfWhileLockedIsHiddenAgain) {
     const HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, Password);
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(target[0]) != FALSE; }));
+    // The unlock's own show is told to Velmora as well where WinEvents reach it (Wine 10, as
+    // Windows; Wine 8 sends none). Once Velmora has handled what was queued for it, the window
+    // it has just given back is still on the screen.
+    ASSERT_TRUE(Responds(mainWindow));
+    EXPECT_TRUE(IsWindowVisible(target[0])) << "the unlocked window was hidden again";
 }
 
 // Windows ends the session: Velmora agrees at once, asks nothing, ends with the window still
