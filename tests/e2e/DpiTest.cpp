@@ -32,7 +32,21 @@ void Painted(HWND window) {
     Responds(window);
 }
 
+// This program measures and clicks Velmora's windows in the screen's own pixels. A program that
+// is not aware of DPI is given every other window's size and place scaled to 96 DPI, and its
+// clicks scaled back: on Wine 10, as on Windows, Velmora's windows at 144 DPI look two thirds
+// their size to it. Wine 8 scales nothing. (Called by name: the build's headers stop at
+// Windows 7.)
+void MeasureInScreenPixels() {
+    using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE), nullptr);
+}
+
 void CheckAtDpi(int dpi) {
+    MeasureInScreenPixels();
     // Both places Wine reads the system's DPI from; Windows keeps it in the first.
     ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels",
                                    static_cast<DWORD>(dpi)));
