@@ -1,5 +1,6 @@
 #include "support/Input.h"
 
+#include <chrono>
 #include <vector>
 
 #include "support/Wait.h"
@@ -139,21 +140,32 @@ bool DoubleClickAt(POINT screen) {
 }
 
 bool BringToForeground(HWND window) {
-    if (GetForegroundWindow() == window) {
-        return true;
-    }
     // Windows refuses the foreground to a process that is not in front; sharing the input
-    // state with the thread that is in front lifts that for the moment of the call.
-    if (!SetForegroundWindow(window)) {
-        const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-        const DWORD self = GetCurrentThreadId();
-        const bool attached = front != 0 && front != self && AttachThreadInput(self, front, TRUE);
-        SetForegroundWindow(window);
-        if (attached) {
-            AttachThreadInput(self, front, FALSE);
+    // state with the thread that is in front lifts that for the moment of the call. A window
+    // that activates itself late (one whose box was just closed, on a loaded machine) can take
+    // the foreground back after the call, so the request is made again until it holds.
+    const auto request = [window] {
+        if (GetForegroundWindow() == window) {
+            return;
         }
-    }
-    return WaitUntil([window] { return GetForegroundWindow() == window; });
+        if (!SetForegroundWindow(window)) {
+            const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+            const DWORD self = GetCurrentThreadId();
+            const bool attached = front != 0 && front != self && AttachThreadInput(self, front, TRUE);
+            SetForegroundWindow(window);
+            if (attached) {
+                AttachThreadInput(self, front, FALSE);
+            }
+        }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + DefaultBound;
+    do {
+        request();
+        if (WaitUntil([window] { return GetForegroundWindow() == window; }, std::chrono::milliseconds(500))) {
+            return true;
+        }
+    } while (std::chrono::steady_clock::now() < deadline && IsWindow(window));
+    return GetForegroundWindow() == window;
 }
 
 } // namespace velmora::e2e
