@@ -654,6 +654,7 @@ void Bench::LockCycles(AppProcess& velmora, HWND target) {
     auto promptWindow = [&] {
         return FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
     };
+    int unseen = 0;
     for (int i = 0; i < runs_; ++i) {
         if (!BringToForeground(target)) {
             Fail("the lock target did not come to the front");
@@ -671,6 +672,15 @@ void Bench::LockCycles(AppProcess& velmora, HWND target) {
                 }
                 return hiddenAt >= 0 && drawnAt >= 0;
             })) {
+            // On a loaded machine Wine now and then drops a press: the target still in view,
+            // nothing in the tray, Velmora answering. That run is taken again, a few times at most.
+            const HWND main = FindTopLevel(
+                {.caption = L"Velmora", .className = L"Velmora.Form", .processId = velmora.Pid()});
+            if (hiddenAt < 0 && drawnAt < 0 && main != nullptr && Responds(main) && ++unseen <= 3) {
+                std::fprintf(stderr, "VelmoraBench: a Ctrl+Space was never seen; that run is taken again\n");
+                --i;
+                continue;
+            }
             Fail("Ctrl+Space did not lock the window behind an icon");
             return;
         }

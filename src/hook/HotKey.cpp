@@ -93,11 +93,17 @@ std::string KeyToText(unsigned vk) {
     if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
         return std::string(1, static_cast<char>(vk));
     }
+    // Appended rather than "Num" + std::to_string(...): GCC 12 at -O3 warns falsely about that
+    // form (-Wrestrict), and warnings are errors.
     if (vk >= 0x60 && vk <= 0x69) {
-        return "Num" + std::to_string(vk - 0x60);
+        std::string text = "Num";
+        text.append(std::to_string(vk - 0x60));
+        return text;
     }
     if (vk >= 0x70 && vk <= 0x87) {
-        return "F" + std::to_string(vk - 0x70 + 1);
+        std::string text = "F";
+        text.append(std::to_string(vk - 0x70 + 1));
+        return text;
     }
     for (std::size_t i = 0; i < FirstKeyAlias; ++i) {
         if (KeyNames[i].code == vk) {
