@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "access/PhcString.h"
-#include "core/AccessGate.h"
+#include "app/Program.h"
 #include "core/Form1.h"
-#include "core/Program.h"
 #include "platform/WinConst.h"
 #include "sim/SimDesktop.h"
 

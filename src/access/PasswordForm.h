@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/AccessGate.h"
+#include "access/AccessGate.h"
 #include "platform/Forms.h"
 
 namespace velmora {

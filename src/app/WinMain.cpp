@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include "app/CommandLine.h"
+#include "app/Program.h"
 #include "app/SingleInstance.h"
-#include "core/Program.h"
 #include "platform/win32/RegistrySettingsStore.h"
 #include "platform/win32/Win32FormsRuntime.h"
 #include "platform/win32/Win32Shell.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "access/AccessGate.h"
 #include "access/LockPassword.h"
-#include "core/AccessGate.h"
-#include "core/Program.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
+#include "platform/Platform.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"
 #include "shell/modSetAlphaIcon.h"

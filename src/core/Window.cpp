@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/AccessGate.h"
+#include "access/AccessGate.h"
 #include "core/LockRecord.h"
 #include "platform/System.h"
 #include "platform/WinConst.h"

@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/Program.h"
 #include "platform/Forms.h"
 #include "platform/NotifyIconData.h"
+#include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "platform/System.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/AccessGate.h"
+#include "access/AccessGate.h"
+#include "app/Program.h"
 #include "core/Form1.h"
-#include "core/Program.h"
 #include "hook/ModMain.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"

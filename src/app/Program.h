@@ -3,22 +3,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Forms.h"
-#include "platform/Shell.h"
-#include "platform/System.h"
-#include "platform/VersionInfo.h"
-#include "platform/WindowManager.h"
+#include "platform/Handles.h"
+#include "platform/Platform.h"
 
 namespace velmora {
-
-// Everything the program asks of the platform, handed to each part by reference.
-struct Platform {
-    WindowManager& wm;
-    Shell& shell;
-    VersionInfo& version;
-    System& system;
-    FormsRuntime& forms;
-};
 
 class AccessGate;
 class Form1;

@@ -1,4 +1,4 @@
-#include "core/Program.h"
+#include "app/Program.h"
 
 #include "access/LockPassword.h"
 #include "access/PasswordForm.h"
