@@ -19,11 +19,4 @@ public:
     virtual void AccessDone() {}
 };
 
-// The gate of a program that cannot ask: nothing is ever shown again.
-class ClosedGate final : public AccessGate {
-public:
-    using AccessGate::VerifyAccess;
-    bool VerifyAccess(std::u16string_view) override { return false; }
-};
-
 } // namespace velmora

@@ -57,9 +57,6 @@ void Program::Start(bool inTray) {
 Form1& Program::MainForm() {
     return parts_->form1;
 }
-ModBalloon& Program::Balloon() {
-    return parts_->balloon;
-}
 ModMain& Program::Hook() {
     return parts_->modMain;
 }

@@ -11,7 +11,6 @@ namespace velmora {
 class AccessGate;
 class Form1;
 class LockPassword;
-class ModBalloon;
 class ModMain;
 class PasswordForm;
 class modSetAlphaIcon;
@@ -33,7 +32,6 @@ public:
     void Start(bool inTray = false);
 
     Form1& MainForm();
-    ModBalloon& Balloon();
     ModMain& Hook();
     PasswordForm& Prompt();
     LockPassword& Password();

@@ -100,8 +100,6 @@ public:
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();
 
-    bool ShuttingDown() const { return shuttingDown_; }
-
 private:
     class Events;
 

@@ -9,8 +9,6 @@ namespace velmora::win {
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
 
-inline constexpr std::uint32_t WM_DESTROY = 0x0002;
-inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011;
 inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
 inline constexpr std::uint32_t WM_GETICON = 0x007F;

@@ -27,7 +27,6 @@ public:
     // False when the window did not answer in time (or is hung); *result is then untouched.
     virtual bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
                                      std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) = 0;
-    virtual bool PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) = 0;
     virtual std::uint32_t GetClassLongA(Hwnd hwnd, int index) = 0;
     virtual int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) = 0;
     virtual std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) = 0;

@@ -195,14 +195,6 @@ std::int32_t SimDesktop::Dispatch(Hwnd hwnd, std::uint32_t msg, std::uint32_t wP
     return CallProc(w->proc, hwnd, msg, wParam, lParam);
 }
 
-void SimDesktop::DeliverPosted() {
-    while (!posted.empty()) {
-        ReceivedMessage m = posted.front();
-        posted.pop_front();
-        Dispatch(m.hwnd, m.msg, m.wParam, m.lParam);
-    }
-}
-
 std::vector<SimForm*> SimDesktop::LiveForms() const {
     std::vector<SimForm*> out;
     for (const auto& [hwnd, f] : forms_) {
@@ -502,14 +494,6 @@ bool SimWindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::ui
     if (result != nullptr) {
         *result = static_cast<std::uint32_t>(r);
     }
-    return true;
-}
-
-bool SimWindowManager::PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
-    if (d_.Find(hwnd) == nullptr) {
-        return false;
-    }
-    d_.posted.push_back({hwnd, msg, wParam, lParam});
     return true;
 }
 

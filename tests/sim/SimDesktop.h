@@ -156,7 +156,6 @@ public:
                               std::int32_t lParam) override;
     bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
                              std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) override;
-    bool PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) override;
     std::uint32_t GetClassLongA(Hwnd hwnd, int index) override;
     int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) override;
     std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) override;
@@ -376,10 +375,6 @@ public:
     void Unhang(Hwnd hwnd);
     std::deque<PendingShow> pendingShows;
     std::vector<SendTimeoutCall> sendTimeoutCalls;
-
-    // Posted messages not yet delivered, in order.
-    std::deque<ReceivedMessage> posted;
-    void DeliverPosted();
 
     // Timers: (window, id) -> interval. FireTimer delivers one WM_TIMER as the message loop
     // would; false when no such timer runs.

@@ -89,11 +89,6 @@ bool Win32WindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::
     return true;
 }
 
-bool Win32WindowManager::PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                      std::int32_t lParam) {
-    return ::PostMessageA(ToHwnd(hwnd), msg, wParam, lParam) != FALSE;
-}
-
 std::uint32_t Win32WindowManager::GetClassLongA(Hwnd hwnd, int index) {
     return static_cast<std::uint32_t>(::GetClassLongA(ToHwnd(hwnd), index));
 }

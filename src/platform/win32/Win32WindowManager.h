@@ -17,7 +17,6 @@ public:
                               std::int32_t lParam) override;
     bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
                              std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) override;
-    bool PostMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) override;
     std::uint32_t GetClassLongA(Hwnd hwnd, int index) override;
     int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) override;
     std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) override;
