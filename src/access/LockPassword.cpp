@@ -3,8 +3,9 @@
 #include <sodium.h>
 
 #include "access/PhcString.h"
-#include "access/SecretText.h"
+#include "platform/Digits.h"
 #include "platform/Forms.h"
+#include "platform/Secret.h"
 #include "platform/SettingsStore.h"
 #include "ui/Layout.h"
 
@@ -30,15 +31,7 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 bool IsThreeDigits(std::string_view s) {
-    if (s.size() != 3) {
-        return false;
-    }
-    for (char c : s) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return s.size() == 3 && IsDecimal(s);
 }
 
 // A hashed value we cannot compute matches nothing; only a new password overwrites it.
@@ -112,7 +105,7 @@ bool LockPassword::SaveLockPassword(std::string_view text) {
         return false;
     }
     const bool written = store_.SaveSetting(PasswordApp, PasswordSection, PasswordKey, hashed);
-    sodium_memzero(hashed, sizeof hashed);
+    WipeBytes(hashed, sizeof hashed);
     return written;
 }
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "access/LockPassword.h"
-#include "access/SecretText.h"
+#include "platform/Secret.h"
 #include "shell/ModBalloon.h"
 #include "shell/modSetAlphaIcon.h"
 #include "ui/Layout.h"

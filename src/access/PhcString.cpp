@@ -3,16 +3,18 @@
 #include <limits>
 #include <vector>
 
+#include "platform/Digits.h"
+
 namespace velmora::phc {
 
 namespace {
 
 bool IsLowerAlnumOrDash(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    return (c >= 'a' && c <= 'z') || IsDecimalDigit(c) || c == '-';
 }
 
 bool IsBase64Char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDecimalDigit(c) || c == '+' || c == '/';
 }
 
 // Parameter values and salts may use B64 and also '.' and '-'.
@@ -32,10 +34,6 @@ bool AllOf(std::string_view s, Pred pred) {
 
 bool IsName(std::string_view s) {
     return !s.empty() && s.size() <= 32 && AllOf(s, IsLowerAlnumOrDash);
-}
-
-bool IsDigits(std::string_view s) {
-    return !s.empty() && AllOf(s, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool IsParameterList(std::string_view s) {
@@ -79,7 +77,7 @@ int Base64Value(char c) {
     if (c >= 'a' && c <= 'z') {
         return c - 'a' + 26;
     }
-    if (c >= '0' && c <= '9') {
+    if (IsDecimalDigit(c)) {
         return c - '0' + 52;
     }
     return c == '+' ? 62 : 63;
@@ -88,7 +86,7 @@ int Base64Value(char c) {
 // Takes a canonical decimal off the front of s: no sign, no leading zero, fits 32 bits.
 std::optional<std::uint32_t> TakeDecimal(std::string_view& s) {
     std::size_t n = 0;
-    while (n < s.size() && s[n] >= '0' && s[n] <= '9') {
+    while (n < s.size() && IsDecimalDigit(s[n])) {
         ++n;
     }
     if (n == 0 || n > 10 || (n > 1 && s[0] == '0')) {
@@ -125,7 +123,7 @@ bool IsComplete(std::string_view text) {
         return false;
     }
     if (i < fields.size() && fields[i].substr(0, 2) == "v=") {
-        if (!IsDigits(fields[i].substr(2))) {
+        if (!IsDecimal(fields[i].substr(2))) {
             return false;
         }
         ++i;

@@ -5,6 +5,7 @@
 
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
+#include "core/HandleText.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -64,19 +65,6 @@ std::u16string AllLockedSubject(std::size_t count) {
     return subject;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
     char buffer[64] = {};
     const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
@@ -84,38 +72,6 @@ bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
 }
 
 } // namespace
-
-std::string HandleToText(Hwnd hwnd) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), Digits[hwnd & 0xF]);
-        hwnd >>= 4;
-    } while (hwnd != 0);
-    return text;
-}
-
-std::optional<std::int32_t> TextToHandle(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    int significant = 0;
-    for (const char c : text) {
-        const int digit = HexDigit(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        if (significant > 0 || digit != 0) {
-            // A ninth digit overflows a Long.
-            if (++significant > 8) {
-                return std::nullopt;
-            }
-        }
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return static_cast<std::int32_t>(value);
-}
 
 // The forms runtime raises the load event from inside LoadForm, before it has handed back the
 // Form that the start-up steps work on; Load runs Form_Load itself once it holds it.

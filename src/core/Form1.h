@@ -23,13 +23,6 @@ class ModMain;
 class modSetAlphaIcon;
 struct Platform;
 
-// A window handle as Text1 carries it: upper-case hexadecimal digits, no prefix, no leading
-// zeros, "0" for 0.
-std::string HandleToText(Hwnd hwnd);
-// Reads Text1 back as "&H" & text evaluates it: the same 32 bits, a top-bit value as a negative
-// Long. Nothing for text that is no hexadecimal number of at most eight digits.
-std::optional<std::int32_t> TextToHandle(std::string_view text);
-
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
 class Form1 {
 public:

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/HandleText.h"
+#include "platform/Digits.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowManager.h"
 
@@ -25,24 +27,6 @@ std::optional<T> Number(std::string_view text, int base, std::size_t maxDigits) 
     return value;
 }
 
-bool UpperHex(std::string_view text) {
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Decimal(std::string_view text) {
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd) {
@@ -55,16 +39,9 @@ LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd) {
 }
 
 std::string LockRecord::Format(const LockedWindow& window) {
-    char handle[16] = {};
     char process[16] = {};
-    const auto h = std::to_chars(handle, handle + sizeof handle, window.hwnd, 16);
     const auto p = std::to_chars(process, process + sizeof process, window.processId, 10);
-    std::string text(handle, h.ptr);
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'f') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    std::string text = HandleToText(window.hwnd);
     text += ' ';
     text.append(process, p.ptr);
     text += ' ';
@@ -75,7 +52,7 @@ std::string LockRecord::Format(const LockedWindow& window) {
 std::optional<LockedWindow> LockRecord::Parse(std::string_view key, std::string_view value,
                                               std::int32_t slotCount) {
     // The key is the slot's number as Format's caller wrote it: no sign, no leading zero.
-    if (!Decimal(key) || (key.size() > 1 && key.front() == '0')) {
+    if (!IsDecimal(key) || (key.size() > 1 && key.front() == '0')) {
         return std::nullopt;
     }
     const auto slot = Number<std::int32_t>(key, 10, 2);
@@ -93,16 +70,17 @@ std::optional<LockedWindow> LockRecord::Parse(std::string_view key, std::string_
     const std::string_view handleText = value.substr(0, first);
     const std::string_view processText = value.substr(first + 1, second - first - 1);
     const std::string_view className = value.substr(second + 1);
-    if (!UpperHex(handleText) || !Decimal(processText) || className.empty() ||
+    // Upper case and at most eight digits, as HandleToText writes them.
+    if (!IsUpperHex(handleText) || handleText.size() > 8 || !IsDecimal(processText) || className.empty() ||
         className.size() > MaxClassName) {
         return std::nullopt;
     }
-    const auto hwnd = Number<std::uint32_t>(handleText, 16, 8);
+    const std::optional<std::int32_t> hwnd = TextToHandle(handleText);
     const auto processId = Number<std::uint32_t>(processText, 10, 10);
     if (!hwnd || *hwnd == 0 || !processId || *processId == 0) {
         return std::nullopt;
     }
-    return LockedWindow{*slot, *hwnd, *processId, std::string(className)};
+    return LockedWindow{*slot, static_cast<Hwnd>(*hwnd), *processId, std::string(className)};
 }
 
 bool LockRecord::Save(const LockedWindow& window) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/Digits.h"
 #include "platform/SettingsStore.h"
 
 namespace velmora {
@@ -111,16 +112,7 @@ std::string KeyToText(unsigned vk) {
         }
     }
     // A key of some keyboard that has no common name: its code, which reads back the same.
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    return std::string("0x") + Digits[(vk >> 4) & 0xF] + Digits[vk & 0xF];
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+    return std::string("0x") + UpperHexDigits[(vk >> 4) & 0xF] + UpperHexDigits[vk & 0xF];
 }
 
 // A decimal number of one or two digits, as in "F12" or "Num7".
@@ -130,7 +122,7 @@ std::optional<unsigned> SmallNumber(std::string_view s) {
     }
     unsigned n = 0;
     for (const char c : s) {
-        if (c < '0' || c > '9') {
+        if (!IsDecimalDigit(c)) {
             return std::nullopt;
         }
         n = n * 10 + static_cast<unsigned>(c - '0');
@@ -161,8 +153,8 @@ std::optional<unsigned> TextToKey(std::string_view text) {
         }
     }
     if (text.size() == 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const int high = HexDigit(text[2]);
-        const int low = HexDigit(text[3]);
+        const int high = HexDigitValue(text[2]);
+        const int low = HexDigitValue(text[3]);
         if (high >= 0 && low >= 0 && (high | low) != 0) {
             return static_cast<unsigned>(high * 16 + low);
         }

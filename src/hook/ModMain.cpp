@@ -1,6 +1,7 @@
 #include "hook/ModMain.h"
 
 #include "core/Form1.h"
+#include "core/HandleText.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
 #include "shell/ModBalloon.h"

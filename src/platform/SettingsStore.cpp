@@ -1,13 +1,11 @@
 #include "platform/SettingsStore.h"
 
-#include <sodium.h>
+#include "platform/Secret.h"
 
 namespace velmora {
 
 SettingRead::~SettingRead() {
-    if (!text.empty()) {
-        sodium_memzero(text.data(), text.size());
-    }
+    WipeSecret(text);
 }
 
 } // namespace velmora

@@ -56,7 +56,7 @@ SettingRead ReadString(HKEY root, std::string_view app, std::string_view section
             return {SettingRead::State::Unreadable};
         }
         // One spare character: REG_SZ data is not guaranteed to carry its terminator.
-        Wipe(data.value);
+        WipeSecret(data.value);
         data.value.resize(bytes / sizeof(wchar_t) + 1);
         DWORD got = bytes;
         status = ::RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type,

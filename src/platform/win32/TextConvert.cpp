@@ -7,7 +7,7 @@
 namespace velmora::win32 {
 
 bool Utf8ToWide(std::string_view in, std::wstring& out) {
-    Wipe(out);
+    WipeSecret(out);
     if (in.empty()) {
         return true;
     }
@@ -22,14 +22,14 @@ bool Utf8ToWide(std::string_view in, std::wstring& out) {
     out.resize(static_cast<std::size_t>(needed));
     if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, in.data(), length, out.data(), needed) !=
         needed) {
-        Wipe(out);
+        WipeSecret(out);
         return false;
     }
     return true;
 }
 
 bool WideToUtf8(std::wstring_view in, std::string& out) {
-    Wipe(out);
+    WipeSecret(out);
     if (in.empty()) {
         return true;
     }
@@ -45,22 +45,10 @@ bool WideToUtf8(std::wstring_view in, std::string& out) {
     out.resize(static_cast<std::size_t>(needed));
     if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, in.data(), length, out.data(), needed, nullptr,
                               nullptr) != needed) {
-        Wipe(out);
+        WipeSecret(out);
         return false;
     }
     return true;
-}
-
-void Wipe(std::string& s) {
-    s.resize(s.capacity());
-    ::SecureZeroMemory(s.data(), s.size());
-    s.clear();
-}
-
-void Wipe(std::wstring& s) {
-    s.resize(s.capacity());
-    ::SecureZeroMemory(s.data(), s.size() * sizeof(wchar_t));
-    s.clear();
 }
 
 } // namespace velmora::win32
