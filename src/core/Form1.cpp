@@ -238,10 +238,9 @@ void Form1::LockMainWindow() {
     mainWaitsForSlot_ = false;
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     slot.hwnd = self;
-    slot.ProcessId = platform_.system.GetCurrentProcessId();
     char className[64] = {};
     platform_.wm.GetClassNameA(self, className, static_cast<int>(sizeof className));
-    slot.ClassName = className;
+    slot.Identity = LockedWindow{slot.Id, self, platform_.system.GetCurrentProcessId(), className};
     slot.HoldHidden();
     UpdateIconRetry();
     FindFreeSlot();
@@ -333,8 +332,7 @@ bool Form1::RecoverLocks() {
             continue;
         }
         slot.hwnd = entry.hwnd;
-        slot.ProcessId = entry.processId;
-        slot.ClassName = entry.className;
+        slot.Identity = entry;
         // At sign-in the shell may not be there yet: the window stays hidden all the same, and
         // its icon is asked for again until the shell takes it.
         slot.HoldHidden();
@@ -419,8 +417,7 @@ void Form1::Command1_Click() {
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
-    const std::uint32_t previousProcess = slot.ProcessId;
-    const std::string previousClass = slot.ClassName;
+    const LockedWindow previousIdentity = slot.Identity;
     const LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
     // Recorded before the hide: the icon request lets other messages in while it waits, the end
     // of the session among them, and a Velmora ended there must still know the window at its
@@ -435,8 +432,7 @@ void Form1::Command1_Click() {
         // The shell would not take its icon, or the window manager would not hide it: nothing
         // is claimed, the slot is as it was, and the window is still in view.
         slot.hwnd = previous;
-        slot.ProcessId = previousProcess;
-        slot.ClassName = previousClass;
+        slot.Identity = previousIdentity;
         record_.Erase(slot.Id);
         if (slot.LastLockFailure == Window::LockFailure::NoIcon) {
             platform_.forms.MsgBox(NoIcon, win::MB_ICONWARNING | win::MB_OK);

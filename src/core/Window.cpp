@@ -46,17 +46,11 @@ bool Window::Hide() {
 }
 
 bool Window::StillTheSame() {
-    if (ProcessId == 0 || !wm_.IsWindow(hwnd)) {
+    if (Identity.processId == 0 || !wm_.IsWindow(hwnd)) {
         return false;
     }
     const LockedWindow now = IdentifyWindow(wm_, Id, hwnd);
-    return now.processId == ProcessId && now.className == ClassName;
-}
-
-void Window::NoteIdentity() {
-    const LockedWindow now = IdentifyWindow(wm_, Id, hwnd);
-    ProcessId = now.processId;
-    ClassName = now.className;
+    return now.processId == Identity.processId && now.className == Identity.className;
 }
 
 void Window::ConfirmShown() {
@@ -88,8 +82,8 @@ void Window::Show(bool bShow) {
     }
     // Asked now, before the window goes: a window that is already gone has no process to note,
     // and an identity of nothing must match no later window that gets the handle.
-    NoteIdentity();
-    if (ProcessId == 0) {
+    Identity = IdentifyWindow(wm_, Id, hwnd);
+    if (Identity.processId == 0) {
         LastLockFailure = LockFailure::Gone;
         return;
     }

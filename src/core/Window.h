@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/LockRecord.h"
 #include "platform/Handles.h"
 
 namespace velmora {
@@ -23,10 +24,9 @@ public:
     Hwnd hwnd = 0;
     bool Hiding = false;
     // Who the window belonged to when it was locked, to know it again: a handle is reused once
-    // its window is gone. Nothing noted (the window died before it could be asked) matches no
-    // window at all.
-    std::uint32_t ProcessId = 0;
-    std::string ClassName;
+    // its window is gone. Nothing noted (processId 0: the window died before it could be asked)
+    // matches no window at all.
+    LockedWindow Identity;
     // Whether the shell holds the slot's icon. Only a lock Velmora takes back at its start, or
     // its own window's, can be hiding without one, until the shell is there to take it.
     bool IconShown = false;
@@ -72,7 +72,6 @@ private:
     bool AddToTray();
     TrayEntry Entry();
     Hicon GetWindowIcon();
-    void NoteIdentity();
     // Waits, with the same bound as the hide, until another thread's window is visible again,
     // so that whatever comes next (the next prompt at close) comes after it and keeps the keyboard.
     void ConfirmShown();

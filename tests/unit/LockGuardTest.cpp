@@ -238,8 +238,7 @@ TEST_F(LockGuard, AWindowThatIsGoneBeforeItCanBeAskedIsNotLockedAndItsSlotMatche
     stranger.visible = false;
     slot.hwnd = stranger.hwnd;
     slot.Hiding = true;
-    slot.ProcessId = 0;
-    slot.ClassName.clear();
+    slot.Identity = {};
     EXPECT_FALSE(slot.StillTheSame());
     form1().Form1_Mouse(1, 3, 0, 0);
     EXPECT_FALSE(slot.Hiding);
