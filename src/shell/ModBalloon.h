@@ -7,6 +7,7 @@
 
 #include "platform/Handles.h"
 #include "platform/NotifyIconData.h"
+#include "platform/SharedNumbers.h"
 #include "platform/WinConst.h"
 
 namespace velmora {
@@ -30,10 +31,6 @@ inline constexpr std::size_t MaxTipLength = 127;
 // (NIN_SELECT | NINF_KEY), and the select that follows a click or comes from some shells' keys.
 inline constexpr std::uint32_t NIN_SELECT = 0x0400;
 inline constexpr std::uint32_t NIN_KEYSELECT = 0x0401;
-
-// The icons' callbacks come to the main window under a message number of their own, so that
-// the main window's own mouse moves are never taken for them.
-inline constexpr std::uint32_t TrayCallbackMessage = win::WM_APP + 0x200;
 
 // Notification-area icons, one per locked window, and the topmost band.
 class ModBalloon {

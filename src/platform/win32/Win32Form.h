@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/Forms.h"
+#include "platform/SharedNumbers.h"
 #include "platform/win32/UniqueHandle.h"
 
 namespace velmora::win32 {
@@ -14,8 +15,7 @@ namespace velmora::win32 {
 class Win32FormsRuntime;
 
 inline constexpr char FormClassName[] = "Velmora.Form";
-// Control n of a layout has the dialog control identifier FirstControlId + n.
-inline constexpr int FirstControlId = 1000;
+using velmora::FirstControlId;
 
 // One window built from a layout.
 class Win32Form final : public Form {

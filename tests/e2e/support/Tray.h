@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SharedNumbers.h"
+
 namespace velmora::e2e {
 
 // The notification area as Wine's virtual desktop draws it: inside the task bar window
@@ -14,9 +16,9 @@ namespace velmora::e2e {
 // found by the place it takes in that row.
 inline constexpr int TrayIconPitch = 20;
 
-// Velmora's icons call back with this message (shell/ModBalloon.h, which cannot sit beside
-// <windows.h>): a number of the program's own, not WM_MOUSEMOVE; wParam is the slot.
-inline constexpr UINT IconCallbackMessage = WM_APP + 0x200;
+// Velmora's icons call back with this message, a number of the program's own, not
+// WM_MOUSEMOVE; wParam is the slot.
+inline constexpr UINT IconCallbackMessage = velmora::TrayCallbackMessage;
 
 // The task bar window, or nullptr when the prefix runs without a virtual desktop.
 HWND FindTaskbar();

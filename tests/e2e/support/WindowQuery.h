@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SharedNumbers.h"
+
 namespace velmora::e2e {
 
 // Which top-level windows to look at; an empty or zero field matches every window.
@@ -26,10 +28,10 @@ std::vector<HWND> Descendants(HWND parent);
 // The descendant with this control identifier, or nullptr.
 HWND FindChildById(HWND parent, int controlId);
 
-// The forms runtime numbers each control 1000 plus its index in its window's layout table.
-inline constexpr int FirstControlId = 1000;
+// The forms runtime numbers each control FirstControlId plus its index in its window's layout
+// table.
 inline int ControlId(std::size_t layoutIndex) {
-    return FirstControlId + static_cast<int>(layoutIndex);
+    return velmora::FirstControlId + static_cast<int>(layoutIndex);
 }
 
 // The text of a window or control. It asks with WM_GETTEXT, which Windows carries across
