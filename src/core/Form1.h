@@ -45,6 +45,8 @@ public:
     std::int32_t FreeSlot = 0;
 
     void Command1_Click();
+    // The unlock of a tray icon's double-click: Button 1 is the left button, and Shift carries
+    // the icon's slot (its Id), not a key state; x and y are not used.
     void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y);
     void Form_Load();
     void Form_Unload();
