@@ -220,9 +220,7 @@ bool Form1::IsHotKeyDialog(Hwnd hwnd) const {
 
 void Form1::LockMainWindow() {
     const Hwnd self = form_->hWnd();
-    if (std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& slot) {
-            return slot && slot->Hiding && slot->hwnd == self;
-        })) {
+    if (HeldHidden(self)) {
         return;
     }
     form_->Hide();
@@ -238,9 +236,7 @@ void Form1::LockMainWindow() {
     mainWaitsForSlot_ = false;
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     slot.hwnd = self;
-    char className[64] = {};
-    platform_.wm.GetClassNameA(self, className, static_cast<int>(sizeof className));
-    slot.Identity = LockedWindow{slot.Id, self, platform_.system.GetCurrentProcessId(), className};
+    slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
     slot.HoldHidden();
     UpdateIconRetry();
     FindFreeSlot();
@@ -250,9 +246,12 @@ bool Form1::MainWindowLocked() const {
     if (mainWaitsForSlot_) {
         return true;
     }
-    const Hwnd self = form_ ? form_->hWnd() : 0;
+    return form_ && HeldHidden(form_->hWnd());
+}
+
+bool Form1::HeldHidden(Hwnd hwnd) const {
     return std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& slot) {
-        return slot && slot->Hiding && slot->hwnd == self;
+        return slot && slot->Hiding && slot->hwnd == hwnd;
     });
 }
 
@@ -321,9 +320,7 @@ bool Form1::RecoverLocks() {
     const std::uint32_t self = platform_.system.GetCurrentProcessId();
     for (const LockedWindow& entry : record_.Load(SlotCount)) {
         Window& slot = *Slots[static_cast<std::size_t>(entry.slot)];
-        const bool taken = std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& other) {
-            return other->Hiding && other->hwnd == entry.hwnd;
-        });
+        const bool taken = HeldHidden(entry.hwnd);
         WindowManager& wm = platform_.wm;
         const bool same = wm.IsWindow(entry.hwnd) && IdentifyWindow(wm, entry.slot, entry.hwnd) == entry;
         if (taken || !same || entry.processId == self || wm.IsWindowVisible(entry.hwnd) ||

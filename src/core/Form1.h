@@ -110,6 +110,8 @@ private:
     // Every slot that holds a window hidden, the ones the shut-down walk has released included.
     template <typename Visit>
     void ForEachHiding(Visit visit);
+    // Whether a slot holds this window hidden.
+    bool HeldHidden(Hwnd hwnd) const;
     // What the frame shows when no password change is waiting to be stored.
     std::string SettledCaption() const;
 
