@@ -23,13 +23,6 @@ constexpr std::size_t MajorVersionOffset = 10;
 // allocating it could fail on a 32-bit address space.
 constexpr std::uint32_t MaxVersionBlock = 16u * 1024 * 1024;
 
-template <class Data>
-Data ZeroedRequest() {
-    Data data;
-    std::memset(&data, 0, sizeof data);
-    return data;
-}
-
 void CopyTip(char16_t (&tip)[128], std::u16string_view title) {
     const std::size_t n = std::min(title.size(), MaxTipLength);
     std::copy_n(title.data(), n, tip);
@@ -70,6 +63,17 @@ void ModBalloon::DetectNotifyIconDataSize() {
     }
 }
 
+// Every request starts zeroed and names its icon by the main window and the slot.
+template <class Data>
+Data ModBalloon::Addressed(std::int32_t id) const {
+    Data data;
+    std::memset(&data, 0, sizeof data);
+    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
+    data.hWnd = mainWindow_;
+    data.uID = static_cast<std::uint32_t>(id);
+    return data;
+}
+
 bool ModBalloon::UnicodeTips() {
     if (NotifyIconDataSize == 0) {
         DetectNotifyIconDataSize();
@@ -78,10 +82,7 @@ bool ModBalloon::UnicodeTips() {
 }
 
 NotifyIconDataA ModBalloon::AddRequestA(const TrayEntry& entry) {
-    auto data = ZeroedRequest<NotifyIconDataA>();
-    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
-    data.hWnd = mainWindow_;
-    data.uID = static_cast<std::uint32_t>(entry.Id);
+    auto data = Addressed<NotifyIconDataA>(entry.Id);
     data.uFlags = AddFlags;
     data.uCallbackMessage = TrayCallbackMessage;
     data.hIcon = entry.hIcon;
@@ -96,10 +97,7 @@ NotifyIconDataA ModBalloon::AddRequestA(const TrayEntry& entry) {
 }
 
 NotifyIconDataW ModBalloon::AddRequestW(const TrayEntry& entry) {
-    auto data = ZeroedRequest<NotifyIconDataW>();
-    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
-    data.hWnd = mainWindow_;
-    data.uID = static_cast<std::uint32_t>(entry.Id);
+    auto data = Addressed<NotifyIconDataW>(entry.Id);
     data.uFlags = AddFlags;
     data.uCallbackMessage = TrayCallbackMessage;
     data.hIcon = entry.hIcon;
@@ -143,10 +141,7 @@ void ModBalloon::ModifyTip(const TrayEntry& entry) {
     if (!UnicodeTips()) {
         return;
     }
-    auto data = ZeroedRequest<NotifyIconDataW>();
-    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
-    data.hWnd = mainWindow_;
-    data.uID = static_cast<std::uint32_t>(entry.Id);
+    auto data = Addressed<NotifyIconDataW>(entry.Id);
     data.uFlags = win::NIF_TIP;
     CopyTip(data.szTip, entry.WideTitle);
     shell_.Shell_NotifyIconW(win::NIM_MODIFY, data);
@@ -155,17 +150,11 @@ void ModBalloon::ModifyTip(const TrayEntry& entry) {
 void ModBalloon::RemoveTrayIcon(std::int32_t id) {
     versionRefused_.erase(id);
     if (UnicodeTips()) {
-        auto data = ZeroedRequest<NotifyIconDataW>();
-        data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
-        data.hWnd = mainWindow_;
-        data.uID = static_cast<std::uint32_t>(id);
+        auto data = Addressed<NotifyIconDataW>(id);
         shell_.Shell_NotifyIconW(win::NIM_DELETE, data);
         return;
     }
-    auto data = ZeroedRequest<NotifyIconDataA>();
-    data.cbSize = static_cast<std::uint32_t>(NotifyIconDataSize);
-    data.hWnd = mainWindow_;
-    data.uID = static_cast<std::uint32_t>(id);
+    auto data = Addressed<NotifyIconDataA>(id);
     shell_.Shell_NotifyIconA(win::NIM_DELETE, data);
 }
 

@@ -62,6 +62,8 @@ public:
 
 private:
     void DetectNotifyIconDataSize();
+    template <class Data>
+    Data Addressed(std::int32_t id) const;
     NotifyIconDataA AddRequestA(const TrayEntry& entry);
     NotifyIconDataW AddRequestW(const TrayEntry& entry);
     bool Request(std::uint32_t message, const TrayEntry& entry);
