@@ -94,23 +94,8 @@ protected:
         });
     }
 
-    // Under a CPU hog Wine 8 drops a key press now and then. A press is made again only while
-    // nothing of it can have arrived: the state it would bring about is still missing once
-    // Velmora has answered a message sent behind it.
     bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, const char* what) {
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            if (!press()) {
-                return false;
-            }
-            if (WaitUntil(done, 15s)) {
-                return true;
-            }
-            if (!Responds(mainWindow, 10000) || WaitUntil(done, 2s)) {
-                return done();
-            }
-            std::fprintf(stderr, "note: press %d of %s was never seen; pressing again\n", attempt, what);
-        }
-        return false;
+        return velmora::e2e::PressUntil(press, done, mainWindow, what);
     }
 
     // Presses a combination into the dialog's hotkey control and waits until it shows it.

@@ -88,24 +88,9 @@ protected:
     // only once nothing of the first can still be on its way: Velmora has answered a message
     // sent behind it, and the window is neither hidden nor in the record.
     bool LockWithCtrlSpace(HWND window) {
-        for (int press = 1; press <= 3; ++press) {
-            if (!PressCtrlSpaceOn(window)) {
-                return false;
-            }
-            const auto hidden = [&] { return !IsWindowVisible(window); };
-            if (WaitUntil(hidden, 15s)) {
-                return true;
-            }
-            if (!Responds(mainWindow, 10000) || WaitUntil(hidden, 2s)) {
-                return !IsWindowVisible(window);
-            }
-            if (InRecord(window)) {
-                return WaitUntil(hidden, 30s);
-            }
-            std::fprintf(stderr, "note: press %d of Ctrl+Space on %s was never seen; pressing again\n", press,
-                         Narrow(WindowText(window)).c_str());
-        }
-        return false;
+        return PressUntil([&] { return PressCtrlSpaceOn(window); }, [&] { return !IsWindowVisible(window); },
+                          mainWindow, "Ctrl+Space on " + Narrow(WindowText(window)),
+                          [&] { return InRecord(window); });
     }
 
     static bool InRecord(HWND window) {

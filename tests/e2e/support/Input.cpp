@@ -1,9 +1,12 @@
 #include "support/Input.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "support/Wait.h"
+#include "support/WindowQuery.h"
 
 namespace velmora::e2e {
 
@@ -166,6 +169,28 @@ bool BringToForeground(HWND window) {
         }
     } while (std::chrono::steady_clock::now() < deadline && IsWindow(window));
     return GetForegroundWindow() == window;
+}
+
+bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, HWND answering,
+                std::string_view what, const std::function<bool()>& taken) {
+    using namespace std::chrono_literals;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (!press()) {
+            return false;
+        }
+        if (WaitUntil(done, 15s)) {
+            return true;
+        }
+        if (!Responds(answering, 10000) || WaitUntil(done, 2s)) {
+            return done();
+        }
+        if (taken && taken()) {
+            return WaitUntil(done, 30s);
+        }
+        std::fprintf(stderr, "note: press %d of %s was never seen; pressing again\n", attempt,
+                     std::string(what).c_str());
+    }
+    return false;
 }
 
 } // namespace velmora::e2e

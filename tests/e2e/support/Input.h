@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -30,5 +31,12 @@ bool DoubleClickAt(POINT screen);
 
 // Brings the window to the foreground and waits, with a bound, until it is there.
 bool BringToForeground(HWND window);
+
+// Under a CPU hog Wine 8 drops a key press now and then. press() is made again, three times at
+// most, only while nothing of it can have arrived: done() still does not hold once `answering`
+// has answered a message sent behind it, and taken() (when given) says the program has not begun
+// on it either. A press that was taken up gets a longer wait instead. `what` names it in the note.
+bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, HWND answering,
+                std::string_view what, const std::function<bool()>& taken = {});
 
 } // namespace velmora::e2e
