@@ -72,20 +72,9 @@ protected:
         return WindowText(FindControl(mainWindow, Main(), name));
     }
 
-    HWND MessageBoxUp() {
-        return WaitFor([&] {
-            return FindTopLevel({.caption = L"Velmora",
-                                 .className = L"#32770",
-                                 .processId = velmora.Pid(),
-                                 .visibleOnly = true});
-        });
-    }
+    HWND MessageBoxUp() { return velmora.WaitForMessageBox(L"Velmora"); }
 
-    void Dismiss(HWND box) {
-        ASSERT_TRUE(BringToForeground(box));
-        ASSERT_TRUE(PressEnter());
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
-    }
+    void Dismiss(HWND box) { ASSERT_TRUE(DismissWithEnter(box)); }
 
     HWND DialogUp() {
         return WaitFor([&] {

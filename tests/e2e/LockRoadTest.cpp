@@ -104,22 +104,11 @@ protected:
         return false;
     }
 
-    HWND MessageBoxUp() {
-        return WaitFor([&] {
-            return FindTopLevel({.caption = L"Velmora",
-                                 .className = L"#32770",
-                                 .processId = velmora.Pid(),
-                                 .visibleOnly = true});
-        });
-    }
+    HWND MessageBoxUp() { return velmora.WaitForMessageBox(L"Velmora"); }
 
     static std::wstring MessageText(HWND box) { return WindowText(FindChildById(box, MessageBoxTextId)); }
 
-    void Dismiss(HWND box) {
-        ASSERT_TRUE(BringToForeground(box));
-        ASSERT_TRUE(PressEnter());
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
-    }
+    void Dismiss(HWND box) { ASSERT_TRUE(DismissWithEnter(box)); }
 
     HWND PromptUp() {
         return WaitFor([&] {

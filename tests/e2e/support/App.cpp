@@ -129,4 +129,13 @@ HWND AppProcess::WaitForWindow(std::wstring_view caption, std::chrono::milliseco
         [&] { return FindTopLevel({.caption = caption, .processId = Pid(), .visibleOnly = true}); }, bound);
 }
 
+HWND AppProcess::WaitForMessageBox(std::wstring_view caption, std::chrono::milliseconds bound) const {
+    return WaitFor(
+        [&] {
+            return FindTopLevel(
+                {.caption = caption, .className = L"#32770", .processId = Pid(), .visibleOnly = true});
+        },
+        bound);
+}
+
 } // namespace velmora::e2e

@@ -49,6 +49,8 @@ public:
 
     // A visible top-level window of this process with exactly this caption, once it exists.
     HWND WaitForWindow(std::wstring_view caption, std::chrono::milliseconds bound = DefaultBound) const;
+    // A visible message box (the dialog class) of this process with this caption, once it exists.
+    HWND WaitForMessageBox(std::wstring_view caption, std::chrono::milliseconds bound = DefaultBound) const;
 
     DWORD Pid() const { return info_.dwProcessId; }
     HANDLE Handle() const { return info_.hProcess; }

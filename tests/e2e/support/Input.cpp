@@ -171,6 +171,11 @@ bool BringToForeground(HWND window) {
     return GetForegroundWindow() == window;
 }
 
+bool DismissWithEnter(HWND box) {
+    return BringToForeground(box) && PressEnter() &&
+           WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+}
+
 bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, HWND answering,
                 std::string_view what, const std::function<bool()>& taken) {
     using namespace std::chrono_literals;

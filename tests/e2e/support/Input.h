@@ -32,6 +32,9 @@ bool DoubleClickAt(POINT screen);
 // Brings the window to the foreground and waits, with a bound, until it is there.
 bool BringToForeground(HWND window);
 
+// Answers a message box with Enter and waits, with a bound, until it is gone.
+bool DismissWithEnter(HWND box);
+
 // Under a CPU hog Wine 8 drops a key press now and then. press() is made again, three times at
 // most, only while nothing of it can have arrived: done() still does not hold once `answering`
 // has answered a message sent behind it, and taken() (when given) says the program has not begun
