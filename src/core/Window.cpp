@@ -29,10 +29,7 @@ bool Window::Hide() {
     // window's visible style, which the window manager answers without asking the thread.
     const bool wasVisible = wm_.IsWindowVisible(hwnd);
     if (wm_.ShowWindowAsync(hwnd, win::SW_HIDE)) {
-        const std::uint32_t start = system_.GetTickCount();
-        while (wm_.IsWindowVisible(hwnd) && system_.GetTickCount() - start < HideConfirmTimeoutMs) {
-            system_.Sleep(HideConfirmPollMs);
-        }
+        AwaitVisibility(false);
     }
     if (!wm_.IsWindowVisible(hwnd)) {
         return true;
@@ -53,9 +50,9 @@ bool Window::StillTheSame() {
     return now.processId == Identity.processId && now.className == Identity.className;
 }
 
-void Window::ConfirmShown() {
+void Window::AwaitVisibility(bool visible) {
     const std::uint32_t start = system_.GetTickCount();
-    while (!wm_.IsWindowVisible(hwnd) && wm_.IsWindow(hwnd) &&
+    while (wm_.IsWindowVisible(hwnd) != visible && wm_.IsWindow(hwnd) &&
            system_.GetTickCount() - start < HideConfirmTimeoutMs) {
         system_.Sleep(HideConfirmPollMs);
     }
@@ -126,7 +123,7 @@ void Window::ShowAgain() {
         if (OwnThread()) {
             wm_.ShowWindow(hwnd, win::SW_SHOW);
         } else if (wm_.ShowWindowAsync(hwnd, win::SW_SHOW)) {
-            ConfirmShown();
+            AwaitVisibility(true);
         }
     }
 }

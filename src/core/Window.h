@@ -72,9 +72,10 @@ private:
     bool AddToTray();
     TrayEntry Entry();
     Hicon GetWindowIcon();
-    // Waits, with the same bound as the hide, until another thread's window is visible again,
-    // so that whatever comes next (the next prompt at close) comes after it and keeps the keyboard.
-    void ConfirmShown();
+    // Waits, with the hide's bound, until another thread's window is hidden or shown as asked;
+    // after a show, so that whatever comes next (the next prompt at close) comes after it and
+    // keeps the keyboard.
+    void AwaitVisibility(bool visible);
     std::u16string ReadTitle();
     // The two halves of an unlock: the window back (if it is still the one that was locked),
     // then the slot free and its icon gone.
