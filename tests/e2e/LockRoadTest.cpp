@@ -428,7 +428,12 @@ TEST_F(LockRoad, AKilledVelmoraTakesBackItsLocksAtTheNextStart) {
     prompt = PromptUp();
     ASSERT_NE(prompt, nullptr);
     AnswerWithoutClicking(prompt, Password);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    // The prompt goes once its window is back: the picture is of the main window alone.
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) && !IsWindowVisible(prompt); }));
+    // Where the prompt stood is painted over once Velmora is back in its loop.
+    ASSERT_TRUE(Responds(mainWindow));
+    RedrawWindow(mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ASSERT_TRUE(Responds(mainWindow));
     SaveWindowScreenshot(mainWindow, L"main-window-after-unlock");
     EXPECT_EQ(WindowText(FindControl(mainWindow, velmora::ui::MainWindowLayout(), "Password")), L"");
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password"),
