@@ -56,6 +56,8 @@ def win32_rows(path):
             limit, value = float(limit), float(value)
             if rule == "ratio":
                 judge = (f"{value:.2f}x", f"<= {limit:.2f}x", value <= limit)
+            elif rule == "quotient":
+                judge = (f"{value:.2f}x", "-", True)
             elif rule == "over":
                 judge = (f"+{value:.0f} {unit}", f"<= +{limit:.0f}", value <= limit)
             elif rule == "most":

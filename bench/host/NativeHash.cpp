@@ -2,25 +2,32 @@
 // floor that the 32-bit hash under Wine is judged against. VelmoraBench.exe starts it between
 // its own hashes, so that both see the machine as it is at that moment.
 //
-//   velmora_native_hash FILE      writes the milliseconds of one store to FILE
+//   velmora_native_hash FILE [MEMORY_KIB PASSES]
+//                                 writes the milliseconds of one store to FILE; the cost is
+//                                 Velmora's stored one unless given
 #include <sodium.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "access/LockPassword.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2 || sodium_init() < 0) {
-        std::fputs("usage: velmora_native_hash FILE\n", stderr);
+    velmora::HashCost cost = velmora::StoredCost;
+    if (argc == 4) {
+        cost.memoryKiB = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+        cost.passes = std::strtoull(argv[3], nullptr, 10);
+    }
+    if ((argc != 2 && argc != 4) || cost.memoryKiB == 0 || cost.passes == 0 || sodium_init() < 0) {
+        std::fputs("usage: velmora_native_hash FILE [MEMORY_KIB PASSES]\n", stderr);
         return 2;
     }
     const char sample[] = "correct horse";
     char out[crypto_pwhash_STRBYTES];
     const auto start = std::chrono::steady_clock::now();
-    if (crypto_pwhash_str_alg(out, sample, sizeof sample - 1, velmora::StoredCost.passes,
-                              std::size_t{velmora::StoredCost.memoryKiB} * 1024,
+    if (crypto_pwhash_str_alg(out, sample, sizeof sample - 1, cost.passes, std::size_t{cost.memoryKiB} * 1024,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return 1;
     }

@@ -95,7 +95,8 @@ std::optional<double> Until(double start, const std::function<bool()>& holds, do
     }
 }
 
-enum class Rule { None, Most, Ratio, Over };
+// Quotient is a ratio shown without a limit: a figure that explains another one.
+enum class Rule { None, Most, Ratio, Over, Quotient };
 
 const char* RuleName(Rule rule) {
     switch (rule) {
@@ -105,6 +106,8 @@ const char* RuleName(Rule rule) {
         return "ratio";
     case Rule::Over:
         return "over";
+    case Rule::Quotient:
+        return "quotient";
     case Rule::None:
         break;
     }
@@ -117,7 +120,7 @@ struct Figure {
     std::string unit;
     Rule rule = Rule::None;
     double limit = 0;
-    const Figure* floor = nullptr; // for Ratio and Over
+    const Figure* floor = nullptr; // for Ratio, Quotient and Over
     std::vector<double> samples;
 };
 
@@ -146,7 +149,7 @@ std::optional<double> Judged(const Figure& f) {
         return std::nullopt;
     }
     auto judge = [&](double figure, double floor) {
-        return f.rule == Rule::Ratio ? figure / floor : figure - floor;
+        return f.rule == Rule::Over ? figure - floor : figure / floor;
     };
     if (f.samples.size() != f.floor->samples.size()) {
         return judge(Median(f.samples), Median(f.floor->samples));
@@ -355,7 +358,7 @@ private:
         std::fprintf(stderr, "VelmoraBench: %s\n", what);
         failed_ = true;
     }
-    std::optional<double> NativeHash();
+    std::optional<double> NativeHash(HashCost cost);
     bool StartOnce(const std::wstring& exe, const wchar_t* caption, Figure& start, Figure& idle);
     void Keystrokes(AppProcess& velmora, HWND mainWindow);
     void LockCycles(AppProcess& velmora, HWND target);
@@ -384,12 +387,13 @@ void Bench::ExeFile() {
     }
 }
 
-// One store at the stored cost by the x86-64 program, which writes its own time: Wine starts a
+// One store at the given cost by the x86-64 program, which writes its own time: Wine starts a
 // Linux program without a process to wait for, so its file is what tells that it is done.
-std::optional<double> Bench::NativeHash() {
+std::optional<double> Bench::NativeHash(HashCost cost) {
     const std::wstring result = WindowsPath(p_.scratch);
     DeleteFileW(result.c_str());
-    std::wstring command = L"\"" + WindowsPath(p_.nativeHash) + L"\" \"" + p_.scratch + L"\"";
+    std::wstring command = L"\"" + WindowsPath(p_.nativeHash) + L"\" \"" + p_.scratch + L"\" " +
+                           std::to_wstring(cost.memoryKiB) + L" " + std::to_wstring(cost.passes);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -415,29 +419,45 @@ std::optional<double> Bench::NativeHash() {
 
 // The hash every keystroke and every check pays for, in this 32-bit process, beside the same
 // hash in x86-64 code, which is what the libsodium of a 64-bit build would give on this machine.
+// Beside them, without a limit, the same number of blocks over memory that stays in the cache
+// (1 MiB, 38 passes): the quotient of the block code alone, without the pages the system has to
+// give the hash's memory, so the table tells which of the two a gap comes from.
 void Bench::Hash() {
-    const std::string cost =
-        "m=" + std::to_string(StoredCost.memoryKiB) + " KiB t=" + std::to_string(StoredCost.passes);
+    const auto name = [](HashCost cost) {
+        return "m=" + std::to_string(cost.memoryKiB) + " KiB t=" + std::to_string(cost.passes);
+    };
+    constexpr HashCost cached{38, 1024};
+    static_assert(cached.memoryKiB * cached.passes >= StoredCost.memoryKiB * StoredCost.passes);
     Figure& native = Add("hash_native", "Argon2id store, x86-64 libsodium on Linux", "ms");
-    Figure& hash =
-        Add("hash", "Argon2id store at " + cost + ", 32-bit under Wine", "ms", Rule::Ratio, 1.15, &native);
-    const std::size_t bytes = std::size_t{StoredCost.memoryKiB} * 1024;
+    Figure& hash = Add("hash", "Argon2id store at " + name(StoredCost) + ", 32-bit under Wine", "ms",
+                       Rule::Ratio, 1.15, &native);
+    Figure& cachedNative =
+        Add("hash_cached_native", "Argon2id in the cache, x86-64 libsodium on Linux", "ms");
+    Figure& cachedHash = Add("hash_cached", "the same blocks in the cache (" + name(cached) + "), 32-bit",
+                             "ms", Rule::Quotient, 0, &cachedNative);
     const char sample[] = "correct horse";
     char out[crypto_pwhash_STRBYTES];
+    const std::pair<HashCost, std::pair<Figure*, Figure*>> costs[] = {
+        {StoredCost, {&hash, &native}},
+        {cached, {&cachedHash, &cachedNative}},
+    };
     for (int i = 0; i < runs_; ++i) {
-        const std::optional<double> floor = NativeHash();
-        if (!floor) {
-            Fail("the x86-64 hash left no time");
-            return;
+        for (const auto& [cost, figures] : costs) {
+            const std::optional<double> floor = NativeHash(cost);
+            if (!floor) {
+                Fail("the x86-64 hash left no time");
+                return;
+            }
+            figures.second->samples.push_back(*floor);
+            const double start = NowMs();
+            if (crypto_pwhash_str_alg(out, sample, sizeof sample - 1, cost.passes,
+                                      std::size_t{cost.memoryKiB} * 1024,
+                                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
+                Fail("the hash ran out of memory");
+                return;
+            }
+            figures.first->samples.push_back(NowMs() - start);
         }
-        native.samples.push_back(*floor);
-        const double start = NowMs();
-        if (crypto_pwhash_str_alg(out, sample, sizeof sample - 1, StoredCost.passes, bytes,
-                                  crypto_pwhash_ALG_ARGON2ID13) != 0) {
-            Fail("the hash ran out of memory");
-            return;
-        }
-        hash.samples.push_back(NowMs() - start);
     }
 }
 
@@ -750,8 +770,11 @@ void Bench::Print() const {
             std::snprintf(floor, sizeof floor, "%.1f", Median(f.floor->samples));
         }
         if (const std::optional<double> j = Judged(f)) {
-            std::snprintf(judged, sizeof judged, f.rule == Rule::Ratio ? "%.2fx" : "%.0f", *j);
-            std::snprintf(limit, sizeof limit, f.rule == Rule::Ratio ? "%.2fx" : "%.0f", f.limit);
+            const bool ratio = f.rule == Rule::Ratio || f.rule == Rule::Quotient;
+            std::snprintf(judged, sizeof judged, ratio ? "%.2fx" : "%.0f", *j);
+            if (f.rule != Rule::Quotient) {
+                std::snprintf(limit, sizeof limit, ratio ? "%.2fx" : "%.0f", f.limit);
+            }
         }
         std::printf("%-62s %7.1f %-3s %7.1f .. %-8.1f %9s %8s %7s\n", f.label.c_str(), Rank(s, 0.5),
                     f.unit.c_str(), Rank(s, 0.1), Rank(s, 0.9), floor, judged, limit);
