@@ -103,33 +103,13 @@ Form& PasswordForm::Dialog() {
             closed_.push_back(std::move(dialog_));
         }
         dialog_.reset();
-        building_ = true;
-        loadedWhileBuilding_ = false;
-        try {
-            dialog_ = forms_.LoadForm(ui::PasswordFormLayout(), *this);
-        } catch (...) {
-            building_ = false;
-            throw;
-        }
-        building_ = false;
-        if (loadedWhileBuilding_) {
-            GiveIcons();
-        }
+        dialog_ = forms_.LoadForm(ui::PasswordFormLayout(), *this);
+        dialog_->Load();
     }
     return *dialog_;
 }
 
 void PasswordForm::Form_Load() {
-    // The runtime raises the load before LoadForm hands the form over, when its handle is not
-    // ours to ask yet; the icons then follow as soon as it is.
-    if (building_) {
-        loadedWhileBuilding_ = true;
-        return;
-    }
-    GiveIcons();
-}
-
-void PasswordForm::GiveIcons() {
     const Hwnd window = hWnd();
     // The task switcher shows a top-level owner's icon for the windows it owns, and a window
     // kept off the task bar is often owned by a hidden one: that owner gets the padlock first.

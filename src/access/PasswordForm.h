@@ -38,7 +38,6 @@ private:
 
     Form& Dialog();
     bool CheckTypedText();
-    void GiveIcons();
 
     FormsRuntime& forms_;
     ModBalloon& balloon_;
@@ -51,8 +50,6 @@ private:
     int showsRunning_ = 0;
     // The prompt of an access just granted is still in view, until its window is back.
     bool grantedInView_ = false;
-    bool building_ = false;
-    bool loadedWhileBuilding_ = false;
 };
 
 } // namespace velmora

@@ -73,13 +73,11 @@ bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
 
 } // namespace
 
-// The forms runtime raises the load event from inside LoadForm, before it has handed back the
-// Form that the start-up steps work on; Load runs Form_Load itself once it holds it.
 class Form1::Events final : public FormEvents {
 public:
     explicit Events(Form1& form1) : form1_(form1) {}
 
-    void Form_Load() override {}
+    void Form_Load() override { form1_.Form_Load(); }
     void Form_Unload() override { form1_.Form_Unload(); }
     void Click(std::string_view control) override {
         // The runtime's event dispatch is no place for an error to surface: the user clicked a
@@ -127,7 +125,7 @@ Form1::~Form1() = default;
 
 void Form1::Load() {
     form_ = platform_.forms.LoadForm(ui::MainWindowLayout(), *events_);
-    Form_Load();
+    form_->Load();
 }
 
 void Form1::Form_Load() {

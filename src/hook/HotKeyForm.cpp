@@ -33,9 +33,7 @@ HotKeyForm::Choice HotKeyForm::ChooseHotKey() {
     changed_ = false;
     saveFailed_ = false;
     dialog_ = forms_.LoadForm(ui::HotKeyFormLayout(), *this);
-    const Hwnd window = dialog_->hWnd();
-    icons_.SetWindowIcons(window, "ABC", true);
-    icons_.SetWindowIcons(window, "ABC", false);
+    dialog_->Load();
     dialog_->SetHotKeyRules("HotKey", HkcombNone | HkcombS, HotKeyFControlAlt);
     dialog_->SetHotKey("HotKey", ToHotKeyControl(modMain_.CurrentHotKey()));
     dialog_->ShowModal();
@@ -44,6 +42,12 @@ HotKeyForm::Choice HotKeyForm::ChooseHotKey() {
         return Choice::Unchanged;
     }
     return saveFailed_ ? Choice::ChangedNotStored : Choice::Changed;
+}
+
+void HotKeyForm::Form_Load() {
+    const Hwnd window = hWnd();
+    icons_.SetWindowIcons(window, "ABC", true);
+    icons_.SetWindowIcons(window, "ABC", false);
 }
 
 void HotKeyForm::Click(std::string_view control) {

@@ -28,6 +28,7 @@ public:
     Hwnd hWnd() const;
 
     // FormEvents
+    void Form_Load() override;
     void Click(std::string_view control) override;
     void Change(std::string_view control, ChangeOrigin origin) override;
 

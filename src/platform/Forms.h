@@ -22,7 +22,8 @@ enum class ChangeOrigin {
 class FormEvents {
 public:
     virtual ~FormEvents() = default;
-    // The window exists (hidden) and can be asked for its handle.
+    // Raised by Form::Load: the window exists (hidden), and the form is already where its
+    // caller keeps it, so the handler can reach it there.
     virtual void Form_Load() {}
     // The user closed the window through its title bar (close box, system menu, Alt+F4).
     // For the main window this is the unload; a dialog is destroyed right after it returns.
@@ -52,6 +53,9 @@ enum class ModalResult {
 class Form {
 public:
     virtual ~Form() = default;
+    // Raises the handlers' Form_Load; the caller does it once, as soon as it holds the form.
+    // Nothing on a form Windows would not build.
+    virtual void Load() = 0;
     virtual Hwnd hWnd() const = 0;
     virtual bool Destroyed() const = 0;
     virtual bool Visible() const = 0;
@@ -101,7 +105,9 @@ public:
 class FormsRuntime {
 public:
     virtual ~FormsRuntime() = default;
-    // Builds the window hidden, centred on the screen, then raises events.Form_Load().
+    // Builds the window hidden, centred on the screen. Its Form_Load waits for the caller's
+    // Load: raised from in here, it would come before the caller (or a runtime wrapped around
+    // this one) holds the form the handler works on.
     virtual std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) = 0;
     // A message box with a single OK button, the given icon style and the application title
     // "Velmora"; it runs a nested message loop until the user answers.

@@ -968,6 +968,12 @@ SimForm::~SimForm() {
     }
 }
 
+void SimForm::Load() {
+    if (!destroyed_) {
+        events_.Form_Load();
+    }
+}
+
 bool SimForm::Visible() const {
     if (destroyed_) {
         return false;
@@ -1213,9 +1219,7 @@ void SimForm::CloseByUser() {
 // SimFormsRuntime
 
 std::unique_ptr<Form> SimFormsRuntime::LoadForm(const ui::FormLayout& layout, FormEvents& events) {
-    auto form = std::make_unique<SimForm>(d_, layout, events);
-    events.Form_Load();
-    return form;
+    return std::make_unique<SimForm>(d_, layout, events);
 }
 
 int SimFormsRuntime::MsgBox(std::string_view prompt, std::uint32_t style) {

@@ -253,6 +253,7 @@ public:
     SimForm(SimDesktop& d, const ui::FormLayout& layout, FormEvents& events);
     ~SimForm() override;
 
+    void Load() override;
     Hwnd hWnd() const override { return destroyed_ ? 0 : hwnd_; }
     bool Destroyed() const override { return destroyed_; }
     bool Visible() const override;

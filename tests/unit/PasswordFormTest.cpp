@@ -23,6 +23,7 @@ constexpr HashCost TestCost{1, 8};
 class AnsiForm final : public Form {
 public:
     explicit AnsiForm(std::unique_ptr<Form> inner) : inner_(std::move(inner)) {}
+    void Load() override { inner_->Load(); }
     Hwnd hWnd() const override { return inner_->hWnd(); }
     bool Destroyed() const override { return inner_->Destroyed(); }
     bool Visible() const override { return inner_->Visible(); }

@@ -27,9 +27,8 @@ public:
 
     // Creates the window and its controls hidden; false when Windows refused.
     bool Build();
-    // Raises Form_Load; once the window and its controls exist.
-    void Load();
 
+    void Load() override;
     Hwnd hWnd() const override;
     bool Destroyed() const override;
     bool Visible() const override;

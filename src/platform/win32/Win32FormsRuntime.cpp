@@ -50,9 +50,7 @@ Win32FormsRuntime::~Win32FormsRuntime() {
 std::unique_ptr<Form> Win32FormsRuntime::LoadForm(const ui::FormLayout& layout, FormEvents& events) {
     auto form = std::make_unique<Win32Form>(*this, layout, events);
     // A form Windows would not build is handed back destroyed: every call on it is harmless.
-    if (form->Build()) {
-        form->Load();
-    } else if (form->Window() != nullptr) {
+    if (!form->Build() && form->Window() != nullptr) {
         ::DestroyWindow(form->Window());
     }
     return form;

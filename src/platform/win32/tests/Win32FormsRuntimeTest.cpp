@@ -94,7 +94,9 @@ class FormsRuntimeTest : public ::testing::Test {
 protected:
     std::unique_ptr<Form> Load(const FormLayout& layout, Recorder& events) {
         events.caption = layout.caption.data();
-        return runtime.LoadForm(layout, events);
+        auto form = runtime.LoadForm(layout, events);
+        form->Load();
+        return form;
     }
     HWND Control(const Form& form, const FormLayout& layout, std::string_view name) {
         const ControlLayout* c = layout.Find(name);
