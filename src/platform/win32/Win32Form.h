@@ -17,7 +17,10 @@ class Win32FormsRuntime;
 inline constexpr char FormClassName[] = "Velmora.Form";
 using velmora::FirstControlId;
 
-// One window built from a layout.
+// One window built from a layout. Win32Form.cpp holds its life, its window's state and its
+// controls' contents; the building (Build, the window class) is in Win32FormBuild.cpp, the modal
+// show (ShowModal, EndModal) in Win32FormModal.cpp, and the private members below are grouped
+// by the file that defines them.
 class Win32Form final : public Form {
 public:
     Win32Form(Win32FormsRuntime& runtime, const ui::FormLayout& layout, FormEvents& events);
@@ -62,28 +65,34 @@ private:
         HWND hwnd;
     };
 
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    void OnCommand(WPARAM wParam, LPARAM lParam);
-    void OnClose();
-    void OnActivate(WPARAM wParam);
-    LRESULT DefaultButtonId() const;
-    const Control* CancelButton() const;
-
     const Control* Find(std::string_view name) const;
+
+    // Win32FormBuild.cpp
     HFONT FontFor(const ui::ControlLayout& layout);
     bool CreateControl(std::size_t index, int dpiX, int dpiY);
     void ApplyTabOrder();
+
+    // Win32FormFocus.cpp
     bool CanTakeFocus(HWND control) const;
     HWND FirstTextBox() const;
+    void OnActivate(WPARAM wParam);
+
+    // Win32FormModal.cpp
     // Brings the dialog to the front and the caret into its box, where something else took them.
     void TakeKeyboard();
-
     static constexpr UINT_PTR KeepKeyboardTimerId = 0x5645;
     static constexpr UINT KeepKeyboardPollMs = 20;
     static constexpr DWORD KeepKeyboardMs = 600;
     void DisableOtherWindows();
     void EnableOtherWindows();
+
+    // Win32FormMessages.cpp
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnCommand(WPARAM wParam, LPARAM lParam);
+    void OnClose();
+    LRESULT DefaultButtonId() const;
+    const Control* CancelButton() const;
     void OnDestroyed();
 
     Win32FormsRuntime& runtime_;

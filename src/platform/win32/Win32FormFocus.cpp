@@ -1,0 +1,56 @@
+// Win32Form's keyboard focus: which control takes the caret when the form is activated, and
+// where it goes back to when the user returns. Apart because the form is no dialog, so Windows
+// keeps none of this for it, and Show, the modal show and the window procedure all rely on
+// these few rules.
+
+#include "platform/win32/Win32Form.h"
+
+namespace velmora::win32 {
+
+bool Win32Form::CanTakeFocus(HWND control) const {
+    if (control == nullptr || !::IsChild(window_.get(), control)) {
+        return false;
+    }
+    // By style, not IsWindowVisible: before the form first shows, nothing in it is visible.
+    for (HWND h = control; h != window_.get(); h = ::GetParent(h)) {
+        if ((::GetWindowLongA(h, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+HWND Win32Form::FirstTextBox() const {
+    const Control* first = nullptr;
+    for (const Control& c : controls_) {
+        const bool takesKeys =
+            c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey;
+        if (!takesKeys || !CanTakeFocus(c.hwnd)) {
+            continue;
+        }
+        if (first == nullptr || c.layout->tabIndex < first->layout->tabIndex) {
+            first = &c;
+        }
+    }
+    return first != nullptr ? first->hwnd : nullptr;
+}
+
+void Win32Form::OnActivate(WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        // Remember where the caret was, to put it back when the user returns to the window.
+        HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(window_.get(), focus)) {
+            focus_ = focus;
+        }
+        return;
+    }
+    // The first time, and whenever the remembered control has gone away or been hidden.
+    if (!CanTakeFocus(focus_)) {
+        focus_ = FirstTextBox();
+    }
+    if (focus_ != nullptr && HIWORD(wParam) == 0) {
+        ::SetFocus(focus_);
+    }
+}
+
+} // namespace velmora::win32
