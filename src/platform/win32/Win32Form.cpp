@@ -71,12 +71,7 @@ void Win32Form::Show() {
     // WM_ACTIVATE comes to put it into the box.
     HWND focus = ::GetFocus();
     if (::GetActiveWindow() == window_.get() && (focus == nullptr || focus == window_.get())) {
-        if (!CanTakeFocus(focus_)) {
-            focus_ = FirstTextBox();
-        }
-        if (focus_ != nullptr) {
-            ::SetFocus(focus_);
-        }
+        FocusControl();
     }
 }
 

@@ -75,6 +75,10 @@ private:
     // Win32FormFocus.cpp
     bool CanTakeFocus(HWND control) const;
     HWND FirstTextBox() const;
+    // The control the caret belongs in, and putting it there: where it was when the user left
+    // the window, else the first box.
+    HWND FocusTarget();
+    void FocusControl();
     void OnActivate(WPARAM wParam);
 
     // Win32FormModal.cpp

@@ -44,12 +44,23 @@ void Win32Form::OnActivate(WPARAM wParam) {
         }
         return;
     }
+    const HWND control = FocusTarget();
+    if (control != nullptr && HIWORD(wParam) == 0) {
+        ::SetFocus(control);
+    }
+}
+
+HWND Win32Form::FocusTarget() {
     // The first time, and whenever the remembered control has gone away or been hidden.
     if (!CanTakeFocus(focus_)) {
         focus_ = FirstTextBox();
     }
-    if (focus_ != nullptr && HIWORD(wParam) == 0) {
-        ::SetFocus(focus_);
+    return focus_;
+}
+
+void Win32Form::FocusControl() {
+    if (const HWND control = FocusTarget(); control != nullptr) {
+        ::SetFocus(control);
     }
 }
 

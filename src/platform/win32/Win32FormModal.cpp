@@ -111,12 +111,7 @@ void Win32Form::TakeKeyboard() {
     }
     HWND focus = ::GetFocus();
     if (::GetActiveWindow() == self && (focus == nullptr || !::IsChild(self, focus))) {
-        if (!CanTakeFocus(focus_)) {
-            focus_ = FirstTextBox();
-        }
-        if (focus_ != nullptr) {
-            ::SetFocus(focus_);
-        }
+        FocusControl();
     }
 }
 
