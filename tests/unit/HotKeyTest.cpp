@@ -335,17 +335,20 @@ TEST_F(HotKeyRoad, TheControlPutsCtrlAltToAKeyPressedAloneOrWithShift) {
     EXPECT_EQ(Held(), (Combination{{Ctrl | Alt, 'Q'}}));
 }
 
-TEST_F(HotKeyRoad, AChosenKeyEndsTheWaitForAHeldOneAndTheDialogShowsTheKeyInForce) {
+TEST_F(HotKeyRoad, AChosenKeyEndsTheWaitForAHeldOneAndTheDialogShowsTheKeyInForceAndThePadlock) {
     d.hotkeysHeldElsewhere.insert({Ctrl, 0x20});
     Start();
     std::uint16_t shown = 0;
+    std::pair<Hicon, Hicon> icons;
     d.modalScripts.push_back([&](sim::SimForm& dialog) {
         shown = dialog.GetHotKey("HotKey");
+        icons = {d.Get(dialog.hWnd()).bigIcon, d.Get(dialog.hWnd()).smallIcon};
         dialog.PressKeysIn("HotKey", Keys(FCtrl | FShift, 0x20));
         dialog.PressEnter();
     });
     ASSERT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
     EXPECT_EQ(shown, Keys(FCtrl, 0x20));
+    EXPECT_EQ(icons, (std::pair{d.iconResources[{"ABC", 32}], d.iconResources[{"ABC", 16}]}));
     EXPECT_EQ(Held(), (Combination{{Ctrl | Shift, 0x20}}));
     EXPECT_FALSE(Retrying());
     EXPECT_EQ(Frame(), Welcome);
