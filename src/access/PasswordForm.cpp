@@ -103,7 +103,7 @@ Form& PasswordForm::Dialog() {
             closed_.push_back(std::move(dialog_));
         }
         dialog_.reset();
-        dialog_ = forms_.LoadForm(ui::PasswordFormLayout(), *this);
+        dialog_ = forms_.BuildForm(ui::PasswordFormLayout(), *this);
         dialog_->Load();
     }
     return *dialog_;

@@ -124,7 +124,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
 Form1::~Form1() = default;
 
 void Form1::Load() {
-    form_ = platform_.forms.LoadForm(ui::MainWindowLayout(), *events_);
+    form_ = platform_.forms.BuildForm(ui::MainWindowLayout(), *events_);
     form_->Load();
 }
 

@@ -32,7 +32,7 @@ HotKeyForm::Choice HotKeyForm::ChooseHotKey() {
     }
     changed_ = false;
     saveFailed_ = false;
-    dialog_ = forms_.LoadForm(ui::HotKeyFormLayout(), *this);
+    dialog_ = forms_.BuildForm(ui::HotKeyFormLayout(), *this);
     dialog_->Load();
     dialog_->SetHotKeyRules("HotKey", HkcombNone | HkcombS, HotKeyFControlAlt);
     dialog_->SetHotKey("HotKey", ToHotKeyControl(modMain_.CurrentHotKey()));

@@ -108,7 +108,7 @@ public:
     // Builds the window hidden, centred on the screen. Its Form_Load waits for the caller's
     // Load: raised from in here, it would come before the caller (or a runtime wrapped around
     // this one) holds the form the handler works on.
-    virtual std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) = 0;
+    virtual std::unique_ptr<Form> BuildForm(const ui::FormLayout& layout, FormEvents& events) = 0;
     // A message box with a single OK button, the given icon style and the application title
     // "Velmora"; it runs a nested message loop until the user answers.
     virtual int MsgBox(std::string_view prompt, std::uint32_t style) = 0;

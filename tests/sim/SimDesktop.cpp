@@ -1218,7 +1218,7 @@ void SimForm::CloseByUser() {
 // ---------------------------------------------------------------------------------------------
 // SimFormsRuntime
 
-std::unique_ptr<Form> SimFormsRuntime::LoadForm(const ui::FormLayout& layout, FormEvents& events) {
+std::unique_ptr<Form> SimFormsRuntime::BuildForm(const ui::FormLayout& layout, FormEvents& events) {
     return std::make_unique<SimForm>(d_, layout, events);
 }
 

@@ -324,7 +324,7 @@ private:
 class SimFormsRuntime final : public FormsRuntime {
 public:
     explicit SimFormsRuntime(SimDesktop& d) : d_(d) {}
-    std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) override;
+    std::unique_ptr<Form> BuildForm(const ui::FormLayout& layout, FormEvents& events) override;
     int MsgBox(std::string_view prompt, std::uint32_t style) override;
     int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) override;
     Hinstance AppInstance() const override;

@@ -41,7 +41,7 @@ bool Verifies(const std::string& stored, const std::string& password) {
 class MainWindow final : public FormEvents {
 public:
     MainWindow(SimDesktop& d, LockPassword& password) : password_(password) {
-        form_ = d.forms.LoadForm(ui::MainWindowLayout(), *this);
+        form_ = d.forms.BuildForm(ui::MainWindowLayout(), *this);
     }
     void Change(std::string_view control, ChangeOrigin origin) override {
         if (control == "Password" && origin == ChangeOrigin::User) {

@@ -72,8 +72,8 @@ private:
 class AnsiRuntime final : public FormsRuntime {
 public:
     explicit AnsiRuntime(FormsRuntime& inner) : inner_(inner) {}
-    std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) override {
-        return std::make_unique<AnsiForm>(inner_.LoadForm(layout, events));
+    std::unique_ptr<Form> BuildForm(const ui::FormLayout& layout, FormEvents& events) override {
+        return std::make_unique<AnsiForm>(inner_.BuildForm(layout, events));
     }
     int MsgBox(std::string_view prompt, std::uint32_t style) override { return inner_.MsgBox(prompt, style); }
     int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) override {

@@ -47,7 +47,7 @@ Win32FormsRuntime::~Win32FormsRuntime() {
     Win32Form::UnregisterWindowClass(instance_);
 }
 
-std::unique_ptr<Form> Win32FormsRuntime::LoadForm(const ui::FormLayout& layout, FormEvents& events) {
+std::unique_ptr<Form> Win32FormsRuntime::BuildForm(const ui::FormLayout& layout, FormEvents& events) {
     auto form = std::make_unique<Win32Form>(*this, layout, events);
     // A form Windows would not build is handed back destroyed: every call on it is harmless.
     if (!form->Build() && form->Window() != nullptr) {

@@ -20,7 +20,7 @@ public:
     Win32FormsRuntime(const Win32FormsRuntime&) = delete;
     Win32FormsRuntime& operator=(const Win32FormsRuntime&) = delete;
 
-    std::unique_ptr<Form> LoadForm(const ui::FormLayout& layout, FormEvents& events) override;
+    std::unique_ptr<Form> BuildForm(const ui::FormLayout& layout, FormEvents& events) override;
     // Owned by the main window while it is visible and enabled, so that the box stays above it
     // and the window takes no input meanwhile. A hidden main window would make an owned box
     // lose its task-bar button; a disabled one (a prompt is up) would be enabled again by

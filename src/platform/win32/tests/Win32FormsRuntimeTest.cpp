@@ -94,7 +94,7 @@ class FormsRuntimeTest : public ::testing::Test {
 protected:
     std::unique_ptr<Form> Load(const FormLayout& layout, Recorder& events) {
         events.caption = layout.caption.data();
-        auto form = runtime.LoadForm(layout, events);
+        auto form = runtime.BuildForm(layout, events);
         form->Load();
         return form;
     }

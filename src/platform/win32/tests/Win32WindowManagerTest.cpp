@@ -44,7 +44,7 @@ TEST(Win32WindowManagerTest, ReplacedProcedureSeesMessagesAndForwardsTheRest) {
     velmora::win32::Win32FormsRuntime runtime(::GetModuleHandleA(nullptr), settings);
     velmora::win32::Win32WindowManager wm;
     Clicks events;
-    auto form = runtime.LoadForm(velmora::ui::MainWindowLayout(), events);
+    auto form = runtime.BuildForm(velmora::ui::MainWindowLayout(), events);
     const Hwnd hwnd = form->hWnd();
     HWND native = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hwnd));
     HWND hideMe = ::GetDlgItem(native, velmora::win32::FirstControlId + 7);
