@@ -54,7 +54,6 @@ class Form {
 public:
     virtual ~Form() = default;
     // Raises the handlers' Form_Load; the caller does it once, as soon as it holds the form.
-    // Nothing on a form Windows would not build.
     virtual void Load() = 0;
     virtual Hwnd hWnd() const = 0;
     virtual bool Destroyed() const = 0;
