@@ -10,17 +10,33 @@ namespace velmora {
 
 ModMain* ModMain::program_ = nullptr;
 
+// What InstallHook set up goes with the owners, in the order RemoveHook gives it back.
 ModMain::~ModMain() {
     if (program_ == this) {
         program_ = nullptr;
     }
 }
 
+bool ModMain::RegisterHotKey(Hwnd hwnd, int id, HotKey key) {
+    if (!wm_.RegisterHotKey(hwnd, id, key.modifiers, key.vk)) {
+        return false;
+    }
+    hotKeyRegistration_ = UniqueHotKey(wm_, {hwnd, id});
+    return true;
+}
+
+UniqueTimer ModMain::StartTimer(std::uint32_t id, std::uint32_t elapseMs) {
+    if (wm_.SetTimer(hookedWindow_, id, elapseMs) == 0) {
+        return {};
+    }
+    return UniqueTimer(wm_, {hookedWindow_, id});
+}
+
 void ModMain::InstallHook(Hwnd hwnd) {
     if (OldWindowProc != 0) {
         return;
     }
-    registered_ = wm_.RegisterHotKey(hwnd, hotKeyId_, hotKey_.modifiers, hotKey_.vk);
+    RegisterHotKey(hwnd, hotKeyId_, hotKey_);
     // Both must be in place before the switch: the first message can arrive while
     // SetWindowLongA is still returning.
     program_ = this;
@@ -30,15 +46,18 @@ void ModMain::InstallHook(Hwnd hwnd) {
     if (OldWindowProc == 0) {
         return;
     }
+    subclass_ = UniqueSubclass(wm_, {hwnd, OldWindowProc});
     // A locked window that shows itself is hidden again: told at once where the window manager
     // reports it, and found by the timer where it does not.
-    winEventHook_ =
-        wm_.SetWinEventHook(win::EVENT_OBJECT_SHOW, win::EVENT_OBJECT_SHOW, &ModMain::WinEventProc, 0, 0,
-                            win::WINEVENT_OUTOFCONTEXT | win::WINEVENT_SKIPOWNPROCESS);
+    if (const Hhook hook =
+            wm_.SetWinEventHook(win::EVENT_OBJECT_SHOW, win::EVENT_OBJECT_SHOW, &ModMain::WinEventProc, 0, 0,
+                                win::WINEVENT_OUTOFCONTEXT | win::WINEVENT_SKIPOWNPROCESS)) {
+        winEventHook_ = UniqueWinEventHook(wm_, hook);
+    }
     hookedWindow_ = hwnd;
-    if (!registered_) {
+    if (!HotKeyRegistered()) {
         // Another program holds the key; it may let go of it at any time, and nothing tells us.
-        retryingHotKey_ = wm_.SetTimer(hwnd, HotKeyRetryTimerId, HotKeyRetryIntervalMs) != 0;
+        hotKeyRetryTimer_ = StartTimer(HotKeyRetryTimerId, HotKeyRetryIntervalMs);
     }
 }
 
@@ -46,49 +65,42 @@ bool ModMain::ChangeHotKey(HotKey key) {
     if (hookedWindow_ == 0) {
         return false;
     }
-    if (key == hotKey_ && registered_) {
+    if (key == hotKey_ && HotKeyRegistered()) {
         return true;
     }
-    const int id = registered_ ? (hotKeyId_ == HotKeyId ? OtherHotKeyId : HotKeyId) : hotKeyId_;
-    if (!wm_.RegisterHotKey(hookedWindow_, id, key.modifiers, key.vk)) {
+    const int id = HotKeyRegistered() ? (hotKeyId_ == HotKeyId ? OtherHotKeyId : HotKeyId) : hotKeyId_;
+    // The key in force is let go only once the new one is registered.
+    if (!RegisterHotKey(hookedWindow_, id, key)) {
         return false;
-    }
-    if (registered_) {
-        wm_.UnregisterHotKey(hookedWindow_, hotKeyId_);
     }
     hotKeyId_ = id;
     hotKey_ = key;
-    registered_ = true;
     StopRetry();
     return true;
 }
 
 void ModMain::RetryHotKey() {
-    if (!registered_ && hookedWindow_ != 0) {
-        registered_ = wm_.RegisterHotKey(hookedWindow_, hotKeyId_, hotKey_.modifiers, hotKey_.vk);
+    if (!HotKeyRegistered() && hookedWindow_ != 0) {
+        RegisterHotKey(hookedWindow_, hotKeyId_, hotKey_);
     }
-    if (registered_) {
+    if (HotKeyRegistered()) {
         StopRetry();
         form1_.HotKeyChanged();
     }
 }
 
 void ModMain::StopRetry() {
-    if (retryingHotKey_) {
-        wm_.KillTimer(hookedWindow_, HotKeyRetryTimerId);
-        retryingHotKey_ = false;
-    }
+    hotKeyRetryTimer_.reset();
 }
 
 void ModMain::WatchLockedWindows(bool anyLocked) {
-    if (hookedWindow_ == 0 || anyLocked == watching_) {
+    if (hookedWindow_ == 0 || anyLocked == static_cast<bool>(watchTimer_)) {
         return;
     }
     if (anyLocked) {
-        watching_ = wm_.SetTimer(hookedWindow_, WatchTimerId, WatchIntervalMs) != 0;
+        watchTimer_ = StartTimer(WatchTimerId, WatchIntervalMs);
     } else {
-        wm_.KillTimer(hookedWindow_, WatchTimerId);
-        watching_ = false;
+        watchTimer_.reset();
     }
 }
 
@@ -97,15 +109,12 @@ void ModMain::RetryTrayIcons(bool anyMissing) {
         return;
     }
     if (!anyMissing) {
-        if (retrying_) {
-            wm_.KillTimer(hookedWindow_, IconRetryTimerId);
-            retrying_ = false;
-        }
+        iconRetryTimer_.reset();
         return;
     }
-    if (!retrying_) {
+    if (!iconRetryTimer_) {
         retriesLeft_ = IconRetryLimit;
-        retrying_ = wm_.SetTimer(hookedWindow_, IconRetryTimerId, IconRetryIntervalMs) != 0;
+        iconRetryTimer_ = StartTimer(IconRetryTimerId, IconRetryIntervalMs);
     }
 }
 
@@ -113,17 +122,17 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     if (OldWindowProc == 0) {
         return;
     }
-    wm_.SetWindowLongA(hwnd, win::GWL_WNDPROC, OldWindowProc);
-    wm_.UnregisterHotKey(hwnd, hotKeyId_);
-    registered_ = false;
-    StopRetry();
-    WatchLockedWindows(false);
-    RetryTrayIcons(false);
+    // The window the hook was put on is the one it is taken from.
+    (void)hwnd;
+    // The main window's own procedure first: from then on nothing reaches the hook while the
+    // rest is given back.
+    subclass_.reset();
+    hotKeyRegistration_.reset();
+    hotKeyRetryTimer_.reset();
+    watchTimer_.reset();
+    iconRetryTimer_.reset();
     hookedWindow_ = 0;
-    if (winEventHook_ != 0) {
-        wm_.UnhookWinEvent(winEventHook_);
-        winEventHook_ = 0;
-    }
+    winEventHook_.reset();
 }
 
 void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
@@ -132,7 +141,7 @@ void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int3
     (void)eventTimeMs;
     ModMain* self = program_;
     // Only the window itself: its caret, cursor or child controls showing say nothing.
-    if (self == nullptr || hook != self->winEventHook_ || event != win::EVENT_OBJECT_SHOW ||
+    if (self == nullptr || hook != self->winEventHook_.get() || event != win::EVENT_OBJECT_SHOW ||
         idObject != win::OBJID_WINDOW || idChild != win::CHILDID_SELF) {
         return;
     }
@@ -199,7 +208,7 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
         form1_.RefreshTips();
     } else if (msg == win::WM_TIMER && wParam == IconRetryTimerId) {
         form1_.RetryMissingIcons();
-        if (retrying_ && --retriesLeft_ <= 0) {
+        if (iconRetryTimer_ && --retriesLeft_ <= 0) {
             RetryTrayIcons(false);
         }
     } else if (msg == win::WM_TIMER && wParam == HotKeyRetryTimerId) {

@@ -4,6 +4,7 @@
 
 #include "hook/HotKey.h"
 #include "platform/Handles.h"
+#include "platform/WindowManagerHandles.h"
 
 namespace velmora {
 
@@ -43,7 +44,7 @@ public:
     void UseHotKey(HotKey key) { hotKey_ = key; }
     HotKey CurrentHotKey() const { return hotKey_; }
     // False while another program holds the combination (it is retried meanwhile).
-    bool HotKeyRegistered() const { return registered_; }
+    bool HotKeyRegistered() const { return static_cast<bool>(hotKeyRegistration_); }
     // Puts key in force at once; false, with the key before still in force, when Windows
     // refuses it.
     bool ChangeHotKey(HotKey key);
@@ -63,6 +64,11 @@ public:
     WndProcValue OldWindowProc = 0;
 
 private:
+    // Registers key for hwnd under id and holds it, letting go of the key held before; false,
+    // with that key still held, when Windows refuses.
+    bool RegisterHotKey(Hwnd hwnd, int id, HotKey key);
+    // A timer on the hooked window, or none when Windows refuses one.
+    UniqueTimer StartTimer(std::uint32_t id, std::uint32_t elapseMs);
     void HotKeyPressed();
     void RetryHotKey();
     void StopRetry();
@@ -76,18 +82,22 @@ private:
     Form1& form1_;
     std::uint32_t taskbarCreated_ = 0;
     std::uint32_t anotherStart_ = 0;
-    bool retrying_ = false;
     int retriesLeft_ = 0;
-    Hhook winEventHook_ = 0;
     Hwnd hookedWindow_ = 0;
-    bool watching_ = false;
     // The icon callback before this one: a select right after a button release is the mouse's.
     std::uint32_t lastIconId_ = 0;
     std::uint32_t lastIconEvent_ = 0;
     HotKey hotKey_ = DefaultHotKey;
     int hotKeyId_ = HotKeyId;
-    bool registered_ = false;
-    bool retryingHotKey_ = false;
+
+    // Given back in the reverse of this order, as RemoveHook gives them back: the main window's
+    // own procedure first, so that nothing more reaches the hook while the rest goes.
+    UniqueWinEventHook winEventHook_;
+    UniqueTimer iconRetryTimer_;
+    UniqueTimer watchTimer_;
+    UniqueTimer hotKeyRetryTimer_;
+    UniqueHotKey hotKeyRegistration_;
+    UniqueSubclass subclass_;
 };
 
 } // namespace velmora

@@ -1,6 +1,9 @@
 #include "LockRoadFixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace velmora::test {
 namespace {
@@ -63,6 +66,47 @@ TEST_F(ModMainTest, WithoutTheProcedureNothingReachesTheProgramAndRemovingDoesNo
     mainForm().CloseByUser();
     EXPECT_EQ(std::count(d.callLog.begin(), d.callLog.end(), "SetWindowLongA"), 0);
     EXPECT_EQ(std::count(d.callLog.begin(), d.callLog.end(), "UnregisterHotKey"), 0);
+}
+
+// Velmora gone without its shut-down (an error out of the message loop): the hook gives back
+// what it holds while the main window is still there, its procedure before anything else.
+TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // before the start
+        std::vector<std::string> givenBack;
+    };
+    const Case cases[] = {
+        {"the procedure refused, the hotkey taken",
+         [&] { d.refuseSetWindowProc = true; },
+         {"UnregisterHotKey"}},
+        {"the hotkey held elsewhere and retried",
+         [&] {
+             d.refuseSetWindowProc = false;
+             d.hotkeysHeldElsewhere.insert({win::MOD_CONTROL, win::VK_SPACE});
+         },
+         {"SetWindowLongA", "KillTimer", "UnhookWinEvent"}},
+        {"a lock taken back without its icon, watched and its icon retried",
+         [&] {
+             d.hotkeysHeldElsewhere.clear();
+             StartProgram();
+             LockByHotKey(NewTarget());
+             program.reset();
+             d.trayIcons.clear();
+             d.shellRefusesAdds = true;
+         },
+         {"SetWindowLongA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent"}},
+    };
+    for (const Case& c : cases) {
+        program.reset();
+        c.arrange();
+        StartProgram();
+        d.callLog.clear();
+        program.reset();
+        EXPECT_EQ(d.callLog, c.givenBack) << c.name;
+        EXPECT_TRUE(d.timers.empty()) << c.name;
+        EXPECT_TRUE(d.winEventHooks.empty()) << c.name;
+    }
 }
 
 TEST_F(ModMainTest, TheHotKeyLocksWhateverIsInFront) {

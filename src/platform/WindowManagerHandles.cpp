@@ -1,0 +1,23 @@
+#include "platform/WindowManagerHandles.h"
+
+#include "platform/WinConst.h"
+
+namespace velmora {
+
+void WinEventHookTraits::Release(WindowManager& wm, Hhook hook) {
+    wm.UnhookWinEvent(hook);
+}
+
+void HotKeyTraits::Release(WindowManager& wm, Value v) {
+    wm.UnregisterHotKey(v.hwnd, v.id);
+}
+
+void TimerTraits::Release(WindowManager& wm, Value v) {
+    wm.KillTimer(v.hwnd, v.id);
+}
+
+void SubclassTraits::Release(WindowManager& wm, Value v) {
+    wm.SetWindowLongA(v.hwnd, win::GWL_WNDPROC, v.previous);
+}
+
+} // namespace velmora
