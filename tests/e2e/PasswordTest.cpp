@@ -123,9 +123,11 @@ protected:
             << Narrow(target_.Error());
         targetWindow_ = target_.WaitForWindow(TargetCaption);
         ASSERT_NE(targetWindow_, nullptr);
-        ASSERT_TRUE(BringToForeground(targetWindow_));
-        ASSERT_TRUE(SendCtrlSpace());
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(targetWindow_); }))
+        // Wine 8 may drop the press under load; it is made again only while Velmora has not
+        // begun on it (the icon comes before the hide).
+        ASSERT_TRUE(PressUntil([&] { return BringToForeground(targetWindow_) && SendCtrlSpace(); },
+                               [&] { return !IsWindowVisible(targetWindow_); }, main_,
+                               "Ctrl+Space on the target", [] { return IconDrawnAt(0); }))
             << "Ctrl+Space did not lock it";
         // Wine's tray draws a new icon a moment after the add; a double-click before that
         // lands on the bare task bar.
