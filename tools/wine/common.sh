@@ -84,12 +84,42 @@ stop_xvfb() {
     XVFB_PID=""
 }
 
+# The processes of this run other than this script and its Xvfb: each carries the run's mark
+# in the environment it started with. Read with builtins only, so the scan adds none of its own.
+run_processes() {
+    [ -n "${VELMORA_RUN_DIR:-}" ] || return 0
+    local p pid entry
+    for p in /proc/[0-9]*; do
+        pid="${p#/proc/}"
+        if [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] || [ "$pid" = "$XVFB_PID" ]; then
+            continue
+        fi
+        while IFS= read -r -d '' entry; do
+            if [ "$entry" = "VELMORA_RUN_DIR=$VELMORA_RUN_DIR" ]; then
+                echo "$pid"
+                break
+            fi
+        done 2>/dev/null <"$p/environ"
+    done
+}
+
 # Ends every Wine process of the prefix this script owns (the program, explorer's desktop,
 # services), then waits, with a bound, until its wineserver is gone.
 stop_wine() {
     [ -n "$OWNED_PREFIX" ] || return 0
     WINEPREFIX="$OWNED_PREFIX" "${IN_WINE[@]}" wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX="$OWNED_PREFIX" timeout 15 "${IN_WINE[@]}" wineserver -w >/dev/null 2>&1 || true
+    # A process still starting when the server went (rpcss.exe, on a loaded machine) escapes
+    # the kill and brings up a server of its own. Every one with this run's mark is this run's.
+    local pids
+    for _ in 1 2 3; do
+        pids="$(run_processes)"
+        [ -n "$pids" ] || break
+        # shellcheck disable=SC2086 # one id per word
+        kill -KILL $pids 2>/dev/null || true
+        sleep 0.2
+        WINEPREFIX="$OWNED_PREFIX" "${IN_WINE[@]}" wineserver -k >/dev/null 2>&1 || true
+    done
 }
 
 # Builds the template prefix once per build tree: wineboot, then one virtual desktop with a
