@@ -35,6 +35,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -618,19 +619,20 @@ bool Bench::LockFloor(HWND target, HWND owner, Figure& floor) {
         Fail("the lock target did not come to the front");
         return false;
     }
-    NOTIFYICONDATAA data{};
-    data.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    // Velmora's own request to a shell of version 6: the wide layout at the size of version 3.
+    NOTIFYICONDATAW data{};
+    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
     data.hWnd = owner;
     data.uID = 1;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_APP + 0x200;
     data.hIcon = IconOf(target);
-    GetWindowTextA(target, data.szTip, 64);
+    GetWindowTextW(target, data.szTip, static_cast<int>(std::size(data.szTip)));
     data.uVersion = NOTIFYICON_VERSION;
     double hiddenAt = -1;
     double drawnAt = -1;
     const double t0 = NowMs();
-    const bool requested = Shell_NotifyIconA(NIM_ADD, &data) && Shell_NotifyIconA(NIM_SETVERSION, &data) &&
+    const bool requested = Shell_NotifyIconW(NIM_ADD, &data) && Shell_NotifyIconW(NIM_SETVERSION, &data) &&
                            ShowWindowAsync(target, SW_HIDE) != FALSE;
     const bool seen = requested && Until(t0, [&] {
                           if (hiddenAt < 0 && !IsWindowVisible(target)) {
@@ -641,7 +643,7 @@ bool Bench::LockFloor(HWND target, HWND owner, Figure& floor) {
                           }
                           return hiddenAt >= 0 && drawnAt >= 0;
                       });
-    Shell_NotifyIconA(NIM_DELETE, &data);
+    Shell_NotifyIconW(NIM_DELETE, &data);
     ShowWindow(target, SW_SHOW);
     if (!seen || !WaitUntil([&] { return !IconDrawnAt(0) && IsWindowVisible(target); })) {
         Fail("the lock's floor did not hide the window behind an icon and back");
