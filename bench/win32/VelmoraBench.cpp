@@ -438,18 +438,21 @@ void Bench::Hash() {
                              "ms", Rule::Quotient, 0, &cachedNative);
     const char sample[] = "correct horse";
     char out[crypto_pwhash_STRBYTES];
-    const std::pair<HashCost, std::pair<Figure*, Figure*>> costs[] = {
-        {StoredCost, {&hash, &native}},
-        {cached, {&cachedHash, &cachedNative}},
+    struct Pair {
+        HashCost cost;
+        Figure& figure;
+        Figure& floor;
     };
+    const Pair pairs[] = {{StoredCost, hash, native}, {cached, cachedHash, cachedNative}};
     for (int i = 0; i < runs_; ++i) {
-        for (const auto& [cost, figures] : costs) {
+        for (const Pair& pair : pairs) {
+            const HashCost cost = pair.cost;
             const std::optional<double> floor = NativeHash(cost);
             if (!floor) {
                 Fail("the x86-64 hash left no time");
                 return;
             }
-            figures.second->samples.push_back(*floor);
+            pair.floor.samples.push_back(*floor);
             const double start = NowMs();
             if (crypto_pwhash_str_alg(out, sample, sizeof sample - 1, cost.passes,
                                       std::size_t{cost.memoryKiB} * 1024,
@@ -457,7 +460,7 @@ void Bench::Hash() {
                 Fail("the hash ran out of memory");
                 return;
             }
-            figures.first->samples.push_back(NowMs() - start);
+            pair.figure.samples.push_back(NowMs() - start);
         }
     }
 }
