@@ -368,8 +368,13 @@ TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
     ASSERT_NE(prompt, nullptr) << "no prompt for slot 1";
     ASSERT_TRUE(BringToForeground(prompt));
     ASSERT_TRUE(TypeText(Password));
-    ASSERT_TRUE(PressChord({VK_MENU, VK_F4}));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); })) << "Alt+F4 did not close the prompt";
+    // Wine 8 under load drops a chord now and then, as it does Ctrl+Space (see PressUntil).
+    ASSERT_TRUE(PressUntil(
+        [&] {
+            return !IsWindow(prompt) || (BringToForeground(prompt) && PressChord({VK_MENU, VK_F4}));
+        },
+        [&] { return !IsWindow(prompt); }, mainWindow, "Alt+F4 on the prompt"))
+        << "Alt+F4 did not close the prompt";
 
     const HWND third = PromptUp();
     ASSERT_NE(third, nullptr) << "no prompt for slot 2";
