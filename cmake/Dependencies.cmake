@@ -6,12 +6,15 @@ if(WIN32)
         set(_cache "$ENV{HOME}/.cache/velmora")
     endif()
     # tools/setup.sh keeps one build per recipe, named by the recipe's MD5; the recipe is read
-    # from the set-up itself, so that a tree always links the build of its own recipe.
+    # from the set-up itself and the patch it applies, so that a tree always links the build of
+    # its own recipe.
     file(STRINGS "${PROJECT_SOURCE_DIR}/tools/setup.sh" _cflags REGEX "^SODIUM_CFLAGS=" LIMIT_COUNT 1)
     string(REGEX REPLACE "^SODIUM_CFLAGS=\"(.*)\"$" "\\1" _cflags "${_cflags}")
-    string(MD5 _recipe "--enable-minimal CFLAGS=${_cflags}")
+    set(_patch "${PROJECT_SOURCE_DIR}/tools/libsodium-argon2-memory.patch")
+    file(MD5 "${_patch}" _patch_md5)
+    string(MD5 _recipe "--enable-minimal CFLAGS=${_cflags} patch=${_patch_md5}")
     string(SUBSTRING "${_recipe}" 0 8 _recipe)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/setup.sh")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/setup.sh" "${_patch}")
     set(_default "${_cache}/libsodium-i686-w64-mingw32-${_recipe}")
     set(VELMORA_SODIUM_PREFIX "" CACHE PATH "libsodium built for i686-w64-mingw32; empty: the set-up's own")
     # Trees configured before the set-up kept a build per recipe remember its old single place.

@@ -11,7 +11,10 @@ CACHE="${VELMORA_CACHE:-${HOME:-/root}/.cache/velmora}"
 # Argon2's block code never goes past SSSE3 although the AVX2 and AVX-512F code is compiled in.
 # The xgetbv is only reached where cpuid reports OSXSAVE, so older processors are unaffected.
 SODIUM_CFLAGS="-O2 -mxsave -ffunction-sections -fdata-sections"
-SODIUM_RECIPE="--enable-minimal CFLAGS=$SODIUM_CFLAGS"
+# One change to the source, for Windows only: Argon2's memory comes in with one call, as it
+# does on Linux, instead of a page fault at a time (the patch says why).
+SODIUM_PATCH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/libsodium-argon2-memory.patch"
+SODIUM_RECIPE="--enable-minimal CFLAGS=$SODIUM_CFLAGS patch=$(md5sum <"$SODIUM_PATCH" | cut -c1-32)"
 # One build per recipe, side by side: trees of another recipe (an older checkout) keep theirs.
 SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32-$(printf '%s' "$SODIUM_RECIPE" | md5sum | cut -c1-8)"
 sodium_ready() {
@@ -42,7 +45,7 @@ PACKAGES=(
     gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32 fonts-wine xvfb x11-utils xdotool imagemagick
     libgtest-dev libgmock-dev googletest libsodium-dev libbenchmark-dev
-    dpkg-dev autoconf automake libtool make python3
+    dpkg-dev patch autoconf automake libtool make python3
     nsis zip
     qemu-user gcc-i686-linux-gnu libc6-dev-i386-cross
 )
@@ -84,6 +87,7 @@ if ! sodium_ready; then
     mkdir -p "$src"
     (cd "$src" && apt-get source --download-only libsodium >>"$LOG" 2>&1) || fail "apt-get source libsodium"
     (cd "$src" && dpkg-source -x --no-check ./*.dsc tree >>"$LOG" 2>&1) || fail "unpacking libsodium"
+    patch -d "$src/tree" -p1 <"$SODIUM_PATCH" >>"$LOG" 2>&1 || fail "patching libsodium"
     (
         cd "$src/tree"
         ./autogen.sh -s

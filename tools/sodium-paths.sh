@@ -9,6 +9,8 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CACHE="${VELMORA_CACHE:-${HOME:-/root}/.cache/velmora}"
 eval "$(grep '^SODIUM_CFLAGS=' "$repo/tools/setup.sh")"
+SODIUM_PATCH="$repo/tools/libsodium-argon2-memory.patch"
+RECIPE="$SODIUM_CFLAGS patch=$(md5sum <"$SODIUM_PATCH" | cut -c1-32)"
 PREFIX="$CACHE/libsodium-i686-linux-gnu"
 LOG="$CACHE/sodium-paths.log"
 mkdir -p "$CACHE"
@@ -22,7 +24,7 @@ for tool in i686-linux-gnu-gcc qemu-i386; do
     command -v "$tool" >/dev/null || fail "$tool is missing; run tools/setup.sh"
 done
 
-if [ "$(cat "$PREFIX/.velmora-recipe" 2>/dev/null)" != "$SODIUM_CFLAGS" ] || [ ! -f "$PREFIX/lib/libsodium.a" ]; then
+if [ "$(cat "$PREFIX/.velmora-recipe" 2>/dev/null)" != "$RECIPE" ] || [ ! -f "$PREFIX/lib/libsodium.a" ]; then
     src="$CACHE/libsodium-linux-src"
     rm -rf "$src" "$PREFIX"
     mkdir -p "$src/shim"
@@ -33,13 +35,14 @@ if [ "$(cat "$PREFIX/.velmora-recipe" 2>/dev/null)" != "$SODIUM_CFLAGS" ] || [ !
     # set -e does not reach into a subshell whose status is tested, hence the chain.
     (
         cd "$src" && apt-get source --download-only libsodium &&
-            dpkg-source -x --no-check ./*.dsc tree && cd tree && ./autogen.sh -s &&
+            dpkg-source -x --no-check ./*.dsc tree && cd tree && patch -p1 <"$SODIUM_PATCH" &&
+            ./autogen.sh -s &&
             ./configure --build=x86_64-linux-gnu --host=i686-linux-gnu --disable-shared --enable-static \
                 --enable-minimal --prefix="$PREFIX" CC=i686-linux-gnu-gcc CFLAGS="$SODIUM_CFLAGS" \
                 CPPFLAGS="-I$src/shim" &&
             grep -q -- '-DHAVE__XGETBV=1' src/libsodium/Makefile && make -j"$(nproc)" && make install
     ) >>"$LOG" 2>&1 || fail "building libsodium for i686-linux-gnu"
-    echo "$SODIUM_CFLAGS" >"$PREFIX/.velmora-recipe"
+    echo "$RECIPE" >"$PREFIX/.velmora-recipe"
     rm -rf "$src"
 fi
 

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>
+#endif
+
 #include "access/LockPassword.h"
 
 namespace velmora {
@@ -66,6 +72,41 @@ TEST(HashCodeTest, TheStoredCostGivesTheReferenceCodesBytes) {
     EXPECT_EQ(std::string(sodium_bin2hex(hex, sizeof hex, out, sizeof out)),
               "5ae6d77d525125fedc739e81199935ed1e1c4dc78c9b2ee24c61e266d479d476");
 }
+
+#ifdef _WIN32
+// On Windows the hash's memory is taken with VirtualAlloc and locked, with the minimum working
+// set raised to make room for the lock: each hash must give back the memory, the lock and the
+// room it took, or a user who types a long password would leave megabytes behind per key.
+TEST(HashCodeTest, EachHashGivesBackTheMemoryAndWorkingSetItTook) {
+    ASSERT_GE(sodium_init(), 0);
+    const HANDLE self = GetCurrentProcess();
+    const auto privateBytes = [&] {
+        PROCESS_MEMORY_COUNTERS_EX counters{};
+        counters.cb = sizeof counters;
+        EXPECT_TRUE(K32GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                            sizeof counters));
+        // Wine leaves PrivateUsage at zero and counts the commit charge in PagefileUsage only.
+        return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+    };
+    char out[crypto_pwhash_STRBYTES];
+    const auto hash = [&] {
+        return crypto_pwhash_str_alg(out, "correct horse", 13, StoredCost.passes,
+                                     std::size_t{StoredCost.memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13);
+    };
+    ASSERT_EQ(hash(), 0); // the first hash may leave the heap grown for good
+    SIZE_T leastBefore = 0, mostBefore = 0;
+    ASSERT_TRUE(GetProcessWorkingSetSize(self, &leastBefore, &mostBefore));
+    const SIZE_T before = privateBytes();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(hash(), 0);
+    }
+    EXPECT_LT(privateBytes(), before + 2 * 1024 * 1024) << "the hashes kept memory";
+    SIZE_T least = 0, most = 0;
+    ASSERT_TRUE(GetProcessWorkingSetSize(self, &least, &most));
+    EXPECT_EQ(least, leastBefore);
+    EXPECT_EQ(most, mostBefore);
+}
+#endif
 
 } // namespace
 } // namespace velmora
