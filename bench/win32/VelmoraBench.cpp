@@ -365,6 +365,7 @@ private:
     void LockCycles(AppProcess& velmora, HWND target);
     bool UnlockFloor(HWND target, Figure& floor);
     bool LockFloor(HWND target, HWND owner, Figure& floor);
+    bool HotKeyWayIn(HWND target, Figure& wayIn);
 
     Programs p_;
     int runs_;
@@ -656,6 +657,40 @@ bool Bench::LockFloor(HWND target, HWND owner, Figure& floor) {
     return true;
 }
 
+// The part of a lock that no request of Velmora's can shorten: a chord of the same shape as
+// Ctrl+Space, pressed with the target in front, until a hotkey of this program's own arrives.
+bool Bench::HotKeyWayIn(HWND target, Figure& wayIn) {
+    constexpr int Id = 0x2f0;
+    if (!BringToForeground(target)) {
+        Fail("the lock target did not come to the front");
+        return false;
+    }
+    if (!RegisterHotKey(nullptr, Id, MOD_CONTROL | MOD_NOREPEAT, VK_F12)) {
+        Fail("Ctrl+F12 could not be registered");
+        return false;
+    }
+    std::optional<double> in;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
+        // one of an earlier run that came after its bound must not end this one
+    }
+    for (int press = 0; press < 3 && !in; ++press) { // a press Wine drops is made again
+        const double t0 = NowMs();
+        if (PressChord({VK_CONTROL, VK_F12})) {
+            in = Until(
+                t0, [&] { return PeekMessageW(&message, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE) != FALSE; },
+                2000);
+        }
+    }
+    UnregisterHotKey(nullptr, Id);
+    if (!in) {
+        Fail("Ctrl+F12 never arrived");
+        return false;
+    }
+    wayIn.samples.push_back(*in);
+    return true;
+}
+
 // Lock, ask and unlock, over and over, each beside its floor: the icon comes and goes at the
 // same place.
 void Bench::LockCycles(AppProcess& velmora, HWND target) {
@@ -664,6 +699,7 @@ void Bench::LockCycles(AppProcess& velmora, HWND target) {
     Figure& unlockFloor =
         Add("unlock_floor", "a verify of the stored hash and a show, by another program", "ms");
     Figure& hidden = Add("lock_hidden", "Ctrl+Space until the window is hidden", "ms");
+    Figure& wayIn = Add("hotkey_way_in", "Ctrl+F12 until WM_HOTKEY, in a program of its own", "ms");
     Figure& lock =
         Add("lock", "Ctrl+Space until hidden and its icon drawn", "ms", Rule::Ratio, 1.1, &lockFloor);
     Figure& prompt =
@@ -749,7 +785,8 @@ void Bench::LockCycles(AppProcess& velmora, HWND target) {
             Fail("the icon stayed after the unlock");
             return;
         }
-        if (!UnlockFloor(target, unlockFloor) || !LockFloor(target, owner.get(), lockFloor)) {
+        if (!UnlockFloor(target, unlockFloor) || !LockFloor(target, owner.get(), lockFloor) ||
+            !HotKeyWayIn(target, wayIn)) {
             return;
         }
     }

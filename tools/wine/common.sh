@@ -45,9 +45,11 @@ OWNED_PREFIX=""
 # `wine --version` of the Wine in use, for the template's stamp and for reports.
 wine_version() { "${IN_WINE[@]}" wine --version 2>/dev/null; }
 
-# Wine as the tests need it: 32-bit, quiet, and never asking to download Mono or Gecko.
+# Wine as the tests need it: 32-bit, quiet (VELMORA_WINEDEBUG gives Wine its channels instead, for
+# example +timestamp,+debugstr to see the time of each OutputDebugString), and never asking to
+# download Mono or Gecko.
 wine_env() {
-    export WINEARCH=win32 WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEARCH=win32 WINEPREFIX="$1" WINEDEBUG="${VELMORA_WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
 # Starts a private X server. -displayfd lets Xvfb pick a free display number itself and tell us
