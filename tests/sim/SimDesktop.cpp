@@ -691,47 +691,65 @@ bool SimWindowManager::UnhookWinEvent(Hhook hook) {
 // ---------------------------------------------------------------------------------------------
 // SimShell
 
+bool SimShell::Apply(std::uint32_t message, Hwnd hwnd, std::uint32_t id, std::uint32_t flags,
+                     std::uint32_t callback, Hicon icon, bool versionAllowed,
+                     const std::function<void(TrayIcon&)>& readTip) {
+    const std::pair<Hwnd, std::uint32_t> key{hwnd, id};
+    switch (message) {
+    case win::NIM_ADD: {
+        if (d_.shellRefusesAdds || d_.trayIcons.count(key) != 0) {
+            return false;
+        }
+        TrayIcon added{flags, callback, icon, {}, {}};
+        readTip(added);
+        d_.trayIcons[key] = std::move(added);
+        return true;
+    }
+    case win::NIM_MODIFY: {
+        const auto it = d_.trayIcons.find(key);
+        if (it == d_.trayIcons.end() || d_.shellRefusesAdds) {
+            return false;
+        }
+        // Only the fields the request flags change; the others keep what the icon had.
+        TrayIcon& modified = it->second;
+        if ((flags & win::NIF_MESSAGE) != 0) {
+            modified.uCallbackMessage = callback;
+        }
+        if ((flags & win::NIF_ICON) != 0) {
+            modified.hIcon = icon;
+        }
+        if ((flags & win::NIF_TIP) != 0) {
+            readTip(modified);
+        }
+        modified.uFlags |= flags;
+        return true;
+    }
+    case win::NIM_SETVERSION:
+        return d_.trayIcons.count(key) != 0 && versionAllowed && !d_.shellRefusesVersion;
+    case win::NIM_DELETE:
+        return d_.trayIcons.erase(key) != 0;
+    default:
+        return false;
+    }
+}
+
 bool SimShell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) {
     TrayRequest request{message, {}, data, false};
     const std::uint32_t size = std::min<std::uint32_t>(data.cbSize, sizeof(NotifyIconDataA));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&data);
     request.bytes.assign(bytes, bytes + size);
 
-    const std::pair<Hwnd, std::uint32_t> key{data.hWnd, data.uID};
     const bool known = data.cbSize == NOTIFYICONDATAA_V1_SIZE || data.cbSize == NOTIFYICONDATAA_V2_SIZE ||
                        data.cbSize == NOTIFYICONDATAA_V3_SIZE;
     if (known) {
-        switch (message) {
-        case win::NIM_ADD:
-            if (!d_.shellRefusesAdds && d_.trayIcons.count(key) == 0) {
-                // The shell reads at most 64 tip characters from the first layout.
-                const std::size_t tipMax = data.cbSize == NOTIFYICONDATAA_V1_SIZE ? 64 : 128;
-                std::string tip(data.szTip, strnlen(data.szTip, tipMax));
-                d_.trayIcons[key] = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon, tip, {}};
-                request.accepted = true;
-            }
-            break;
-        case win::NIM_SETVERSION:
-            request.accepted = d_.trayIcons.count(key) != 0 && data.cbSize != NOTIFYICONDATAA_V1_SIZE &&
-                               !d_.shellRefusesVersion;
-            break;
-        case win::NIM_MODIFY:
-            if (auto it = d_.trayIcons.find(key); it != d_.trayIcons.end() && !d_.shellRefusesAdds) {
-                const std::size_t tipMax = data.cbSize == NOTIFYICONDATAA_V1_SIZE ? 64 : 128;
-                it->second = TrayIcon{data.uFlags,
-                                      data.uCallbackMessage,
-                                      data.hIcon,
-                                      std::string(data.szTip, strnlen(data.szTip, tipMax)),
-                                      {}};
-                request.accepted = true;
-            }
-            break;
-        case win::NIM_DELETE:
-            request.accepted = d_.trayIcons.erase(key) != 0;
-            break;
-        default:
-            break;
-        }
+        // The shell reads at most 64 tip characters from the first layout, which has no version.
+        const bool first = data.cbSize == NOTIFYICONDATAA_V1_SIZE;
+        const std::size_t tipMax = first ? 64 : 128;
+        request.accepted = Apply(message, data.hWnd, data.uID, data.uFlags, data.uCallbackMessage, data.hIcon,
+                                 !first, [&](TrayIcon& icon) {
+                                     icon.tip.assign(data.szTip, strnlen(data.szTip, tipMax));
+                                     icon.wideTip.clear();
+                                 });
     }
     d_.trayRequests.push_back(std::move(request));
     return d_.trayRequests.back().accepted;
@@ -747,52 +765,19 @@ bool SimShell::Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& d
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&data);
     request.bytes.assign(bytes, bytes + size);
 
-    const std::pair<Hwnd, std::uint32_t> key{data.hWnd, data.uID};
     // A shell older than 5 has no Unicode request at all.
     const bool known = (data.cbSize == NOTIFYICONDATAW_V2_SIZE || data.cbSize == NOTIFYICONDATAW_V3_SIZE) &&
                        d_.shell32Major.value_or(0) >= 5;
-    const auto tipOf = [&data] {
-        std::size_t n = 0;
-        while (n < 128 && data.szTip[n] != u'\0') {
-            ++n;
-        }
-        return std::u16string(data.szTip, n);
-    };
     if (known) {
-        switch (message) {
-        case win::NIM_ADD:
-            if (!d_.shellRefusesAdds && d_.trayIcons.count(key) == 0) {
-                const std::u16string tip = tipOf();
-                d_.trayIcons[key] = TrayIcon{data.uFlags, data.uCallbackMessage, data.hIcon, Utf8(tip), tip};
-                request.accepted = true;
-            }
-            break;
-        case win::NIM_MODIFY:
-            if (auto it = d_.trayIcons.find(key); it != d_.trayIcons.end() && !d_.shellRefusesAdds) {
-                TrayIcon& icon = it->second;
-                if ((data.uFlags & win::NIF_MESSAGE) != 0) {
-                    icon.uCallbackMessage = data.uCallbackMessage;
-                }
-                if ((data.uFlags & win::NIF_ICON) != 0) {
-                    icon.hIcon = data.hIcon;
-                }
-                if ((data.uFlags & win::NIF_TIP) != 0) {
-                    icon.wideTip = tipOf();
-                    icon.tip = Utf8(icon.wideTip);
-                }
-                icon.uFlags |= data.uFlags;
-                request.accepted = true;
-            }
-            break;
-        case win::NIM_SETVERSION:
-            request.accepted = d_.trayIcons.count(key) != 0 && !d_.shellRefusesVersion;
-            break;
-        case win::NIM_DELETE:
-            request.accepted = d_.trayIcons.erase(key) != 0;
-            break;
-        default:
-            break;
-        }
+        request.accepted = Apply(message, data.hWnd, data.uID, data.uFlags, data.uCallbackMessage, data.hIcon,
+                                 true, [&](TrayIcon& icon) {
+                                     std::size_t n = 0;
+                                     while (n < 128 && data.szTip[n] != u'\0') {
+                                         ++n;
+                                     }
+                                     icon.wideTip.assign(data.szTip, n);
+                                     icon.tip = Utf8(icon.wideTip);
+                                 });
     }
     d_.trayRequests.push_back(std::move(request));
     return d_.trayRequests.back().accepted;

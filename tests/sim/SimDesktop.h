@@ -192,6 +192,12 @@ public:
     bool Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) override;
 
 private:
+    // What the shell does with a request it knows, alike for both forms: they differ only in how
+    // the tip is read, and in whether the layout can ask for a version.
+    bool Apply(std::uint32_t message, Hwnd hwnd, std::uint32_t id, std::uint32_t flags,
+               std::uint32_t callback, Hicon icon, bool versionAllowed,
+               const std::function<void(TrayIcon&)>& readTip);
+
     SimDesktop& d_;
 };
 
