@@ -59,6 +59,13 @@ done
 # processor (qemu's model, or this machine's own) and the block code it must get
 pids=()
 runs=("native $native" "Haswell avx2" "SandyBridge ssse3" "Penryn ssse3" "pentium3 ref")
+# A kernel that runs no 32-bit programs leaves only qemu's processors; this one's own code
+# (AVX-512F, where it has it: qemu has none) is then unproven here, and the test says so.
+source "$repo/tools/ia32.sh"
+if ! kernel_runs_32bit; then
+    echo "sodium-paths: native ($native) NOT RUN: $(ia32_refused_reason)"
+    runs=("${runs[@]:1}")
+fi
 # Each run is a process of its own; under qemu a run takes tens of seconds, so they run at once.
 for run in "${runs[@]}"; do
     read -r cpu want <<<"$run"

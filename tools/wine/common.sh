@@ -10,6 +10,9 @@ VELMORA_BUILD_DIR="${VELMORA_BUILD_DIR:-$VELMORA_REPO/build/win32}"
 
 say() { echo "${0##*/}: $*" >&2; }
 
+# shellcheck source=tools/ia32.sh
+source "$VELMORA_REPO/tools/ia32.sh"
+
 # The Wine that runs the tests: 8 is this Debian 12 machine's own; 10 is Debian 13's, in the
 # root that tools/setup-wine10.sh makes, and every Wine or X program of it (wine, wineboot,
 # wineserver, Xvfb) is started through tools/wine/in-root.sh. Each Wine has its own template
@@ -129,6 +132,10 @@ stop_wine() {
 # screenshots show what a user sees. Safe to call from parallel tests: one builds, the rest wait.
 prepare_template() {
     local stamp lockfd new
+    if ! kernel_runs_32bit; then
+        say "Wine cannot run here: $(ia32_refused_reason)"
+        return 1
+    fi
     stamp="recipe=$TEMPLATE_RECIPE $(wine_version) screen=$SCREEN_SIZE"
     mkdir -p "$WINE_DIR"
     exec {lockfd}>"$WINE_DIR/template.lock"
