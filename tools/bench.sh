@@ -59,7 +59,8 @@ stage "table"
 {
     in_root=()
     [ "$wine" = 8 ] || in_root=(bash tools/wine/in-root.sh)
-    echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $("${in_root[@]}" wine --version 2>/dev/null)"
+    version="$("${in_root[@]}" wine --version 2>/dev/null)" || version="Wine $wine, which cannot run here"
+    echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $version"
     python3 bench/table.py "$results/host.json" "$results/win32.tsv"
 } | tee "$results/table.txt"
 if [ ${#failed[@]} -gt 0 ]; then
