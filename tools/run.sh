@@ -14,12 +14,6 @@ bash tools/setup.sh || exit 1
 cmake --preset win32 >/dev/null || exit 1
 cmake --build --preset win32 || exit 1
 
-source tools/ia32.sh
-if ! kernel_runs_32bit; then
-    echo "run: Velmora.exe is built, but cannot run here: $(ia32_refused_reason)" >&2
-    exit 1
-fi
-
 export VELMORA_BUILD_DIR="$repo/build/win32"
 app="$VELMORA_BUILD_DIR/src/app/Velmora.exe"
 if [ ! -f "$app" ]; then
