@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
@@ -217,27 +218,7 @@ bool Form1::IsHotKeyDialog(Hwnd hwnd) const {
 }
 
 void Form1::LockMainWindow() {
-    const Hwnd self = form_->hWnd();
-    if (HeldHidden(self)) {
-        return;
-    }
-    form_->Hide();
-    if (FreeSlot == -1) {
-        FindFreeSlot();
-    }
-    if (FreeSlot == -1) {
-        // Every slot holds a window taken back: the main window stays hidden and takes the first
-        // slot an unlock frees.
-        mainWaitsForSlot_ = true;
-        return;
-    }
-    mainWaitsForSlot_ = false;
-    Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
-    slot.hwnd = self;
-    slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
-    slot.HoldHidden();
-    UpdateIconRetry();
-    FindFreeSlot();
+    Lock(form_->hWnd(), LockReason::Start);
 }
 
 bool Form1::MainWindowLocked() const {
@@ -381,34 +362,71 @@ bool Form1::Lockable(Hwnd target) {
 }
 
 void Form1::Command1_Click() {
-    // Once shut-down has begun it walks the slots and releases them; a lock now would land in
-    // a slot it has passed or freed. A lock already under way is half done: its slot is not yet
-    // marked, so a second one would take the same slot.
-    if (shuttingDown_ || locking_) {
-        return;
-    }
+    const LockReason reason = std::exchange(pendingReason_, LockReason::HotKey);
     const std::string text = form_->GetText("Text1");
     if (text.empty()) {
         return;
     }
+    const std::optional<std::int32_t> value = TextToHandle(text);
+    Lock(value ? static_cast<Hwnd>(*value) : 0, reason);
+}
+
+void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
+    if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
+        platform_.forms.MsgBox(text, style);
+    }
+    // A lock that no one asked for at this moment has nobody waiting for a box; the doors that
+    // make such locks tell the owner in their own way, once.
+}
+
+bool Form1::Lock(Hwnd target, LockReason reason) {
+    // Once shut-down has begun it walks the slots and releases them; a lock now would land in
+    // a slot it has passed or freed. A lock already under way is half done: its slot is not yet
+    // marked, so a second one would take the same slot.
+    if (shuttingDown_ || locking_) {
+        return false;
+    }
+    const Hwnd self = form_->hWnd();
+    // The start that locks its own window: it may be hidden already and the shell may not be
+    // there yet, so it holds the window hidden and asks for the icon until the shell takes it.
+    const bool holdOwnWindow = reason == LockReason::Start && target == self;
+    if (holdOwnWindow && HeldHidden(self)) {
+        return true;
+    }
     if (FreeSlot == -1) {
         FindFreeSlot();
-        if (FreeSlot == -1) {
-            platform_.forms.MsgBox(QuotaFull, win::MB_ICONWARNING | win::MB_OK);
-            return;
-        }
     }
-    const std::optional<std::int32_t> value = TextToHandle(text);
-    const Hwnd target = value ? static_cast<Hwnd>(*value) : 0;
+    if (FreeSlot == -1) {
+        if (holdOwnWindow) {
+            // Every slot holds a window taken back: the main window stays hidden and takes the
+            // first slot an unlock frees.
+            form_->Hide();
+            mainWaitsForSlot_ = true;
+            return true;
+        }
+        TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+        return false;
+    }
+    if (holdOwnWindow) {
+        form_->Hide();
+        mainWaitsForSlot_ = false;
+        Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
+        slot.hwnd = self;
+        slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
+        slot.HoldHidden();
+        UpdateIconRetry();
+        FindFreeSlot();
+        return true;
+    }
     if (!platform_.wm.IsWindow(target) || !Lockable(target)) {
-        platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
-        return;
+        TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
+        return false;
     }
     const bool passwordInForce = password_.PasswordInForce();
     // The password is typed into the main window: locked without one, it could never come back.
-    if (!passwordInForce && target == form_->hWnd()) {
-        platform_.forms.MsgBox(OwnWindowNeedsPassword, win::MB_ICONWARNING | win::MB_OK);
-        return;
+    if (!passwordInForce && target == self) {
+        TellRefusal(reason, OwnWindowNeedsPassword, win::MB_ICONWARNING | win::MB_OK);
+        return false;
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
@@ -430,11 +448,11 @@ void Form1::Command1_Click() {
         slot.Identity = previousIdentity;
         record_.Erase(slot.Id);
         if (slot.LastLockFailure == Window::LockFailure::NoIcon) {
-            platform_.forms.MsgBox(NoIcon, win::MB_ICONWARNING | win::MB_OK);
+            TellRefusal(reason, NoIcon, win::MB_ICONWARNING | win::MB_OK);
         } else {
-            platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
+            TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         }
-        return;
+        return false;
     }
     UpdateWatch();
     FindFreeSlot();
@@ -443,6 +461,7 @@ void Form1::Command1_Click() {
         toldNoPassword_ = true;
         platform_.forms.MsgBox(NoPasswordYet, win::MB_ICONWARNING | win::MB_OK);
     }
+    return true;
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {
@@ -451,25 +470,94 @@ void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float 
     if (Button != 1 || Shift < 0 || Shift >= SlotCount) {
         return;
     }
-    // A slot that shut-down has released is gone, even if its icon is still there.
-    Window* slot = Slots[static_cast<std::size_t>(Shift)].get();
-    if (slot == nullptr) {
-        return;
-    }
-    Restore(*slot);
+    Unlock(UnlockScope::Slot, Shift);
 }
 
-void Form1::Restore(Window& slot) {
-    const bool wasHiding = slot.Hiding;
-    slot.Show(true);
-    if (wasHiding && !slot.Hiding) {
-        record_.Erase(slot.Id);
-        UpdateWatch();
-        UpdateIconRetry();
-        if (mainWaitsForSlot_ && !shuttingDown_) {
-            LockMainWindow();
+std::vector<Form1::Covered> Form1::CoveredBy(UnlockScope scope, std::int16_t slot) {
+    std::vector<Covered> covered;
+    const Hwnd self = form_->hWnd();
+    const auto take = [&](Window* window) {
+        if (window != nullptr && window->Hiding) {
+            covered.push_back({window, window->hwnd, true});
+        }
+    };
+    switch (scope) {
+    case UnlockScope::Slot:
+        // A slot that shut-down has released is gone, even if its icon is still there; the walk
+        // itself reaches its slots before it releases them.
+        if (slot >= 0 && slot < SlotCount) {
+            Window* window = Slots[static_cast<std::size_t>(slot)].get();
+            if (window != nullptr && !window->Hiding && window->hwnd != 0) {
+                // A slot already free still asks, and takes away any icon left of it.
+                covered.push_back({window, window->hwnd, false});
+            } else {
+                take(window);
+            }
+        }
+        break;
+    case UnlockScope::All:
+        for (const auto& each : Slots) {
+            take(each.get());
+        }
+        break;
+    case UnlockScope::MainWindow:
+        // Locked, even more than once: one prompt lets it go from all of its slots.
+        for (const auto& each : Slots) {
+            if (each && each->hwnd == self) {
+                take(each.get());
+            }
+        }
+        break;
+    }
+    return covered;
+}
+
+bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
+    if (scope != UnlockScope::Slot && shuttingDown_) {
+        return false;
+    }
+    // The windows locked now are the ones the prompt speaks of; one locked while it is up was
+    // not asked about, and a slot that another road freed meanwhile is left alone.
+    const std::vector<Covered> covered = CoveredBy(scope, slot);
+    const bool mainWaiting = scope != UnlockScope::Slot && mainWaitsForSlot_;
+    const std::size_t count = covered.size() + (mainWaiting ? 1 : 0);
+    if (count == 0) {
+        return false;
+    }
+    // The prompt names what it unlocks: the title its tip shows, brought up to date if the
+    // window is still the one that was locked.
+    for (const Covered& each : covered) {
+        each.window->RefreshTip();
+    }
+    const std::u16string subject = count > 1         ? AllLockedSubject(count)
+                                   : covered.empty() ? std::u16string(AppTitleW)
+                                                     : covered[0].window->Title;
+    if (!gate_.VerifyAccess(subject)) {
+        return false;
+    }
+    bool freed = false;
+    for (const Covered& each : covered) {
+        // Another road may have unlocked it, or a lock filled the slot anew, while the prompt
+        // was up.
+        if (each.window->hwnd == each.hwnd && each.window->Hiding == each.wasHiding) {
+            each.window->Reveal();
+            record_.Erase(each.window->Id);
+            freed = freed || each.wasHiding;
         }
     }
+    gate_.AccessDone();
+    if (mainWaiting && mainWaitsForSlot_) {
+        mainWaitsForSlot_ = false;
+        form_->Show();
+    }
+    UpdateWatch();
+    UpdateIconRetry();
+    // A main window that waited for a slot while every one held a window taken back takes the
+    // slot just freed.
+    if (freed && mainWaitsForSlot_ && !shuttingDown_) {
+        LockMainWindow();
+    }
+    return true;
 }
 
 void Form1::IconMenu(std::int16_t slot) {
@@ -490,10 +578,9 @@ void Form1::IconMenu(std::int16_t slot) {
     menuOpen_ = false;
     switch (chosen) {
     case UnlockItem:
-        // The window may have been unlocked another way while the menu was up.
-        if (Window* now = Slots[static_cast<std::size_t>(slot)].get(); now != nullptr && now->Hiding) {
-            Restore(*now);
-        }
+        // The window may have been unlocked another way while the menu was up: then there is
+        // nothing to ask for.
+        Unlock(UnlockScope::Slot, slot);
         break;
     case UnlockAllItem:
         UnlockAll();
@@ -507,72 +594,16 @@ void Form1::IconMenu(std::int16_t slot) {
 }
 
 void Form1::UnlockAll() {
-    if (shuttingDown_) {
-        return;
-    }
-    // The windows locked now are the ones the prompt speaks of; one locked while it is up was
-    // not asked about, and a slot that another road freed meanwhile is left alone.
-    std::vector<std::pair<Window*, Hwnd>> locked;
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            locked.emplace_back(slot.get(), slot->hwnd);
-        }
-    }
-    const bool mainWaiting = mainWaitsForSlot_;
-    const std::size_t count = locked.size() + (mainWaiting ? 1 : 0);
-    if (count == 0) {
-        return;
-    }
-    const std::u16string subject = count > 1        ? AllLockedSubject(count)
-                                   : locked.empty() ? std::u16string(AppTitleW)
-                                                    : locked[0].first->Title;
-    if (!gate_.VerifyAccess(subject)) {
-        return;
-    }
-    for (const auto& [slot, hwnd] : locked) {
-        if (slot->Hiding && slot->hwnd == hwnd) {
-            slot->Reveal();
-            record_.Erase(slot->Id);
-        }
-    }
-    gate_.AccessDone();
-    if (mainWaiting && mainWaitsForSlot_) {
-        mainWaitsForSlot_ = false;
-        form_->Show();
-    }
-    UpdateWatch();
-    UpdateIconRetry();
+    Unlock(UnlockScope::All);
 }
 
 void Form1::ShowVelmora() {
     if (shuttingDown_) {
         return;
     }
-    if (!MainWindowLocked()) {
-        form_->Show();
+    if (MainWindowLocked() && !Unlock(UnlockScope::MainWindow)) {
         return;
     }
-    const Hwnd self = form_->hWnd();
-    std::vector<Window*> holding;
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding && slot->hwnd == self) {
-            holding.push_back(slot.get());
-        }
-    }
-    // Locked, even more than once, or waiting for a slot: one prompt lets it go from all of them.
-    if (!gate_.VerifyAccess(holding.empty() ? std::u16string(AppTitleW) : holding[0]->Title)) {
-        return;
-    }
-    for (Window* slot : holding) {
-        if (slot->Hiding && slot->hwnd == self) {
-            slot->Reveal();
-            record_.Erase(slot->Id);
-        }
-    }
-    gate_.AccessDone();
-    mainWaitsForSlot_ = false;
-    UpdateWatch();
-    UpdateIconRetry();
     form_->Show();
 }
 
@@ -620,6 +651,7 @@ void Form1::EndSession() {
 
 void Form1::HideMe_Click() {
     form_->SetText("Text1", HandleToText(form_->hWnd()));
+    pendingReason_ = LockReason::HideMe;
     Command1_Click();
 }
 
@@ -646,7 +678,7 @@ void Form1::Form_Unload() {
             try {
                 // A window whose prompt is refused stays in the record, and comes back into a
                 // slot at the next start.
-                Restore(*slot);
+                Unlock(UnlockScope::Slot, static_cast<std::int16_t>(slot->Id));
             } catch (...) {
                 // The next windows still deserve their prompt.
             }

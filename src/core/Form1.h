@@ -23,6 +23,14 @@ class ModMain;
 class modSetAlphaIcon;
 struct Platform;
 
+// Why a window is being locked. Every lock takes the same road; the reason decides only how a
+// refusal is told: the user who pressed the key or the button is told at once in a message box,
+// while a lock nobody asked for just now says so once in a notice.
+enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
+
+// Which locked windows one password brings back.
+enum class UnlockScope { Slot, All, MainWindow };
+
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
 class Form1 {
 public:
@@ -45,6 +53,12 @@ public:
     std::int32_t FreeSlot = 0;
 
     void Command1_Click();
+    // The one lock road: every door (the hotkey through Text1 and Command1_Click, HideMe, the
+    // start that locks its own window) ends here. False when nothing was locked.
+    bool Lock(Hwnd target, LockReason reason);
+    // The one unlock road: asks once for the password and brings back what scope names (for
+    // Slot, the window of slot). False when the password was not given or nothing was locked.
+    bool Unlock(UnlockScope scope, std::int16_t slot = -1);
     // The unlock of a tray icon's double-click: Button 1 is the left button, and Shift carries
     // the icon's slot (its Id), not a key state; x and y are not used.
     void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y);
@@ -100,8 +114,15 @@ private:
 
     void FindFreeSlot();
     bool Lockable(Hwnd target);
-    // Shows a slot's window for the password and forgets its record once it is shown.
-    void Restore(Window& slot);
+    // A refused lock, told as its reason asks.
+    void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
+    // A slot an unlock asks for, with what it held when asked.
+    struct Covered {
+        Window* window;
+        Hwnd hwnd;
+        bool wasHiding;
+    };
+    std::vector<Covered> CoveredBy(UnlockScope scope, std::int16_t slot);
     // Brings back into their slots the windows a Velmora that was ended left locked; true when
     // it took back at least one.
     bool RecoverLocks();
@@ -132,6 +153,8 @@ private:
     bool telling_ = false;
     bool menuOpen_ = false;
     bool toldNoPassword_ = false;
+    // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
+    LockReason pendingReason_ = LockReason::HotKey;
     // Released slots: a restore further up the stack may still be running inside one of them.
     std::vector<std::unique_ptr<Window>> released_;
 };
