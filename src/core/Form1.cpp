@@ -371,6 +371,11 @@ void Form1::Command1_Click() {
     Lock(value ? static_cast<Hwnd>(*value) : 0, reason);
 }
 
+void Form1::HotKeyLock(Hwnd foreground) {
+    form_->SetText("Text1", HandleToText(foreground));
+    Command1_Click();
+}
+
 void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
     if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
         platform_.forms.MsgBox(text, style);

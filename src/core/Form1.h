@@ -11,6 +11,7 @@
 
 #include "core/LockRecord.h"
 #include "core/Window.h"
+#include "hook/MainWindowCommands.h"
 #include "platform/Forms.h"
 
 namespace velmora {
@@ -32,16 +33,15 @@ enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
 enum class UnlockScope { Slot, All, MainWindow };
 
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
-class Form1 {
+class Form1 final : public MainWindowCommands {
 public:
-    static constexpr int SlotCount = 11;
     // The system menu's "Hotkey..." entry.
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
           AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow);
-    ~Form1();
+    ~Form1() override;
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
 
@@ -53,6 +53,8 @@ public:
     std::int32_t FreeSlot = 0;
 
     void Command1_Click();
+    // The hotkey's road: the foreground window's handle as text into Text1, then Command1_Click.
+    void HotKeyLock(Hwnd foreground) override;
     // The one lock road: every door (the hotkey through Text1 and Command1_Click, HideMe, the
     // start that locks its own window) ends here. False when nothing was locked.
     bool Lock(Hwnd target, LockReason reason);
@@ -61,7 +63,7 @@ public:
     bool Unlock(UnlockScope scope, std::int16_t slot = -1);
     // The unlock of a tray icon's double-click: Button 1 is the left button, and Shift carries
     // the icon's slot (its Id), not a key state; x and y are not used.
-    void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y);
+    void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) override;
     void Form_Load();
     void Form_Unload();
     void HideMe_Click();
@@ -70,25 +72,25 @@ public:
     void mnuHotKey_Click();
 
     // The hotkey in force, or its state, changed: the hint and the frame say so.
-    void HotKeyChanged();
+    void HotKeyChanged() override;
     // Once the main window is up (or locked): a hotkey another program holds is told at once.
     void ReportHotKey();
-    bool IsHotKeyDialog(Hwnd hwnd) const;
+    bool IsHotKeyDialog(Hwnd hwnd) const override;
 
     // The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show
     // Velmora...".
-    void IconMenu(std::int16_t slot);
+    void IconMenu(std::int16_t slot) override;
     // One prompt and one check for every window locked when it was asked for.
     void UnlockAll();
     // Brings the main window forward, through the password when it is itself locked.
     void ShowVelmora();
     // Whether the shell reports a right click on the slot's icon in the old way only.
-    bool IconHasOldCallbacks(std::int16_t slot) const;
+    bool IconHasOldCallbacks(std::int16_t slot) const override;
 
     // The shell came back without the icons it had: each slot in use asks for its icon again.
-    void ReAddTrayIcons();
+    void ReAddTrayIcons() override;
     // Icons the shell refused so far (it was not there yet) are asked for again.
-    void RetryMissingIcons();
+    void RetryMissingIcons() override;
 
     // Hides the main window into a slot behind its padlock, as HideMe does, but also while the
     // shell is not there to take the icon yet: a start that took locks back begins this way.
@@ -97,14 +99,14 @@ public:
     bool MainWindowLocked() const;
 
     // Velmora was started again while this one runs; the second start changed nothing.
-    void AnotherStart();
+    void AnotherStart() override;
 
     // A window became visible. If a slot holds it hidden, it is hidden again at once.
-    void WindowShown(Hwnd hwnd);
+    void WindowShown(Hwnd hwnd) override;
     // The same for every locked window, for when no one tells the program that one showed.
-    void HideShownWindows();
+    void HideShownWindows() override;
     // Every locked window's tip follows its title.
-    void RefreshTips();
+    void RefreshTips() override;
 
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();
