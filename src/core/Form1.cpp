@@ -66,6 +66,18 @@ std::u16string AllLockedSubject(std::size_t count) {
     return subject;
 }
 
+// Holds a flag up while a wait is under way, however the wait ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+    ~FlagScope() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
     char buffer[64] = {};
     const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
@@ -81,25 +93,17 @@ public:
     void Form_Load() override { form1_.Form_Load(); }
     void Form_Unload() override { form1_.Form_Unload(); }
     void Click(std::string_view control) override {
-        // The runtime's event dispatch is no place for an error to surface: the user clicked a
-        // button, and at worst nothing happens.
-        try {
-            if (control == "HideMe") {
-                form1_.HideMe_Click();
-            } else if (control == "Command1") {
-                form1_.Command1_Click();
-            }
-        } catch (...) {
+        if (control == "HideMe") {
+            form1_.HideMe_Click();
+        } else if (control == "Command1") {
+            form1_.Command1_Click();
         }
     }
     bool QueryEndSession() override { return true; }
     void EndSession() override { form1_.EndSession(); }
     void SystemCommand(std::uint32_t id) override {
-        try {
-            if (id == HotKeyMenuId) {
-                form1_.mnuHotKey_Click();
-            }
-        } catch (...) {
+        if (id == HotKeyMenuId) {
+            form1_.mnuHotKey_Click();
         }
     }
     void Change(std::string_view control, ChangeOrigin origin) override {
@@ -283,12 +287,8 @@ void Form1::AnotherStart() {
     // may have come up since a refused icon, too.
     RetryMissingIcons();
     if (!telling_) {
-        telling_ = true;
-        try {
-            platform_.forms.MsgBox(AlreadyRunning, win::MB_ICONINFORMATION | win::MB_OK);
-        } catch (...) {
-        }
-        telling_ = false;
+        const FlagScope telling(telling_);
+        platform_.forms.MsgBox(AlreadyRunning, win::MB_ICONINFORMATION | win::MB_OK);
     }
 }
 
@@ -574,13 +574,11 @@ void Form1::IconMenu(std::int16_t slot) {
     if (window == nullptr || !window->Hiding) {
         return;
     }
-    menuOpen_ = true;
     int chosen = -1;
-    try {
+    {
+        const FlagScope open(menuOpen_);
         chosen = platform_.forms.PopupMenu(form_->hWnd(), MenuItems, UnlockItem);
-    } catch (...) {
     }
-    menuOpen_ = false;
     switch (chosen) {
     case UnlockItem:
         // The window may have been unlocked another way while the menu was up: then there is
@@ -680,12 +678,13 @@ void Form1::Form_Unload() {
     shuttingDown_ = true;
     for (auto& slot : Slots) {
         if (slot && slot->Hiding) {
+            // A window whose prompt is refused stays in the record, and comes back into a slot
+            // at the next start. The walk is the last chance each window gets before Velmora
+            // ends: an error in one prompt must not leave the windows after it unoffered.
             try {
-                // A window whose prompt is refused stays in the record, and comes back into a
-                // slot at the next start.
                 Unlock(UnlockScope::Slot, static_cast<std::int16_t>(slot->Id));
             } catch (...) {
-                // The next windows still deserve their prompt.
+                platform_.system.Diagnose("a prompt of the shut-down walk failed; the walk goes on");
             }
         }
         released_.push_back(std::move(slot));

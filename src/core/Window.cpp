@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "access/AccessGate.h"
 #include "core/LockRecord.h"
@@ -34,6 +35,8 @@ bool Window::Hide() {
     if (!wm_.IsWindowVisible(hwnd)) {
         return true;
     }
+    system_.Diagnose("a locked window did not hide within " + std::to_string(HideConfirmTimeoutMs) +
+                     " ms; its lock is given up");
     // The hide may still sit in the queue of a thread that is only slow; queue a show behind it,
     // so that the window cannot vanish later without an icon to bring it back.
     if (wasVisible) {

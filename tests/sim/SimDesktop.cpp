@@ -852,6 +852,10 @@ std::uint32_t SimSystem::GetCurrentProcessId() {
     return d_.processId;
 }
 
+void SimSystem::Diagnose(std::string_view what) {
+    d_.diagnostics.emplace_back(what);
+}
+
 // ---------------------------------------------------------------------------------------------
 // SimSettingsStore
 

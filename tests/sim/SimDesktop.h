@@ -221,6 +221,7 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
+    void Diagnose(std::string_view what) override;
 
 private:
     SimDesktop& d_;
@@ -460,6 +461,8 @@ public:
     std::uint32_t processId = 1;
     std::uint32_t threadId = 2;
     std::uint32_t tick = 1000;
+    // What the program said through System::Diagnose, in order.
+    std::vector<std::string> diagnostics;
 
     SimWindowManager wm;
     SimShell shell;

@@ -1,10 +1,12 @@
 #include "platform/win32/Win32WindowManager.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include <windows.h>
 
+#include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
 
 namespace velmora::win32 {
@@ -127,7 +129,12 @@ Hicon Win32WindowManager::LoadImageA(Hinstance instance, const char* name, unsig
 }
 
 bool Win32WindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) {
-    return ::RegisterHotKey(ToHwnd(hwnd), id, modifiers, vk) != FALSE;
+    if (::RegisterHotKey(ToHwnd(hwnd), id, modifiers, vk) == FALSE) {
+        DiagnoseLastError("RegisterHotKey refused modifiers " + std::to_string(modifiers) + " key " +
+                          std::to_string(vk));
+        return false;
+    }
+    return true;
 }
 
 bool Win32WindowManager::UnregisterHotKey(Hwnd hwnd, int id) {
