@@ -7,6 +7,10 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "core/HandleText.h"
+#include "core/HotKeyStatus.h"
+#include "core/LockRecovery.h"
+#include "core/LockWatch.h"
+#include "core/TrayIconMenu.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -31,29 +35,10 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 
-// "Press CTRL + ALT + L on the window...", as the layout writes Ctrl+Space.
-std::string HotKeyHint(HotKey key) {
-    if (key == DefaultHotKey) {
-        return std::string(ui::MainWindowLayout().Find("Label2")->caption);
-    }
-    std::string keys;
-    for (const char c : HotKeyToText(key)) {
-        if (c == '+' && !keys.empty() && keys.back() != ' ') {
-            keys += " + ";
-        } else {
-            keys += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        }
-    }
-    return "Press " + keys + " on the window that you want to lock";
-}
-
 constexpr std::string_view NoPasswordYet =
     "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
 constexpr std::string_view OwnWindowNeedsPassword =
     "Type a password first: without one, nothing could bring Velmora's window back.";
-
-constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
-enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
 
 constexpr std::u16string_view AppTitleW = u"Velmora";
 
@@ -65,18 +50,6 @@ std::u16string AllLockedSubject(std::size_t count) {
     subject += u" locked windows";
     return subject;
 }
-
-// Holds a flag up while a wait is under way, however the wait ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-    ~FlagScope() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
 
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
     char buffer[64] = {};
@@ -111,7 +84,7 @@ public:
             form1_.Text1_Change();
         } else if (control == "Password" && origin == ChangeOrigin::User && form1_.form_) {
             // Emptying the box at start-up is the program's own change and must store nothing.
-            form1_.password_.Password_Change(*form1_.form_, form1_.SettledCaption());
+            form1_.password_.Password_Change(*form1_.form_, form1_.hotKeyStatus_->SettledCaption());
         }
     }
 
@@ -124,7 +97,9 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
-      record_(platform.forms.Settings()) {}
+      record_(platform.forms.Settings()), watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_)),
+      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
+      hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password)) {}
 
 Form1::~Form1() = default;
 
@@ -147,7 +122,12 @@ void Form1::Form_Load() {
             std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, formIcon);
         Slots[static_cast<std::size_t>(i)]->Id = i;
     }
-    const bool recovered = RecoverLocks();
+    const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system,
+                                                 [this](Hwnd hwnd) { return Lockable(hwnd); });
+    if (recovered) {
+        FindFreeSlot();
+        watch_->UpdateIconRetry();
+    }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
     if (recovered) {
@@ -157,51 +137,23 @@ void Form1::Form_Load() {
         LockMainWindow();
     }
     HotKeyChanged();
-    UpdateWatch();
-}
-
-std::string Form1::SettledCaption() const {
-    if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
-        return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
-    }
-    return std::string(ui::MainWindowLayout().Find("Frame1")->caption);
+    watch_->UpdateWatch();
 }
 
 void Form1::HotKeyChanged() {
-    if (!form_) {
-        return;
-    }
-    form_->SetText("Label2", HotKeyHint(modMain_.CurrentHotKey()));
-    // The password speaks first (none yet, or a change not stored): without it nothing can be
-    // unlocked, and the user is typing right there. It has put its own words into the frame.
-    if (password_.Unsaved() || !password_.PasswordInForce()) {
-        return;
-    }
-    const std::string caption = SettledCaption();
-    if (form_->GetText("Frame1") != caption) {
-        form_->SetText("Frame1", caption);
+    if (form_) {
+        hotKeyStatus_->Show(*form_);
     }
 }
 
 void Form1::ReportHotKey() {
-    if (modMain_.OldWindowProc == 0 || modMain_.HotKeyRegistered()) {
-        return;
-    }
-    const std::string key = HotKeyToText(modMain_.CurrentHotKey());
-    platform_.forms.MsgBox(key +
-                               " is in use by another program, so it cannot lock windows now.\n\n"
-                               "Velmora keeps trying and takes " +
-                               key +
-                               " as soon as that program lets go of it. To use another hotkey, open "
-                               "Velmora's window and choose Hotkey... from the menu at the top left of "
-                               "its title bar.",
-                           win::MB_ICONWARNING | win::MB_OK);
+    hotKeyStatus_->Report();
 }
 
 void Form1::mnuHotKey_Click() {
     // Behind the padlock the hotkey is as out of reach as the password box; only a program
     // could ask for the dialog then.
-    if (shuttingDown_ || MainWindowLocked()) {
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked()) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
@@ -226,56 +178,18 @@ void Form1::LockMainWindow() {
 }
 
 bool Form1::MainWindowLocked() const {
-    if (mainWaitsForSlot_) {
+    if (underWay_.mainWaitsForSlot) {
         return true;
     }
-    return form_ && HeldHidden(form_->hWnd());
-}
-
-bool Form1::HeldHidden(Hwnd hwnd) const {
-    return std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& slot) {
-        return slot && slot->Hiding && slot->hwnd == hwnd;
-    });
-}
-
-template <typename Visit>
-void Form1::ForEachHiding(Visit visit) {
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            visit(*slot);
-        }
-    }
-    // Slots the shut-down walk has passed still hold the windows whose prompt was refused.
-    for (const auto& slot : released_) {
-        if (slot && slot->Hiding) {
-            visit(*slot);
-        }
-    }
-}
-
-void Form1::UpdateWatch() {
-    bool any = false;
-    ForEachHiding([&](Window&) { any = true; });
-    modMain_.WatchLockedWindows(any);
-}
-
-void Form1::UpdateIconRetry() {
-    bool missing = false;
-    ForEachHiding([&](Window& slot) { missing = missing || !slot.IconShown; });
-    modMain_.RetryTrayIcons(missing);
+    return form_ && table_.HeldHidden(form_->hWnd());
 }
 
 void Form1::RetryMissingIcons() {
-    ForEachHiding([](Window& slot) {
-        if (!slot.IconShown) {
-            slot.ReAddToTray();
-        }
-    });
-    UpdateIconRetry();
+    watch_->RetryMissingIcons();
 }
 
 void Form1::AnotherStart() {
-    if (shuttingDown_ || !form_) {
+    if (!underWay_.Allows(UnderWay::Command::AnotherStart) || !form_) {
         return;
     }
     // A second start changed nothing and ended; whoever started it looks for this Velmora.
@@ -286,50 +200,14 @@ void Form1::AnotherStart() {
     // Nothing may come up that sets a password: the window stays behind its padlock. The shell
     // may have come up since a refused icon, too.
     RetryMissingIcons();
-    if (!telling_) {
-        const FlagScope telling(telling_);
+    if (underWay_.Allows(UnderWay::Command::TellAnotherStart)) {
+        const UnderWay::Scope telling(underWay_, UnderWay::Activity::Telling);
         platform_.forms.MsgBox(AlreadyRunning, win::MB_ICONINFORMATION | win::MB_OK);
     }
 }
 
-bool Form1::RecoverLocks() {
-    // Only windows that are still hidden come back, and only into a slot, behind the password:
-    // the record can bring no window into view, whatever it holds.
-    bool recovered = false;
-    const std::uint32_t self = platform_.system.GetCurrentProcessId();
-    for (const LockedWindow& entry : record_.Load(SlotCount)) {
-        Window& slot = *Slots[static_cast<std::size_t>(entry.slot)];
-        const bool taken = HeldHidden(entry.hwnd);
-        WindowManager& wm = platform_.wm;
-        const bool same = wm.IsWindow(entry.hwnd) && IdentifyWindow(wm, entry.slot, entry.hwnd) == entry;
-        if (taken || !same || entry.processId == self || wm.IsWindowVisible(entry.hwnd) ||
-            !Lockable(entry.hwnd)) {
-            record_.Erase(entry.slot);
-            continue;
-        }
-        slot.hwnd = entry.hwnd;
-        slot.Identity = entry;
-        // At sign-in the shell may not be there yet: the window stays hidden all the same, and
-        // its icon is asked for again until the shell takes it.
-        slot.HoldHidden();
-        recovered = true;
-    }
-    if (recovered) {
-        FindFreeSlot();
-        UpdateIconRetry();
-    }
-    return recovered;
-}
-
 void Form1::FindFreeSlot() {
-    for (int i = 0; i < SlotCount; ++i) {
-        const auto& slot = Slots[static_cast<std::size_t>(i)];
-        if (slot && !slot->Hiding) {
-            FreeSlot = i;
-            return;
-        }
-    }
-    FreeSlot = -1;
+    FreeSlot = table_.LowestFree();
 }
 
 bool Form1::Lockable(Hwnd target) {
@@ -385,17 +263,14 @@ void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t 
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {
-    // Once shut-down has begun it walks the slots and releases them; a lock now would land in
-    // a slot it has passed or freed. A lock already under way is half done: its slot is not yet
-    // marked, so a second one would take the same slot.
-    if (shuttingDown_ || locking_) {
+    if (!underWay_.Allows(UnderWay::Command::Lock)) {
         return false;
     }
     const Hwnd self = form_->hWnd();
     // The start that locks its own window: it may be hidden already and the shell may not be
     // there yet, so it holds the window hidden and asks for the icon until the shell takes it.
     const bool holdOwnWindow = reason == LockReason::Start && target == self;
-    if (holdOwnWindow && HeldHidden(self)) {
+    if (holdOwnWindow && table_.HeldHidden(self)) {
         return true;
     }
     if (FreeSlot == -1) {
@@ -406,7 +281,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
             // Every slot holds a window taken back: the main window stays hidden and takes the
             // first slot an unlock frees.
             form_->Hide();
-            mainWaitsForSlot_ = true;
+            underWay_.mainWaitsForSlot = true;
             return true;
         }
         TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
@@ -414,12 +289,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     if (holdOwnWindow) {
         form_->Hide();
-        mainWaitsForSlot_ = false;
+        underWay_.mainWaitsForSlot = false;
         Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
         slot.hwnd = self;
         slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
         slot.HoldHidden();
-        UpdateIconRetry();
+        watch_->UpdateIconRetry();
         FindFreeSlot();
         return true;
     }
@@ -442,10 +317,11 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     // next start. A record of a window that was never hidden is dropped then, as it is visible.
     // Should the store refuse, the lock holds all the same.
     record_.Save(identity);
-    locking_ = true;
     slot.hwnd = target;
-    slot.Show(false);
-    locking_ = false;
+    {
+        const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
+        slot.Show(false);
+    }
     if (!slot.Hiding) {
         // The shell would not take its icon, or the window manager would not hide it: nothing
         // is claimed, the slot is as it was, and the window is still in view.
@@ -459,11 +335,11 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         }
         return false;
     }
-    UpdateWatch();
+    watch_->UpdateWatch();
     FindFreeSlot();
-    if (!passwordInForce && !toldNoPassword_) {
+    if (!passwordInForce && !underWay_.toldNoPassword) {
         // Once a run is enough: the frame's caption keeps saying it.
-        toldNoPassword_ = true;
+        underWay_.toldNoPassword = true;
         platform_.forms.MsgBox(NoPasswordYet, win::MB_ICONWARNING | win::MB_OK);
     }
     return true;
@@ -518,13 +394,14 @@ std::vector<Form1::Covered> Form1::CoveredBy(UnlockScope scope, std::int16_t slo
 }
 
 bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
-    if (scope != UnlockScope::Slot && shuttingDown_) {
+    if (!underWay_.Allows(scope == UnlockScope::Slot ? UnderWay::Command::UnlockOne
+                                                     : UnderWay::Command::UnlockMany)) {
         return false;
     }
     // The windows locked now are the ones the prompt speaks of; one locked while it is up was
     // not asked about, and a slot that another road freed meanwhile is left alone.
     const std::vector<Covered> covered = CoveredBy(scope, slot);
-    const bool mainWaiting = scope != UnlockScope::Slot && mainWaitsForSlot_;
+    const bool mainWaiting = scope != UnlockScope::Slot && underWay_.mainWaitsForSlot;
     const std::size_t count = covered.size() + (mainWaiting ? 1 : 0);
     if (count == 0) {
         return false;
@@ -551,49 +428,22 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
         }
     }
     gate_.AccessDone();
-    if (mainWaiting && mainWaitsForSlot_) {
-        mainWaitsForSlot_ = false;
+    if (mainWaiting && underWay_.mainWaitsForSlot) {
+        underWay_.mainWaitsForSlot = false;
         form_->Show();
     }
-    UpdateWatch();
-    UpdateIconRetry();
+    watch_->UpdateWatch();
+    watch_->UpdateIconRetry();
     // A main window that waited for a slot while every one held a window taken back takes the
     // slot just freed.
-    if (freed && mainWaitsForSlot_ && !shuttingDown_) {
+    if (freed && underWay_.mainWaitsForSlot && underWay_.Allows(UnderWay::Command::Lock)) {
         LockMainWindow();
     }
     return true;
 }
 
 void Form1::IconMenu(std::int16_t slot) {
-    // One menu at a time: the menu's own wait lets the next right-click in.
-    if (shuttingDown_ || menuOpen_ || slot < 0 || slot >= SlotCount) {
-        return;
-    }
-    const Window* window = Slots[static_cast<std::size_t>(slot)].get();
-    if (window == nullptr || !window->Hiding) {
-        return;
-    }
-    int chosen = -1;
-    {
-        const FlagScope open(menuOpen_);
-        chosen = platform_.forms.PopupMenu(form_->hWnd(), MenuItems, UnlockItem);
-    }
-    switch (chosen) {
-    case UnlockItem:
-        // The window may have been unlocked another way while the menu was up: then there is
-        // nothing to ask for.
-        Unlock(UnlockScope::Slot, slot);
-        break;
-    case UnlockAllItem:
-        UnlockAll();
-        break;
-    case ShowVelmoraItem:
-        ShowVelmora();
-        break;
-    default:
-        break;
-    }
+    iconMenu_->Show(slot);
 }
 
 void Form1::UnlockAll() {
@@ -601,7 +451,7 @@ void Form1::UnlockAll() {
 }
 
 void Form1::ShowVelmora() {
-    if (shuttingDown_) {
+    if (!underWay_.Allows(UnderWay::Command::UnlockMany)) {
         return;
     }
     if (MainWindowLocked() && !Unlock(UnlockScope::MainWindow)) {
@@ -615,30 +465,15 @@ bool Form1::IconHasOldCallbacks(std::int16_t slot) const {
 }
 
 void Form1::WindowShown(Hwnd hwnd) {
-    if (hwnd == 0) {
-        return;
-    }
-    ForEachHiding([&](Window& slot) {
-        if (slot.hwnd == hwnd && slot.StillTheSame()) {
-            slot.HideAgain();
-        }
-    });
+    watch_->WindowShown(hwnd);
 }
 
 void Form1::HideShownWindows() {
-    ForEachHiding([&](Window& slot) {
-        if (platform_.wm.IsWindowVisible(slot.hwnd) && slot.StillTheSame()) {
-            slot.HideAgain();
-        }
-    });
+    watch_->HideShownWindows();
 }
 
 void Form1::RefreshTips() {
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            slot->RefreshTip();
-        }
-    }
+    watch_->RefreshTips();
 }
 
 void Form1::EndSession() {
@@ -647,7 +482,7 @@ void Form1::EndSession() {
     // At a log-off their programs end with the session. When only Velmora is asked to end (an
     // installer replacing it), they live on hidden, and the record brings them back into their
     // slots at the next start.
-    shuttingDown_ = true;
+    underWay_.BeginShutDown();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
@@ -665,17 +500,16 @@ void Form1::Text1_Change() {
 }
 
 void Form1::ReAddTrayIcons() {
-    ForEachHiding([](Window& slot) { slot.ReAddToTray(); });
-    UpdateIconRetry();
+    watch_->ReAddTrayIcons();
 }
 
 void Form1::Form_Unload() {
     // A second close while a shut-down prompt is up must not start the walk again or end the
     // program before the first walk has offered every window.
-    if (shuttingDown_) {
+    if (!underWay_.Allows(UnderWay::Command::ShutDown)) {
         return;
     }
-    shuttingDown_ = true;
+    underWay_.BeginShutDown();
     for (auto& slot : Slots) {
         if (slot && slot->Hiding) {
             // A window whose prompt is refused stays in the record, and comes back into a slot
@@ -687,7 +521,7 @@ void Form1::Form_Unload() {
                 platform_.system.Diagnose("a prompt of the shut-down walk failed; the walk goes on");
             }
         }
-        released_.push_back(std::move(slot));
+        table_.released.push_back(std::move(slot));
     }
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();

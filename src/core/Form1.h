@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/LockRecord.h"
+#include "core/LockTable.h"
+#include "core/UnderWay.h"
 #include "core/Window.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Forms.h"
@@ -18,7 +20,10 @@ namespace velmora {
 
 class AccessGate;
 class HotKeyForm;
+class HotKeyStatus;
+class TrayIconMenu;
 class LockPassword;
+class LockWatch;
 class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
@@ -34,6 +39,10 @@ enum class UnlockScope { Slot, All, MainWindow };
 
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
 class Form1 final : public MainWindowCommands {
+private:
+    // First, so that the Slots below can name it.
+    LockTable table_;
+
 public:
     // The system menu's "Hotkey..." entry.
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
@@ -49,7 +58,7 @@ public:
     void Load();
     Form& form() { return *form_; }
 
-    std::array<std::unique_ptr<Window>, SlotCount> Slots;
+    std::array<std::unique_ptr<Window>, SlotCount>& Slots = table_.slots;
     std::int32_t FreeSlot = 0;
 
     void Command1_Click();
@@ -111,6 +120,9 @@ public:
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();
 
+    // What the main window has under way.
+    const UnderWay& underWay() const { return underWay_; }
+
 private:
     class Events;
 
@@ -125,18 +137,6 @@ private:
         bool wasHiding;
     };
     std::vector<Covered> CoveredBy(UnlockScope scope, std::int16_t slot);
-    // Brings back into their slots the windows a Velmora that was ended left locked; true when
-    // it took back at least one.
-    bool RecoverLocks();
-    void UpdateWatch();
-    void UpdateIconRetry();
-    // Every slot that holds a window hidden, the ones the shut-down walk has released included.
-    template <typename Visit>
-    void ForEachHiding(Visit visit);
-    // Whether a slot holds this window hidden.
-    bool HeldHidden(Hwnd hwnd) const;
-    // What the frame shows when no password change is waiting to be stored.
-    std::string SettledCaption() const;
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -149,16 +149,12 @@ private:
     std::unique_ptr<HotKeyForm> hotKeyForm_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
-    bool shuttingDown_ = false;
-    bool locking_ = false;
-    bool mainWaitsForSlot_ = false;
-    bool telling_ = false;
-    bool menuOpen_ = false;
-    bool toldNoPassword_ = false;
+    UnderWay underWay_;
+    std::unique_ptr<LockWatch> watch_;
+    std::unique_ptr<TrayIconMenu> iconMenu_;
+    std::unique_ptr<HotKeyStatus> hotKeyStatus_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
-    // Released slots: a restore further up the stack may still be running inside one of them.
-    std::vector<std::unique_ptr<Window>> released_;
 };
 
 } // namespace velmora
