@@ -7,6 +7,7 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "core/HandleText.h"
+#include "core/OwnedWindows.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -47,10 +48,9 @@ std::string HotKeyHint(HotKey key) {
     return "Press " + keys + " on the window that you want to lock";
 }
 
-constexpr std::string_view NoPasswordYet =
-    "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
-constexpr std::string_view OwnWindowNeedsPassword =
-    "Type a password first: without one, nothing could bring Velmora's window back.";
+constexpr std::string_view NoPassword =
+    "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
+    "Type one into the box in Velmora's window, then lock again.";
 
 constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
 enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
@@ -120,7 +120,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
-      record_(platform.forms.Settings()) {}
+      record_(platform.forms.Settings()), cloak_(platform.wm) {}
 
 Form1::~Form1() = default;
 
@@ -140,16 +140,17 @@ void Form1::Form_Load() {
     const Hicon formIcon = form_->FormIcon();
     for (int i = 0; i < SlotCount; ++i) {
         Slots[static_cast<std::size_t>(i)] =
-            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, formIcon);
+            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, cloak_, formIcon);
         Slots[static_cast<std::size_t>(i)]->Id = i;
     }
     const bool recovered = RecoverLocks();
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
-    if (recovered) {
-        // The Velmora before this one was ended without its shut-down (a kill, a crash, the end
-        // of a session). Its password box must not come up empty in front of the windows it
-        // locked: whatever was typed there would become the password that shows them.
+    // The Velmora before this one was ended without its shut-down (a kill, a crash, the end of
+    // a session). Its password box must not come up empty in front of the windows it locked:
+    // whatever was typed there would become the password that shows them. Without a password
+    // in force (an older Velmora locked without one) the box is the only way to one, so it shows.
+    if (recovered && password_.PasswordInForce()) {
         LockMainWindow();
     }
     HotKeyChanged();
@@ -250,7 +251,8 @@ void Form1::ForEachHiding(Visit visit) {
 }
 
 void Form1::UpdateWatch() {
-    bool any = false;
+    // A window unlocked while it did not answer still waits for its look.
+    bool any = cloak_.Waiting();
     ForEachHiding([&](Window&) { any = true; });
     modMain_.WatchLockedWindows(any);
 }
@@ -301,9 +303,13 @@ bool Form1::RecoverLocks() {
         Window& slot = *Slots[static_cast<std::size_t>(entry.slot)];
         const bool taken = HeldHidden(entry.hwnd);
         WindowManager& wm = platform_.wm;
-        const bool same = wm.IsWindow(entry.hwnd) && IdentifyWindow(wm, entry.slot, entry.hwnd) == entry;
-        if (taken || !same || entry.processId == self || wm.IsWindowVisible(entry.hwnd) ||
-            !Lockable(entry.hwnd)) {
+        const LockedWindow now = IdentifyWindow(wm, entry.slot, entry.hwnd);
+        const bool same =
+            wm.IsWindow(entry.hwnd) && now.processId == entry.processId && now.className == entry.className;
+        // Shown again while no Velmora watched (its program did it), a window that is still
+        // transparent has shown nothing, and is taken back all the same.
+        const bool unseen = !wm.IsWindowVisible(entry.hwnd) || cloak_.Transparent(entry.hwnd);
+        if (taken || !same || entry.processId == self || !unseen || !Lockable(entry.hwnd)) {
             record_.Erase(entry.slot);
             continue;
         }
@@ -312,6 +318,10 @@ bool Form1::RecoverLocks() {
         // At sign-in the shell may not be there yet: the window stays hidden all the same, and
         // its icon is asked for again until the shell takes it.
         slot.HoldHidden();
+        if (slot.Identity != entry) {
+            // An older Velmora's record, now with the look to put back.
+            record_.Save(slot.Identity);
+        }
         recovered = true;
     }
     if (recovered) {
@@ -422,23 +432,36 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         return false;
     }
-    const bool passwordInForce = password_.PasswordInForce();
-    // The password is typed into the main window: locked without one, it could never come back.
-    if (!passwordInForce && target == self) {
-        TellRefusal(reason, OwnWindowNeedsPassword, win::MB_ICONWARNING | win::MB_OK);
+    // A box, a palette or a tool window locks the application it belongs to: hiding the box
+    // alone would leave its main window on the screen.
+    if (const Hwnd root = RootOwner(platform_.wm, target); root != target && Lockable(root)) {
+        target = root;
+    }
+    // Nothing could unlock a window locked without a password, nor bring back the main window
+    // where one is typed.
+    if (!password_.PasswordInForce()) {
+        TellNoPassword(reason);
         return false;
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
     const LockedWindow previousIdentity = slot.Identity;
-    const LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
-    // Recorded before the hide: the icon request lets other messages in while it waits, the end
-    // of the session among them, and a Velmora ended there must still know the window at its
-    // next start. A record of a window that was never hidden is dropped then, as it is visible.
-    // Should the store refuse, the lock holds all the same.
+    LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
+    // Held transparent by another slot already, the window's own look is the one that slot keeps.
+    identity.look = cloak_.Read(target);
+    for (const auto& other : Slots) {
+        if (other && other->Hiding && other->hwnd == target && other->Identity.look) {
+            identity.look = other->Identity.look;
+        }
+    }
+    // Recorded before the hide, with the look to put back: the icon request lets other messages
+    // in while it waits, the end of the session among them, and a Velmora ended there must still
+    // know the window at its next start. A record of a window that was never hidden is dropped
+    // then, as it is visible. Should the store refuse, the lock holds all the same.
     record_.Save(identity);
     locking_ = true;
     slot.hwnd = target;
+    slot.Identity = identity;
     slot.Show(false);
     locking_ = false;
     if (!slot.Hiding) {
@@ -454,14 +477,27 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         }
         return false;
     }
+    if (slot.Identity != identity) {
+        record_.Save(slot.Identity);
+    }
     UpdateWatch();
     FindFreeSlot();
-    if (!passwordInForce && !toldNoPassword_) {
-        // Once a run is enough: the frame's caption keeps saying it.
-        toldNoPassword_ = true;
-        platform_.forms.MsgBox(NoPasswordYet, win::MB_ICONWARNING | win::MB_OK);
-    }
     return true;
+}
+
+void Form1::TellNoPassword(LockReason reason) {
+    // One box at a time: a held key repeats its hotkey while the box is up.
+    if (tellingNoPassword_) {
+        return;
+    }
+    tellingNoPassword_ = true;
+    try {
+        TellRefusal(reason, NoPassword, win::MB_ICONWARNING | win::MB_OK);
+    } catch (...) {
+        tellingNoPassword_ = false;
+        throw;
+    }
+    tellingNoPassword_ = false;
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {
@@ -616,18 +652,27 @@ void Form1::WindowShown(Hwnd hwnd) {
         return;
     }
     ForEachHiding([&](Window& slot) {
-        if (slot.hwnd == hwnd && slot.StillTheSame()) {
+        if (slot.Covers(hwnd) && slot.StillTheSame()) {
             slot.HideAgain();
         }
     });
+    RetryLooks();
 }
 
 void Form1::HideShownWindows() {
     ForEachHiding([&](Window& slot) {
-        if (platform_.wm.IsWindowVisible(slot.hwnd) && slot.StillTheSame()) {
+        if (slot.AnyShown() && slot.StillTheSame()) {
             slot.HideAgain();
         }
     });
+    RetryLooks();
+}
+
+void Form1::RetryLooks() {
+    if (cloak_.Waiting()) {
+        cloak_.Retry();
+        UpdateWatch();
+    }
 }
 
 void Form1::RefreshTips() {
@@ -644,7 +689,11 @@ void Form1::EndSession() {
     // At a log-off their programs end with the session. When only Velmora is asked to end (an
     // installer replacing it), they live on hidden, and the record brings them back into their
     // slots at the next start.
+    // Where the log-off is cancelled after Velmora has gone (a Wine asks one program at a
+    // time), nothing hides the windows again: each one is left transparent, and so unreadable
+    // until the next start takes it back.
     shuttingDown_ = true;
+    ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }

@@ -116,6 +116,10 @@ private:
     bool Lockable(Hwnd target);
     // A refused lock, told as its reason asks.
     void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
+    // The lock refused for want of a password.
+    void TellNoPassword(LockReason reason);
+    // Windows unlocked while they did not answer get their look back once they do.
+    void RetryLooks();
     // A slot an unlock asks for, with what it held when asked.
     struct Covered {
         Window* window;
@@ -147,12 +151,13 @@ private:
     std::unique_ptr<HotKeyForm> hotKeyForm_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
+    Cloak cloak_;
     bool shuttingDown_ = false;
     bool locking_ = false;
     bool mainWaitsForSlot_ = false;
     bool telling_ = false;
     bool menuOpen_ = false;
-    bool toldNoPassword_ = false;
+    bool tellingNoPassword_ = false;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
     // Released slots: a restore further up the stack may still be running inside one of them.

@@ -196,4 +196,59 @@ std::int32_t Win32WindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwn
     return static_cast<std::int32_t>(::CallWindowProcA(prev, ToHwnd(hwnd), msg, wParam, lParam));
 }
 
+std::intptr_t Win32WindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
+    return static_cast<std::intptr_t>(::GetWindowLongPtrW(ToHwnd(hwnd), index));
+}
+
+std::intptr_t Win32WindowManager::SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) {
+    return static_cast<std::intptr_t>(::SetWindowLongPtrW(ToHwnd(hwnd), index, static_cast<LONG_PTR>(value)));
+}
+
+bool Win32WindowManager::GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                                    std::uint32_t* flags) {
+    COLORREF key = 0;
+    BYTE a = 0;
+    DWORD f = 0;
+    if (::GetLayeredWindowAttributes(ToHwnd(hwnd), &key, &a, &f) == FALSE) {
+        return false;
+    }
+    if (colorKey != nullptr) {
+        *colorKey = key;
+    }
+    if (alpha != nullptr) {
+        *alpha = a;
+    }
+    if (flags != nullptr) {
+        *flags = f;
+    }
+    return true;
+}
+
+bool Win32WindowManager::SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                                    std::uint32_t flags) {
+    return ::SetLayeredWindowAttributes(ToHwnd(hwnd), colorKey, alpha, flags) != FALSE;
+}
+
+Hwnd Win32WindowManager::GetAncestor(Hwnd hwnd, std::uint32_t flags) {
+    return FromHwnd(::GetAncestor(ToHwnd(hwnd), flags));
+}
+
+namespace {
+
+BOOL CALLBACK EnumWindowsThunk(HWND hwnd, LPARAM lParam) {
+    const auto& visit = *reinterpret_cast<const std::function<bool(Hwnd)>*>(lParam);
+    // Nothing may unwind into user32; a visitor that fails ends the walk.
+    try {
+        return visit(FromHwnd(hwnd)) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+} // namespace
+
+bool Win32WindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
+    return ::EnumWindows(&EnumWindowsThunk, reinterpret_cast<LPARAM>(&visit)) != FALSE;
+}
+
 } // namespace velmora::win32
