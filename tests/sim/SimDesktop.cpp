@@ -724,6 +724,9 @@ std::intptr_t SimWindowManager::SetWindowLongPtrW(Hwnd hwnd, int index, std::int
     w->exStyle = static_cast<std::uint32_t>(value);
     if ((w->exStyle & win::WS_EX_LAYERED) == 0) {
         w->layeredAttributes = false;
+        w->colorKey = 0;
+        w->alpha = 255;
+        w->layeredFlags = 0;
     }
     return static_cast<std::intptr_t>(previous);
 }
