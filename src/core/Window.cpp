@@ -223,6 +223,7 @@ void Window::ShowAgain() {
     // order it was, the box on top. Each gets its look back before it shows.
     std::vector<Member> order{Members.front()};
     order.insert(order.end(), Members.rbegin(), Members.rend() - 1);
+    revealing_ = true;
     for (const Member& member : order) {
         if (member.hwnd != hwnd && RootOwner(wm_, member.hwnd) != hwnd) {
             continue; // closed meanwhile, and its handle is another window's by now
@@ -234,6 +235,7 @@ void Window::ShowAgain() {
             AwaitVisibility(member.hwnd, true);
         }
     }
+    revealing_ = false;
 }
 
 void Window::Free() {
@@ -275,7 +277,7 @@ void Window::RefreshTip() {
 }
 
 void Window::HideAgain() {
-    if (hwnd == 0) {
+    if (hwnd == 0 || revealing_) {
         return;
     }
     if (OwnThread()) {

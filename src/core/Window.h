@@ -112,6 +112,9 @@ private:
     AccessGate& gate_;
     Cloak& cloak_;
     Hicon formIcon_;
+    // While the unlock shows its windows one after the other: a report of one of them shown,
+    // let in by a wait for the next one, is no window showing itself.
+    bool revealing_ = false;
 };
 
 } // namespace velmora

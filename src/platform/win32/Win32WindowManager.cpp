@@ -7,6 +7,22 @@
 
 #include "platform/win32/HandleCast.h"
 
+namespace {
+
+// On a 32-bit build <windows.h> makes the pointer-sized calls macros for the 32-bit ones, which
+// would rename the methods of the same name below; they are called through these instead.
+LONG_PTR NativeGetWindowLongPtr(HWND hwnd, int index) {
+    return ::GetWindowLongPtrW(hwnd, index);
+}
+LONG_PTR NativeSetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+    return ::SetWindowLongPtrW(hwnd, index, value);
+}
+
+} // namespace
+
+#undef GetWindowLongPtrW
+#undef SetWindowLongPtrW
+
 namespace velmora::win32 {
 
 namespace {
@@ -197,11 +213,12 @@ std::int32_t Win32WindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwn
 }
 
 std::intptr_t Win32WindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
-    return static_cast<std::intptr_t>(::GetWindowLongPtrW(ToHwnd(hwnd), index));
+    return static_cast<std::intptr_t>(NativeGetWindowLongPtr(ToHwnd(hwnd), index));
 }
 
 std::intptr_t Win32WindowManager::SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) {
-    return static_cast<std::intptr_t>(::SetWindowLongPtrW(ToHwnd(hwnd), index, static_cast<LONG_PTR>(value)));
+    return static_cast<std::intptr_t>(
+        NativeSetWindowLongPtr(ToHwnd(hwnd), index, static_cast<LONG_PTR>(value)));
 }
 
 bool Win32WindowManager::GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,

@@ -8,7 +8,7 @@
 // copy's main window (ShowWindow, then SetForegroundWindow) and ends.
 // --palette        a palette window owned by the main window
 // --layered=ALPHA  the main window is layered with its own alpha (and a colour key), as some
-//                  programs make theirs
+//                  programs make theirs, painted in a colour of its own beside where a plain one stands
 // Posted OpenBoxMessage, the main window opens its modal box: the main window and the palette
 // are disabled while it is up, as a dialog box does, and it is closed by CloseBoxMessage.
 #include <windows.h>
@@ -28,6 +28,7 @@ using namespace velmora::e2e::cloak;
 HWND g_main = nullptr;
 HWND g_palette = nullptr;
 HWND g_box = nullptr;
+COLORREF g_mainColour = MainColour;
 
 LRESULT Paint(HWND window, COLORREF colour) {
     PAINTSTRUCT paint;
@@ -78,7 +79,7 @@ void RunBox(HINSTANCE instance) {
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        return Paint(window, MainColour);
+        return Paint(window, g_mainColour);
     case WM_ERASEBKGND:
         return 1;
     case OpenBoxMessage:
@@ -154,11 +155,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 1;
     }
     g_main = CreateWindowExW(layeredAlpha >= 0 ? WS_EX_LAYERED : 0, MainClass, caption.c_str(),
-                             WS_OVERLAPPEDWINDOW, 40, 40, 400, 260, nullptr, nullptr, instance, nullptr);
+                             WS_OVERLAPPEDWINDOW, layeredAlpha >= 0 ? 480 : 40, 40, 400, 260, nullptr,
+                             nullptr, instance, nullptr);
     if (g_main == nullptr) {
         return 1;
     }
     if (layeredAlpha >= 0) {
+        g_mainColour = LayeredColour;
         SetLayeredWindowAttributes(g_main, LayeredKey, static_cast<BYTE>(layeredAlpha),
                                    LWA_ALPHA | LWA_COLORKEY);
     }
