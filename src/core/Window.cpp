@@ -102,6 +102,9 @@ void Window::Show(bool bShow) {
             Members.push_back({owned, cloak_.Read(owned), false});
         }
     }
+    if (Members.size() > 1 && !wm_.IsWindowVisible(hwnd)) {
+        Members.front().show = false;
+    }
     // The owned windows go first, the box on top first: hidden before its owner, nothing of
     // the application is left over it.
     std::vector<Hwnd> order;
@@ -231,7 +234,7 @@ void Window::ShowAgain() {
         if (member.transparent) {
             cloak_.PutBack(member.hwnd, member.look);
         }
-        if (wm_.ShowWindowAsync(member.hwnd, win::SW_SHOW)) {
+        if (member.show && wm_.ShowWindowAsync(member.hwnd, win::SW_SHOW)) {
             AwaitVisibility(member.hwnd, true);
         }
     }

@@ -46,6 +46,9 @@ public:
         Hwnd hwnd;
         WindowLook look;
         bool transparent;
+        // False for an owner that was hidden when the lock took the windows it owns (many
+        // programs own their windows by one that never shows): the unlock leaves it hidden.
+        bool show = true;
     };
     std::vector<Member> Members;
 

@@ -168,6 +168,21 @@ TEST_F(CloakRoad, ALockOfAnOwnedWindowTakesItsWholeApplication) {
     }
 }
 
+// Many programs own their windows by one that never shows: the lock takes them through it, and
+// the unlock shows what was on the screen, not the hidden owner.
+TEST_F(CloakRoad, AHiddenOwnerLocksTheWindowsItOwnsAndStaysHidden) {
+    sim::SimWindow& owner = d.AddWindow("Application");
+    owner.visible = false;
+    sim::SimWindow& form = d.AddWindow("Main form");
+    form.owner = owner.hwnd;
+    LockByHotKey(form.hwnd);
+    EXPECT_EQ(SlotOf(owner.hwnd), 0);
+    EXPECT_FALSE(form.visible);
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_TRUE(form.Seen());
+    EXPECT_FALSE(owner.visible);
+}
+
 TEST_F(CloakRoad, ABoxTheProgramOpensWhileItsOwnerIsLockedJoinsTheLock) {
     for (const bool winEvents : {true, false}) {
         SCOPED_TRACE(winEvents ? "told by a WinEvent" : "found by the timer");
