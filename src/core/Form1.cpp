@@ -10,6 +10,7 @@
 #include "core/HotKeyStatus.h"
 #include "core/LockRecovery.h"
 #include "core/LockWatch.h"
+#include "core/OwnedWindows.h"
 #include "core/TrayIconMenu.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
@@ -35,10 +36,9 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 
-constexpr std::string_view NoPasswordYet =
-    "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
-constexpr std::string_view OwnWindowNeedsPassword =
-    "Type a password first: without one, nothing could bring Velmora's window back.";
+constexpr std::string_view NoPassword =
+    "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
+    "Type one into the box in Velmora's window, then lock again.";
 
 constexpr std::u16string_view AppTitleW = u"Velmora";
 
@@ -97,7 +97,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
-      record_(platform.forms.Settings()), watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_)),
+      record_(platform.forms.Settings()), cloak_(platform.wm),
+      watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
       iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
       hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password)) {}
 
@@ -119,10 +120,10 @@ void Form1::Form_Load() {
     const Hicon formIcon = form_->FormIcon();
     for (int i = 0; i < SlotCount; ++i) {
         Slots[static_cast<std::size_t>(i)] =
-            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, formIcon);
+            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, cloak_, formIcon);
         Slots[static_cast<std::size_t>(i)]->Id = i;
     }
-    const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system,
+    const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
                                                  [this](Hwnd hwnd) { return Lockable(hwnd); });
     if (recovered) {
         FindFreeSlot();
@@ -130,10 +131,11 @@ void Form1::Form_Load() {
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
-    if (recovered) {
-        // The Velmora before this one was ended without its shut-down (a kill, a crash, the end
-        // of a session). Its password box must not come up empty in front of the windows it
-        // locked: whatever was typed there would become the password that shows them.
+    // The Velmora before this one was ended without its shut-down (a kill, a crash, the end of
+    // a session). Its password box must not come up empty in front of the windows it locked:
+    // whatever was typed there would become the password that shows them. Without a password
+    // in force (an older Velmora locked without one) the box is the only way to one, so it shows.
+    if (recovered && password_.PasswordInForce()) {
         LockMainWindow();
     }
     HotKeyChanged();
@@ -302,22 +304,35 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         return false;
     }
-    const bool passwordInForce = password_.PasswordInForce();
-    // The password is typed into the main window: locked without one, it could never come back.
-    if (!passwordInForce && target == self) {
-        TellRefusal(reason, OwnWindowNeedsPassword, win::MB_ICONWARNING | win::MB_OK);
+    // A box, a palette or a tool window locks the application it belongs to: hiding the box
+    // alone would leave its main window on the screen.
+    if (const Hwnd root = RootOwner(platform_.wm, target); root != target && Lockable(root)) {
+        target = root;
+    }
+    // Nothing could unlock a window locked without a password, nor bring back the main window
+    // where one is typed.
+    if (!password_.PasswordInForce()) {
+        TellNoPassword(reason);
         return false;
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
     const LockedWindow previousIdentity = slot.Identity;
-    const LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
-    // Recorded before the hide: the icon request lets other messages in while it waits, the end
-    // of the session among them, and a Velmora ended there must still know the window at its
-    // next start. A record of a window that was never hidden is dropped then, as it is visible.
-    // Should the store refuse, the lock holds all the same.
+    LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
+    // Held transparent by another slot already, the window's own look is the one that slot keeps.
+    identity.look = cloak_.Read(target);
+    for (const auto& other : Slots) {
+        if (other && other->Hiding && other->hwnd == target && other->Identity.look) {
+            identity.look = other->Identity.look;
+        }
+    }
+    // Recorded before the hide, with the look to put back: the icon request lets other messages
+    // in while it waits, the end of the session among them, and a Velmora ended there must still
+    // know the window at its next start. A record of a window that was never hidden is dropped
+    // then, as it is visible. Should the store refuse, the lock holds all the same.
     record_.Save(identity);
     slot.hwnd = target;
+    slot.Identity = identity;
     {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
         slot.Show(false);
@@ -335,14 +350,21 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         }
         return false;
     }
+    if (slot.Identity != identity) {
+        record_.Save(slot.Identity);
+    }
     watch_->UpdateWatch();
     FindFreeSlot();
-    if (!passwordInForce && !underWay_.toldNoPassword) {
-        // Once a run is enough: the frame's caption keeps saying it.
-        underWay_.toldNoPassword = true;
-        platform_.forms.MsgBox(NoPasswordYet, win::MB_ICONWARNING | win::MB_OK);
-    }
     return true;
+}
+
+void Form1::TellNoPassword(LockReason reason) {
+    // One box at a time: a held key repeats its hotkey while the box is up.
+    if (!underWay_.Allows(UnderWay::Command::TellNoPassword)) {
+        return;
+    }
+    const UnderWay::Scope telling(underWay_, UnderWay::Activity::TellingNoPassword);
+    TellRefusal(reason, NoPassword, win::MB_ICONWARNING | win::MB_OK);
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {
@@ -482,7 +504,11 @@ void Form1::EndSession() {
     // At a log-off their programs end with the session. When only Velmora is asked to end (an
     // installer replacing it), they live on hidden, and the record brings them back into their
     // slots at the next start.
+    // Where the log-off is cancelled after Velmora has gone (a Wine asks one program at a
+    // time), nothing hides the windows again: each one is left transparent, and so unreadable
+    // until the next start takes it back.
     underWay_.BeginShutDown();
+    table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }

@@ -130,6 +130,8 @@ private:
     bool Lockable(Hwnd target);
     // A refused lock, told as its reason asks.
     void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
+    // The lock refused for want of a password.
+    void TellNoPassword(LockReason reason);
     // A slot an unlock asks for, with what it held when asked.
     struct Covered {
         Window* window;
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<HotKeyForm> hotKeyForm_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
+    Cloak cloak_;
     UnderWay underWay_;
     std::unique_ptr<LockWatch> watch_;
     std::unique_ptr<TrayIconMenu> iconMenu_;

@@ -6,6 +6,7 @@
 
 namespace velmora {
 
+class Cloak;
 class LockRecord;
 class LockTable;
 class System;
@@ -17,6 +18,6 @@ class WindowManager;
 // can bring no window into view, whatever it holds. Entries it cannot take are dropped.
 // lockable says whether a window may be locked at all. True when it took back at least one.
 bool TakeBackRecordedLocks(LockTable& table, LockRecord& record, WindowManager& wm, System& system,
-                           const std::function<bool(Hwnd)>& lockable);
+                           Cloak& cloak, const std::function<bool(Hwnd)>& lockable);
 
 } // namespace velmora

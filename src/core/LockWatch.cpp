@@ -1,5 +1,6 @@
 #include "core/LockWatch.h"
 
+#include "core/Cloak.h"
 #include "core/LockTable.h"
 #include "hook/ModMain.h"
 #include "platform/WindowManager.h"
@@ -11,18 +12,27 @@ void LockWatch::WindowShown(Hwnd hwnd) {
         return;
     }
     table_.ForEachHiding([&](Window& slot) {
-        if (slot.hwnd == hwnd && slot.StillTheSame()) {
+        if (slot.Covers(hwnd) && slot.StillTheSame()) {
             slot.HideAgain();
         }
     });
+    RetryLooks();
 }
 
 void LockWatch::HideShownWindows() {
     table_.ForEachHiding([&](Window& slot) {
-        if (wm_.IsWindowVisible(slot.hwnd) && slot.StillTheSame()) {
+        if (slot.AnyShown() && slot.StillTheSame()) {
             slot.HideAgain();
         }
     });
+    RetryLooks();
+}
+
+void LockWatch::RetryLooks() {
+    if (cloak_.Waiting()) {
+        cloak_.Retry();
+        UpdateWatch();
+    }
 }
 
 void LockWatch::RefreshTips() {
@@ -49,7 +59,8 @@ void LockWatch::ReAddTrayIcons() {
 }
 
 void LockWatch::UpdateWatch() {
-    modMain_.WatchLockedWindows(table_.AnyHiding());
+    // A window unlocked while it did not answer still waits for its look.
+    modMain_.WatchLockedWindows(table_.AnyHiding() || cloak_.Waiting());
 }
 
 void LockWatch::UpdateIconRetry() {

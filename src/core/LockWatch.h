@@ -4,6 +4,7 @@
 
 namespace velmora {
 
+class Cloak;
 class LockTable;
 class ModMain;
 class WindowManager;
@@ -13,8 +14,8 @@ class WindowManager;
 // refused or lost is asked for again. The timers behind it run only while there is work.
 class LockWatch {
 public:
-    LockWatch(WindowManager& wm, ModMain& modMain, LockTable& table)
-        : wm_(wm), modMain_(modMain), table_(table) {}
+    LockWatch(WindowManager& wm, ModMain& modMain, LockTable& table, Cloak& cloak)
+        : wm_(wm), modMain_(modMain), table_(table), cloak_(cloak) {}
 
     // A window became visible. If a slot holds it hidden, it is hidden again at once.
     void WindowShown(Hwnd hwnd);
@@ -32,9 +33,13 @@ public:
     void UpdateIconRetry();
 
 private:
+    // Windows unlocked while they did not answer get their look back once they do.
+    void RetryLooks();
+
     WindowManager& wm_;
     ModMain& modMain_;
     LockTable& table_;
+    Cloak& cloak_;
 };
 
 } // namespace velmora

@@ -34,6 +34,8 @@ constexpr std::array Rules{
     Rule{Command::IconMenu, Bits({Activity::IconMenu, Activity::ShuttingDown})},
     Rule{Command::AnotherStart, Bits({Activity::ShuttingDown})},
     Rule{Command::TellAnotherStart, Bits({Activity::Telling, Activity::ShuttingDown})},
+    // A held key repeats its hotkey while the box is up.
+    Rule{Command::TellNoPassword, Bits({Activity::TellingNoPassword, Activity::ShuttingDown})},
     Rule{Command::HotKeyDialog, Bits({Activity::ShuttingDown})},
     Rule{Command::ShutDown, Bits({Activity::ShuttingDown})},
 };

@@ -19,6 +19,8 @@ public:
         Telling = 1u << 2,
         // Closing or the end of the session has begun; nothing new starts.
         ShuttingDown = 1u << 3,
+        // The box that says nothing locks without a password is up.
+        TellingNoPassword = 1u << 4,
     };
     enum class Command {
         Lock,
@@ -29,6 +31,7 @@ public:
         IconMenu,
         AnotherStart,
         TellAnotherStart,
+        TellNoPassword,
         HotKeyDialog,
         ShutDown,
     };
@@ -57,8 +60,6 @@ public:
     // The main window is hidden behind its padlock but has no slot yet: every slot holds a
     // window taken back at start. It takes the first slot an unlock frees.
     bool mainWaitsForSlot = false;
-    // The owner was told once this run that nothing unlocks without a password.
-    bool toldNoPassword = false;
 
 private:
     std::uint32_t activities_ = 0;

@@ -52,6 +52,16 @@ struct SimWindow {
     std::vector<std::pair<std::uint32_t, Hicon>> setIcons;
     // Called after the window's visibility changed through ShowWindow/ShowWindowAsync.
     std::function<void(SimWindow&)> onShowChanged;
+    // GWL_EXSTYLE, and the attributes SetLayeredWindowAttributes gave a layered window; a
+    // layered window without them paints itself with UpdateLayeredWindow. Taking WS_EX_LAYERED
+    // away drops them, as Windows does.
+    std::uint32_t exStyle = 0;
+    bool layeredAttributes = false;
+    std::uint32_t colorKey = 0;
+    std::uint8_t alpha = 255;
+    std::uint32_t layeredFlags = 0;
+    // What a person would see of it: visible, and not made fully transparent.
+    bool Seen() const;
 };
 
 // A message that reached a form's own window procedure (behind any hook).
@@ -180,6 +190,14 @@ public:
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                  std::int32_t lParam) override;
+    std::intptr_t GetWindowLongPtrW(Hwnd hwnd, int index) override;
+    std::intptr_t SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) override;
+    bool GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                    std::uint32_t* flags) override;
+    bool SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                    std::uint32_t flags) override;
+    Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
+    bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
 
 private:
     SimDesktop& d_;
@@ -455,6 +473,10 @@ public:
     std::vector<std::pair<Hwnd, std::uint32_t>> getWindowCalls;
     int messagesSentToHungWindows = 0; // a plain SendMessage to a hung window would block forever
     std::uint32_t lastSendTimeout = 0;
+
+    // Top-level windows in z-order, the top first: a new window comes in on top.
+    std::vector<Hwnd> zOrder;
+    void BringToTop(Hwnd hwnd);
 
     Hinstance instance = 0x00400000;
     Hicon formIcon = 0x0000F001; // icon group 1 of the program

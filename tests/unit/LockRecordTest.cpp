@@ -14,7 +14,7 @@ Address Slot(int slot) {
 }
 
 TEST(LockRecordText, ReadsBackWhatItWritesAndRefusesEverythingElse) {
-    const LockedWindow window{3, 0x8001A2B4, 4242, "Notepad Class"};
+    const LockedWindow window{3, 0x8001A2B4, 4242, "Notepad Class", std::nullopt};
     EXPECT_EQ(LockRecord::Format(window), "8001A2B4 4242 Notepad Class");
     EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(window), 11), window);
 
@@ -50,7 +50,8 @@ TEST_F(LockRoad, EachLockIsRecordedUntilItsWindowIsShown) {
     target.processId = 4242;
     LockByHotKey(target.hwnd);
     ASSERT_EQ(SlotOf(target.hwnd), 0);
-    EXPECT_EQ(d.settings.Get("Velmora", "Locked", "0"), HandleToText(target.hwnd) + " 4242 EditorFrame");
+    EXPECT_EQ(d.settings.Get("Velmora", "Locked", "0"),
+              HandleToText(target.hwnd) + " 4242 X00000000 EditorFrame");
 
     // A wrong password leaves the record as it is; the right one removes it.
     gate.answers = {[] { return false; }};
@@ -122,7 +123,8 @@ TEST_F(LockRoad, AStartAfterAKillTakesBackOnlyTheWindowsThatAreStillTheSameAndHi
     d.DestroyWindow(targets[1]);             // closed meanwhile
     d.Get(targets[2]).processId = 777;       // gone, and its handle now names another program's window
     d.Get(targets[3]).className = "Another"; // the same for a window of the same program
-    d.ShowOnItsOwn(targets[4]);              // its program showed it while no Velmora watched
+    d.ShowOnItsOwn(targets[4]);              // its program showed it while no Velmora watched,
+    d.Get(targets[4]).exStyle = 0;           // and made it opaque
     gate.calls = 0;
     StartProgram();
 

@@ -24,11 +24,12 @@ const Case Cases[] = {
     {"a lock waits for its icon", Activity::Locking, {Command::Lock}},
     {"the icon's menu is up", Activity::IconMenu, {Command::IconMenu}},
     {"a second start is being told", Activity::Telling, {Command::TellAnotherStart}},
+    {"a lock without a password is being told", Activity::TellingNoPassword, {Command::TellNoPassword}},
 };
 
-constexpr Command AllCommands[] = {Command::Lock,         Command::UnlockOne,    Command::UnlockMany,
-                                   Command::IconMenu,     Command::AnotherStart, Command::TellAnotherStart,
-                                   Command::HotKeyDialog, Command::ShutDown};
+constexpr Command AllCommands[] = {Command::Lock,           Command::UnlockOne,    Command::UnlockMany,
+                                   Command::IconMenu,       Command::AnotherStart, Command::TellAnotherStart,
+                                   Command::TellNoPassword, Command::HotKeyDialog, Command::ShutDown};
 
 bool Listed(const std::vector<Command>& commands, Command command) {
     for (const Command c : commands) {

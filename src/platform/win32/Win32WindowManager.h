@@ -45,6 +45,14 @@ public:
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                  std::int32_t lParam) override;
+    std::intptr_t GetWindowLongPtrW(Hwnd hwnd, int index) override;
+    std::intptr_t SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) override;
+    bool GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                    std::uint32_t* flags) override;
+    bool SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                    std::uint32_t flags) override;
+    Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
+    bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
 };
 
 } // namespace velmora::win32
