@@ -30,6 +30,10 @@ void CheckLayoutIsSound(const FormLayout& layout) {
     for (const ControlLayout& c : layout.controls) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         EXPECT_TRUE(tabs.insert(c.tabIndex).second) << c.name;
+        if (!c.labelFor.empty()) {
+            EXPECT_EQ(c.kind, ControlKind::Label) << c.name;
+            EXPECT_NE(layout.Find(c.labelFor), nullptr) << c.name << " names no control";
+        }
         if (!c.parent.empty()) {
             const ControlLayout* frame = layout.Find(c.parent);
             ASSERT_NE(frame, nullptr) << c.name;
