@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "access/AccessGate.h"
+#include "core/Foreground.h"
 #include "core/LockRecord.h"
 #include "platform/System.h"
 #include "platform/WinConst.h"
@@ -84,6 +85,9 @@ void Window::Show(bool bShow) {
         LastLockFailure = LockFailure::Gone;
         return;
     }
+    // Only a lock of the window the user is working in moves the keyboard; a window locked
+    // behind their back leaves it where it is.
+    const bool inFront = wm_.GetForegroundWindow() == hwnd;
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {
@@ -98,6 +102,9 @@ void Window::Show(bool bShow) {
     LastLockFailure = LockFailure::None;
     IconShown = true;
     Hiding = true;
+    if (inFront) {
+        PassForegroundOn(wm_, hwnd);
+    }
 }
 
 void Window::HoldHidden() {

@@ -30,6 +30,10 @@ inline constexpr std::uint32_t ICON_BIG = 1;
 inline constexpr int GCL_HICONSM = -34;
 inline constexpr int GWL_WNDPROC = -4;
 inline constexpr std::uint32_t GW_OWNER = 4;
+inline constexpr std::uint32_t GW_HWNDNEXT = 2;
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000;
 
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;

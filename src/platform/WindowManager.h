@@ -59,6 +59,11 @@ public:
     virtual std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) = 0;
     virtual std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
                                          std::uint32_t wParam, std::int32_t lParam) = 0;
+
+    virtual bool SetForegroundWindow(Hwnd hwnd) = 0;
+    virtual bool IsWindowEnabled(Hwnd hwnd) = 0;
+    // GetWindowLongA(hwnd, index): the styles (GWL_STYLE, GWL_EXSTYLE); 0 for no window.
+    virtual std::uint32_t GetWindowLongA(Hwnd hwnd, int index) = 0;
 };
 
 } // namespace velmora

@@ -591,6 +591,45 @@ TEST_F(LockRoad, EveryPromptHasTheKeyboardTheMomentItShows) {
     }
 }
 
+// Velmora's main window is in view, below two windows of another program. Locking the one in
+// front leaves the keyboard with the other, and so does a wrong password: what the user types
+// next, often the password again, never lands in Velmora's own password box.
+TEST_F(LockRoad, AfterALockOrAWrongPasswordTheKeysGoToTheWindowBelow) {
+    const std::vector<HWND> windows = StartTargets(L"Below", 2);
+    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_TRUE(BringToForeground(mainWindow));
+    ASSERT_TRUE(BringToForeground(windows[0]));
+    ASSERT_TRUE(BringToForeground(windows[1]));
+    const auto storedPassword = [] {
+        return ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password");
+    };
+    const auto passwordBefore = storedPassword();
+    const auto typeAndCount = [&](const std::wstring& what, std::uintptr_t expected) {
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == windows[0]; }))
+            << Narrow(what) << ": the foreground is " << Narrow(WindowText(GetForegroundWindow()));
+        ASSERT_TRUE(TypeText(L"abc"));
+        if (!WaitUntil([&] { return KeysTypedInto(windows[0]) >= expected; })) {
+            SaveScreen(what + L"-keys-lost");
+            FAIL() << Narrow(what) << ": " << KeysTypedInto(windows[0]) << " keys reached the window below";
+        }
+        ASSERT_TRUE(Responds(mainWindow));
+        EXPECT_EQ(storedPassword(), passwordBefore)
+            << Narrow(what) << ": the keys went into Velmora's password box";
+    };
+
+    ASSERT_TRUE(LockWithCtrlSpace(windows[1]));
+    typeAndCount(L"after-lock", 3);
+
+    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
+    AnswerWithoutClicking(prompt, L"999");
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+    EXPECT_FALSE(IsWindowVisible(windows[1]));
+    typeAndCount(L"after-wrong-password", 6);
+    SaveScreen(L"keys-to-the-window-below");
+}
+
 // A message box of Velmora's own is in front (here the word that the task bar is no window to
 // lock) and Ctrl+Space is pressed again: the box stays, answers, and leaves the main window usable.
 TEST_F(LockRoad, CtrlSpaceOverVelmorasOwnMessageBoxHidesNothing) {

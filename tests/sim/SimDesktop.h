@@ -52,6 +52,8 @@ struct SimWindow {
     std::vector<std::pair<std::uint32_t, Hicon>> setIcons;
     // Called after the window's visibility changed through ShowWindow/ShowWindowAsync.
     std::function<void(SimWindow&)> onShowChanged;
+    std::uint32_t exStyle = 0; // GWL_EXSTYLE: WS_EX_TOOLWINDOW, WS_EX_APPWINDOW
+    bool enabled = true;
 };
 
 // A message that reached a form's own window procedure (behind any hook).
@@ -180,6 +182,9 @@ public:
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                  std::int32_t lParam) override;
+    bool SetForegroundWindow(Hwnd hwnd) override;
+    bool IsWindowEnabled(Hwnd hwnd) override;
+    std::uint32_t GetWindowLongA(Hwnd hwnd, int index) override;
 
 private:
     SimDesktop& d_;
@@ -356,6 +361,12 @@ public:
     SimWindow& Get(Hwnd hwnd); // throws when there is no such window
     void DestroyWindow(Hwnd hwnd);
     Hwnd foreground = 0;
+    // Top-level windows from the top down, as GW_HWNDNEXT walks them: a new window comes on
+    // top, and so does one that is brought to the foreground.
+    std::vector<Hwnd> zOrder;
+    void BringToTop(Hwnd hwnd);
+    // Every SetForegroundWindow, in order.
+    std::vector<Hwnd> foregroundRequests;
     Hwnd shellWindow = 0;
     Hwnd trayWindow = 0;
 

@@ -79,9 +79,10 @@ void Win32Form::Hide() {
     if (!window_) {
         return;
     }
-    // Enabled again before the window goes, so that activation falls to one of the program's
-    // windows and not to whatever other program happens to be behind.
+    // Enabled again before the window goes: the main window may be the one to take the
+    // keyboard back.
     EnableOtherWindows();
+    ReturnForeground();
     ::ShowWindow(window_.get(), SW_HIDE);
 }
 

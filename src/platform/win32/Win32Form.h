@@ -89,6 +89,9 @@ private:
     static constexpr DWORD KeepKeyboardMs = 600;
     void DisableOtherWindows();
     void EnableOtherWindows();
+    // The dialog is going while it is still in front: the window that was in front before it
+    // showed takes the foreground back, instead of whatever Windows would activate next.
+    void ReturnForeground();
 
     // Win32FormMessages.cpp
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -108,6 +111,7 @@ private:
     std::array<UniqueFont, 4> fonts_;
     std::vector<HWND> disabledByModal_;
     bool modalEnded_ = false;
+    HWND foregroundBefore_ = nullptr;
     HWND focus_ = nullptr;
     HWND settingText_ = nullptr;
     bool built_ = false;

@@ -196,4 +196,16 @@ std::int32_t Win32WindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwn
     return static_cast<std::int32_t>(::CallWindowProcA(prev, ToHwnd(hwnd), msg, wParam, lParam));
 }
 
+bool Win32WindowManager::SetForegroundWindow(Hwnd hwnd) {
+    return ::SetForegroundWindow(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32WindowManager::IsWindowEnabled(Hwnd hwnd) {
+    return ::IsWindowEnabled(ToHwnd(hwnd)) != FALSE;
+}
+
+std::uint32_t Win32WindowManager::GetWindowLongA(Hwnd hwnd, int index) {
+    return static_cast<std::uint32_t>(::GetWindowLongA(ToHwnd(hwnd), index));
+}
+
 } // namespace velmora::win32

@@ -45,6 +45,9 @@ public:
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                  std::int32_t lParam) override;
+    bool SetForegroundWindow(Hwnd hwnd) override;
+    bool IsWindowEnabled(Hwnd hwnd) override;
+    std::uint32_t GetWindowLongA(Hwnd hwnd, int index) override;
 };
 
 } // namespace velmora::win32
