@@ -591,15 +591,17 @@ TEST_F(LockRoad, EveryPromptHasTheKeyboardTheMomentItShows) {
     }
 }
 
-// Velmora's main window is in view, below two windows of another program. Locking the one in
-// front leaves the keyboard with the other, and so does a wrong password: what the user types
-// next, often the password again, never lands in Velmora's own password box.
+// Velmora's main window is in view, below three windows of another program: the one in front,
+// a floating tool window, and a plain window. Locking the one in front leaves the keyboard with
+// the plain window, not the palette, and so does a wrong password: what the user types next,
+// often the password again, never lands in Velmora's own password box.
 TEST_F(LockRoad, AfterALockOrAWrongPasswordTheKeysGoToTheWindowBelow) {
-    const std::vector<HWND> windows = StartTargets(L"Below", 2);
-    ASSERT_EQ(windows.size(), 2u);
+    const std::vector<HWND> windows = StartTargets(L"Below", 3, L"--tool=2");
+    ASSERT_EQ(windows.size(), 3u);
     ASSERT_TRUE(BringToForeground(mainWindow));
-    ASSERT_TRUE(BringToForeground(windows[0]));
-    ASSERT_TRUE(BringToForeground(windows[1]));
+    for (const HWND window : windows) {
+        ASSERT_TRUE(BringToForeground(window));
+    }
     const auto storedPassword = [] {
         return ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password");
     };
@@ -617,7 +619,7 @@ TEST_F(LockRoad, AfterALockOrAWrongPasswordTheKeysGoToTheWindowBelow) {
             << Narrow(what) << ": the keys went into Velmora's password box";
     };
 
-    ASSERT_TRUE(LockWithCtrlSpace(windows[1]));
+    ASSERT_TRUE(LockWithCtrlSpace(windows[2]));
     typeAndCount(L"after-lock", 3);
 
     ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
@@ -625,8 +627,9 @@ TEST_F(LockRoad, AfterALockOrAWrongPasswordTheKeysGoToTheWindowBelow) {
     ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
     AnswerWithoutClicking(prompt, L"999");
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
-    EXPECT_FALSE(IsWindowVisible(windows[1]));
+    EXPECT_FALSE(IsWindowVisible(windows[2]));
     typeAndCount(L"after-wrong-password", 6);
+    EXPECT_EQ(KeysTypedInto(windows[1]), 0u) << "keys went into the tool window";
     SaveScreen(L"keys-to-the-window-below");
 }
 
