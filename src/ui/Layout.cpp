@@ -73,12 +73,14 @@ constexpr std::array<ControlLayout, 8> MainControls{{
 }};
 
 // WindowLabel names the window the password unlocks; the lines below it sit one line lower.
-constexpr std::array<ControlLayout, 5> PasswordControls{{
+// Note, under the buttons, says what the prompt is part of (Velmora closing) when it is.
+constexpr std::array<ControlLayout, 6> PasswordControls{{
     {"Label1",       K::Label,   "", "Enter password to unlock window", 120,  125, 4335, 255, 3, true, Bold | Underline | Centred, "Password"},
     {"WindowLabel",  K::Label,   "", "",                                120,  445, 4335, 255, 4, true, Centred | TextLine},
     {"Password",     K::TextBox, "", "",                                120,  840, 4335, 285, 0, true, Masked},
     {"OKButton",     K::Button,  "", "OK",                             2400, 1200, 2055, 375, 1, true, Bold | Underline | DefaultButton},
     {"CancelButton", K::Button,  "", "Cancel",                          120, 1200, 2175, 375, 2, true, CancelButton},
+    {"Note",         K::Label,   "", "",                                120, 1650, 4335, 600, 5, false, Centred | Note},
 }};
 constexpr std::array<ControlLayout, 5> HotKeyControls{{
     {"Label1",       K::Label,   "", "Press the keys of the new hotkey:", 120,  120, 4335, 255, 3, true, 0, "HotKey"},

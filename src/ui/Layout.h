@@ -25,6 +25,9 @@ inline constexpr unsigned Disabled = 1u << 5;      // created disabled
 inline constexpr unsigned CancelButton = 1u << 6;  // Esc presses it
 // One line of text in any script, cut with "..." where it does not fit; "&" shows as itself.
 inline constexpr unsigned TextLine = 1u << 7;
+// Text in any script that shows only while there is some: the window grows to hold it below
+// the client area the form is defined with, and shrinks back when it is emptied.
+inline constexpr unsigned Note = 1u << 8;
 } // namespace Style
 
 // One control of a window, in twips; a control whose parent names a frame is placed

@@ -358,6 +358,21 @@ TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
     // the third comes in a window of its own.
     HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr) << "no prompt for slot 0";
+    // Each says where the walk is, and what Cancel does there, on lines the prompt grew to hold.
+    const auto expectNote = [&](HWND shown, const std::wstring& where) {
+        const HWND note = FindControl(shown, velmora::ui::PasswordFormLayout(), "Note");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(
+            WindowText(note).starts_with(L"Velmora is closing: window " + where + L".\r\nCancel keeps "))
+            << Narrow(WindowText(note));
+        EXPECT_TRUE(IsWindowVisible(note));
+        RECT inside{};
+        const RECT client = ClientScreenRect(shown);
+        const RECT noteRect = ScreenRect(note);
+        EXPECT_TRUE(IntersectRect(&inside, &client, &noteRect) && EqualRect(&inside, &noteRect))
+            << "the note lies outside the prompt";
+    };
+    expectNote(prompt, L"1 of 3");
     SaveWindowScreenshot(prompt, L"shut-down-prompt");
     Answer(prompt, Password, true);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE; }));
@@ -378,6 +393,7 @@ TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
 
     const HWND third = PromptUp();
     ASSERT_NE(third, nullptr) << "no prompt for slot 2";
+    expectNote(third, L"3 of 3");
     EXPECT_FALSE(IsWindowVisible(windows[1]));
     EXPECT_FALSE(IsWindowVisible(windows[2]));
     Answer(third, Password, true);

@@ -46,7 +46,13 @@ void CheckLayoutIsSound(const FormLayout& layout) {
             }
         } else {
             EXPECT_LE(c.left + c.width, layout.clientWidth) << c.name;
-            EXPECT_LE(c.top + c.height, layout.clientHeight) << c.name;
+            if (c.Has(Style::Note)) {
+                // Below the client area, which grows to hold it while it shows.
+                EXPECT_GE(c.top, layout.clientHeight) << c.name;
+                EXPECT_FALSE(c.visible) << c.name;
+            } else {
+                EXPECT_LE(c.top + c.height, layout.clientHeight) << c.name;
+            }
         }
     }
 }

@@ -66,6 +66,8 @@ private:
     };
 
     const Control* Find(std::string_view name) const;
+    // The window's height follows the notes that show (Style::Note).
+    void FitNotes();
 
     // Win32FormBuild.cpp
     HFONT FontFor(const ui::ControlLayout& layout);
