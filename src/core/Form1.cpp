@@ -42,13 +42,27 @@ constexpr std::string_view NoPassword =
 
 constexpr std::u16string_view AppTitleW = u"Velmora";
 
-std::u16string AllLockedSubject(std::size_t count) {
-    std::u16string subject = u"All ";
-    for (const char c : std::to_string(count)) {
-        subject.push_back(static_cast<char16_t>(c));
+std::u16string Digits16(std::size_t n) {
+    std::u16string out;
+    for (const char c : std::to_string(n)) {
+        out.push_back(static_cast<char16_t>(c));
     }
-    subject += u" locked windows";
-    return subject;
+    return out;
+}
+
+std::u16string AllLockedSubject(std::size_t count) {
+    return u"All " + Digits16(count) + u" locked windows";
+}
+
+// What each prompt of the walk at close says below its question: where the user is, and that a
+// window left locked is not lost.
+std::u16string WalkNote(std::size_t position, std::size_t count, bool ownWindow) {
+    std::u16string note =
+        u"Velmora is closing: window " + Digits16(position) + u" of " + Digits16(count) + u".\r\n";
+    note += ownWindow ? u"Velmora's own window closes with it either way."
+                      : u"Cancel keeps this window hidden and locked, and Velmora guards it again when it "
+                        u"next starts.";
+    return note;
 }
 
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
@@ -536,12 +550,21 @@ void Form1::Form_Unload() {
         return;
     }
     underWay_.BeginShutDown();
-    for (auto& slot : Slots) {
+    std::size_t offered = 0;
+    for (std::size_t i = 0; i < Slots.size(); ++i) {
+        auto& slot = Slots[i];
         if (slot && slot->Hiding) {
+            // Counted again at each prompt: a window unlocked another way meanwhile (its icon
+            // double-clicked while a prompt was up) is no longer among those left.
+            const auto left = static_cast<std::size_t>(
+                std::count_if(Slots.begin() + static_cast<std::ptrdiff_t>(i), Slots.end(),
+                              [](const std::unique_ptr<Window>& s) { return s && s->Hiding; }));
+            ++offered;
             // A window whose prompt is refused stays in the record, and comes back into a slot
             // at the next start. The walk is the last chance each window gets before Velmora
             // ends: an error in one prompt must not leave the windows after it unoffered.
             try {
+                gate_.SetNote(WalkNote(offered, offered - 1 + left, slot->hwnd == form_->hWnd()));
                 Unlock(UnlockScope::Slot, static_cast<std::int16_t>(slot->Id));
             } catch (...) {
                 platform_.system.Diagnose("a prompt of the shut-down walk failed; the walk goes on");
@@ -549,6 +572,7 @@ void Form1::Form_Unload() {
         }
         table_.released.push_back(std::move(slot));
     }
+    gate_.SetNote({});
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "access/AccessGate.h"
+#include "core/Foreground.h"
 #include "core/LockRecord.h"
 #include "core/OwnedWindows.h"
 #include "platform/System.h"
@@ -92,6 +93,9 @@ void Window::Show(bool bShow) {
         return;
     }
     Identity.look = known ? *known : cloak_.Read(hwnd);
+    // Only a lock of the window the user is working in (or of a box of its application) moves
+    // the keyboard; a window locked behind their back leaves it where it is.
+    const bool inFront = Covers(wm_.GetForegroundWindow());
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {
@@ -133,6 +137,9 @@ void Window::Show(bool bShow) {
     IconShown = true;
     Hiding = true;
     KeepTransparent();
+    if (inFront) {
+        PassForegroundOn(wm_, hwnd);
+    }
 }
 
 void Window::KeepTransparent() {

@@ -36,6 +36,9 @@ inline constexpr std::uint32_t LWA_COLORKEY = 0x1;
 inline constexpr std::uint32_t LWA_ALPHA = 0x2;
 inline constexpr std::uint32_t GA_ROOTOWNER = 3;
 inline constexpr std::uint32_t WM_NULL = 0x0000;
+inline constexpr std::uint32_t GW_HWNDNEXT = 2;
+inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000;
 
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;

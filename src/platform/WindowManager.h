@@ -74,6 +74,8 @@ public:
     virtual Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) = 0;
     // EnumWindows: every top-level window, in z-order from the top, until visit answers false.
     virtual bool EnumWindows(const std::function<bool(Hwnd)>& visit) = 0;
+    virtual bool SetForegroundWindow(Hwnd hwnd) = 0;
+    virtual bool IsWindowEnabled(Hwnd hwnd) = 0;
 };
 
 } // namespace velmora

@@ -123,8 +123,9 @@ SimWindow& SimDesktop::AddWindow(std::string title, std::string className) {
 }
 
 void SimDesktop::BringToTop(Hwnd hwnd) {
-    std::erase(zOrder, hwnd);
-    zOrder.insert(zOrder.begin(), hwnd);
+    if (std::erase(zOrder, hwnd) != 0) {
+        zOrder.insert(zOrder.begin(), hwnd);
+    }
 }
 
 bool SimWindow::Seen() const {
@@ -563,10 +564,14 @@ bool SimWindowManager::SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, 
 Hwnd SimWindowManager::GetWindow(Hwnd hwnd, std::uint32_t cmd) {
     d_.getWindowCalls.emplace_back(hwnd, cmd);
     SimWindow* w = d_.Find(hwnd);
-    if (w == nullptr || cmd != win::GW_OWNER) {
+    if (w == nullptr) {
         return 0;
     }
-    return w->owner;
+    if (cmd == win::GW_HWNDNEXT) {
+        const auto it = std::find(d_.zOrder.begin(), d_.zOrder.end(), hwnd);
+        return it == d_.zOrder.end() || it + 1 == d_.zOrder.end() ? 0 : *(it + 1);
+    }
+    return cmd == win::GW_OWNER ? w->owner : 0;
 }
 
 int SimWindowManager::GetSystemMetrics(int index) {
@@ -666,6 +671,21 @@ std::uint32_t SimWindowManager::SetWindowLongA(Hwnd hwnd, int index, std::uint32
 std::int32_t SimWindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
                                                std::uint32_t wParam, std::int32_t lParam) {
     return d_.CallProc(prevProc, hwnd, msg, wParam, lParam);
+}
+
+bool SimWindowManager::SetForegroundWindow(Hwnd hwnd) {
+    d_.foregroundRequests.push_back(hwnd);
+    if (d_.Find(hwnd) == nullptr) {
+        return false;
+    }
+    d_.foreground = hwnd;
+    d_.BringToTop(hwnd);
+    return true;
+}
+
+bool SimWindowManager::IsWindowEnabled(Hwnd hwnd) {
+    const SimWindow* w = d_.Find(hwnd);
+    return w != nullptr && w->enabled;
 }
 
 std::uint32_t SimWindowManager::SetTimer(Hwnd hwnd, std::uint32_t id, std::uint32_t elapseMs) {
@@ -1070,6 +1090,7 @@ bool SimForm::Visible() const {
 void SimForm::Show() {
     if (SimWindow* w = destroyed_ ? nullptr : d_.Find(hwnd_)) {
         w->visible = true;
+        d_.BringToTop(hwnd_);
     }
 }
 

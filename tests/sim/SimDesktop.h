@@ -62,6 +62,7 @@ struct SimWindow {
     std::uint32_t layeredFlags = 0;
     // What a person would see of it: visible, and not made fully transparent.
     bool Seen() const;
+    bool enabled = true;
 };
 
 // A message that reached a form's own window procedure (behind any hook).
@@ -198,6 +199,8 @@ public:
                                     std::uint32_t flags) override;
     Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
     bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
+    bool SetForegroundWindow(Hwnd hwnd) override;
+    bool IsWindowEnabled(Hwnd hwnd) override;
 
 private:
     SimDesktop& d_;
@@ -375,6 +378,12 @@ public:
     SimWindow& Get(Hwnd hwnd); // throws when there is no such window
     void DestroyWindow(Hwnd hwnd);
     Hwnd foreground = 0;
+    // Top-level windows from the top down, as GW_HWNDNEXT walks them: a new window comes on
+    // top, and so does one that is brought to the foreground.
+    std::vector<Hwnd> zOrder;
+    void BringToTop(Hwnd hwnd);
+    // Every SetForegroundWindow, in order.
+    std::vector<Hwnd> foregroundRequests;
     Hwnd shellWindow = 0;
     Hwnd trayWindow = 0;
 
@@ -474,9 +483,6 @@ public:
     int messagesSentToHungWindows = 0; // a plain SendMessage to a hung window would block forever
     std::uint32_t lastSendTimeout = 0;
 
-    // Top-level windows in z-order, the top first: a new window comes in on top.
-    std::vector<Hwnd> zOrder;
-    void BringToTop(Hwnd hwnd);
 
     Hinstance instance = 0x00400000;
     Hicon formIcon = 0x0000F001; // icon group 1 of the program

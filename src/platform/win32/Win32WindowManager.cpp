@@ -275,4 +275,12 @@ bool Win32WindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
     return ::EnumWindows(&EnumWindowsThunk, reinterpret_cast<LPARAM>(&visit)) != FALSE;
 }
 
+bool Win32WindowManager::SetForegroundWindow(Hwnd hwnd) {
+    return ::SetForegroundWindow(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32WindowManager::IsWindowEnabled(Hwnd hwnd) {
+    return ::IsWindowEnabled(ToHwnd(hwnd)) != FALSE;
+}
+
 } // namespace velmora::win32

@@ -53,6 +53,8 @@ public:
                                     std::uint32_t flags) override;
     Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
     bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
+    bool SetForegroundWindow(Hwnd hwnd) override;
+    bool IsWindowEnabled(Hwnd hwnd) override;
 };
 
 } // namespace velmora::win32
