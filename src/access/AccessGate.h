@@ -17,6 +17,9 @@ public:
     // view until then, so that the window comes back one check after Enter and takes the
     // keyboard from the prompt as it goes.
     virtual void AccessDone() {}
+    // The same prompt and the same check for something only the password's owner may do;
+    // reason says what ("to change the password") where an unlock names its window.
+    virtual bool VerifyOwner(std::u16string_view reason) { return VerifyAccess(reason); }
 };
 
 } // namespace velmora

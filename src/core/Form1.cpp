@@ -6,6 +6,7 @@
 
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
+#include "access/OwnerCheck.h"
 #include "core/HandleText.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
@@ -108,8 +109,17 @@ public:
         } else if (control == "Password" && origin == ChangeOrigin::User && form1_.form_) {
             // Emptying the box at start-up is the program's own change and must store nothing.
             form1_.password_.Password_Change(*form1_.form_, form1_.SettledCaption());
+            form1_.owner_->BoxChanged();
+        } else if (control == "Password" && origin == ChangeOrigin::Refused) {
+            // Only the password's owner changes it: the closed box asks who is typing.
+            try {
+                form1_.owner_->BoxRefused();
+            } catch (...) {
+            }
         }
     }
+    void Timer(std::uint32_t id) override { form1_.owner_->Timer(id); }
+    void Activate(bool active) override { form1_.owner_->Activate(active); }
 
 private:
     Form1& form1_;
@@ -120,6 +130,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
+      owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()) {}
 
 Form1::~Form1() = default;
@@ -135,6 +146,7 @@ void Form1::Form_Load() {
     icons_.SetWindowIcons(self, "ABC", true);
     icons_.SetWindowIcons(self, "ABC", false);
     password_.LoadLockPassword(*form_);
+    owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
     const Hicon formIcon = form_->FormIcon();
@@ -157,6 +169,9 @@ void Form1::Form_Load() {
 }
 
 std::string Form1::SettledCaption() const {
+    if (!owner_->Notice().empty()) {
+        return owner_->Notice();
+    }
     if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
         return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
     }
@@ -197,7 +212,7 @@ void Form1::ReportHotKey() {
 void Form1::mnuHotKey_Click() {
     // Behind the padlock the hotkey is as out of reach as the password box; only a program
     // could ask for the dialog then.
-    if (shuttingDown_ || MainWindowLocked()) {
+    if (shuttingDown_ || MainWindowLocked() || !AskOwner(OwnerCheck::ChangeHotKeyReason)) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
@@ -380,6 +395,8 @@ void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t 
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {
+    // Whoever locks may walk away: the next change of the password box asks again.
+    owner_->CloseBox();
     // Once shut-down has begun it walks the slots and releases them; a lock now would land in
     // a slot it has passed or freed. A lock already under way is half done: its slot is not yet
     // marked, so a second one would take the same slot.
@@ -647,6 +664,14 @@ void Form1::EndSession() {
     shuttingDown_ = true;
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
+}
+
+bool Form1::AskOwner(std::u16string_view reason) {
+    return owner_->AskOwner(reason);
+}
+
+void Form1::TellWrongTries(const WrongTries& tries) {
+    owner_->TellWrongTries(tries);
 }
 
 void Form1::HideMe_Click() {

@@ -12,6 +12,10 @@ public:
     virtual void Sleep(std::uint32_t milliseconds) = 0;
     virtual std::uint32_t GetCurrentThreadId() = 0;
     virtual std::uint32_t GetCurrentProcessId() = 0;
+    // The wall clock, in 100 ns units since 1601 (UTC), as a FILETIME holds it.
+    virtual std::uint64_t GetSystemTimeAsFileTime() = 0;
+    // The same moment on the local clock; unchanged when it cannot be converted.
+    virtual std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) = 0;
 };
 
 } // namespace velmora

@@ -169,6 +169,10 @@ std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t ms
             it->second->events_.EndSession();
             return 0;
         }
+        if (msg == win::WM_TIMER && wParam < 0x100) {
+            it->second->events_.Timer(wParam);
+            return 0;
+        }
         if (msg == win::WM_SYSCOMMAND) {
             const std::uint32_t id = wParam & 0xFFF0u;
             for (const auto& entry : it->second->systemMenu) {
@@ -315,6 +319,19 @@ bool SimDesktop::FireTimer(Hwnd hwnd, std::uint32_t id) {
     }
     Dispatch(hwnd, win::WM_TIMER, id, 0);
     return true;
+}
+
+void SimDesktop::Activate(Hwnd hwnd) {
+    const Hwnd previous = std::exchange(foreground, hwnd);
+    if (previous == hwnd) {
+        return;
+    }
+    if (auto it = forms_.find(previous); it != forms_.end()) {
+        it->second->events_.Activate(false);
+    }
+    if (auto it = forms_.find(hwnd); it != forms_.end()) {
+        it->second->events_.Activate(true);
+    }
 }
 
 void SimDesktop::DeliverWinEvents() {
@@ -845,6 +862,12 @@ void SimSystem::Sleep(std::uint32_t milliseconds) {
     d_.tick += milliseconds;
     d_.RunPendingShows();
 }
+std::uint64_t SimSystem::GetSystemTimeAsFileTime() {
+    return d_.fileTime;
+}
+std::uint64_t SimSystem::FileTimeToLocalFileTime(std::uint64_t fileTime) {
+    return fileTime;
+}
 std::uint32_t SimSystem::GetCurrentThreadId() {
     return d_.threadId;
 }
@@ -1113,6 +1136,27 @@ void SimForm::SetHotKeyRules(std::string_view control, std::uint16_t invalid, st
     }
 }
 
+void SimForm::GuardText(std::string_view control, bool guarded) {
+    Ctl(control);
+    if (guarded) {
+        guarded_.insert(std::string(control));
+    } else {
+        guarded_.erase(std::string(control));
+    }
+}
+
+bool SimForm::SetTimer(std::uint32_t id, std::uint32_t elapseMs) {
+    if (destroyed_ || id >= 0x100 || d_.refuseTimers) {
+        return false;
+    }
+    d_.timers[{hwnd_, id}] = elapseMs;
+    return true;
+}
+
+void SimForm::KillTimer(std::uint32_t id) {
+    d_.timers.erase({hwnd_, id});
+}
+
 void SimForm::PressKeysIn(std::string_view control, std::uint16_t value) {
     if (destroyed_) {
         return;
@@ -1156,6 +1200,11 @@ void SimForm::UserSetText(std::string_view control, std::string_view text) {
     }
     Control& c = Ctl(control);
     if (c.text == text) {
+        return;
+    }
+    if (Guarded(control)) {
+        ++refusedChanges;
+        events_.Change(control, ChangeOrigin::Refused);
         return;
     }
     c.text = std::string(text);

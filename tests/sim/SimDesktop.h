@@ -221,6 +221,8 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
+    std::uint64_t GetSystemTimeAsFileTime() override;
+    std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
 
 private:
     SimDesktop& d_;
@@ -279,6 +281,11 @@ public:
     std::uint16_t GetHotKey(std::string_view control) const override;
     void SetHotKey(std::string_view control, std::uint16_t value) override;
     void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override;
+    void GuardText(std::string_view control, bool guarded) override;
+    bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) override;
+    void KillTimer(std::uint32_t id) override;
+    bool Guarded(std::string_view control) const { return guarded_.count(std::string(control)) != 0; }
+    int refusedChanges = 0; // user changes a guarded box took back
 
     // What a user does.
     void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
@@ -325,6 +332,7 @@ private:
     int modalDepth_ = 0;
     bool modalEnded_ = false;
     std::map<std::string, Control, std::less<>> controls_;
+    std::set<std::string> guarded_;
 };
 
 class SimFormsRuntime final : public FormsRuntime {
@@ -388,6 +396,19 @@ public:
     std::map<std::pair<Hwnd, std::uint32_t>, std::uint32_t> timers;
     bool refuseTimers = false;
     bool FireTimer(Hwnd hwnd, std::uint32_t id);
+    // The wall clock (GetSystemTimeAsFileTime): 100 ns units since 1601, UTC. The sim's local
+    // time is UTC.
+    std::uint64_t fileTime = 134100000000000000ull;
+    // Time passes: the tick count and the wall clock alike.
+    void Advance(std::uint32_t milliseconds) {
+        tick += milliseconds;
+        fileTime += std::uint64_t{milliseconds} * 10000;
+    }
+    // The user brings a window to the front: the form that had it and the one that gets it are
+    // told, as WM_ACTIVATE tells them.
+    void Activate(Hwnd hwnd);
+    // Keys held down now (GetAsyncKeyState).
+    std::set<unsigned> keysDown;
 
     // WinEvent hooks. A window that becomes visible raises EVENT_OBJECT_SHOW; out of context it
     // waits in winEvents until DeliverWinEvents, as it waits in the hooking thread's queue.

@@ -236,6 +236,7 @@ TEST_F(HotKeyRoad, AKeyHeldElsewhereIsToldOnceShownInTheFrameAndTakenWhenFreed) 
 TEST_F(HotKeyRoad, AnUnstoredPasswordAndAHeldKeyShareTheFrameThePasswordFirst) {
     d.hotkeysHeldElsewhere.insert({Ctrl, 0x20});
     Start();
+    OpenPasswordBox();
     d.settings.failWrites = true;
     mainForm().UserSetText("Password", "a");
     EXPECT_EQ(Frame(), NotSavedCaption);

@@ -112,6 +112,9 @@ void Win32Form::SetText(std::string_view control, std::string_view text) {
     const HWND outer = std::exchange(settingText_, c->hwnd);
     ::SetWindowTextA(c->hwnd, terminated.value.c_str());
     settingText_ = outer;
+    if (c->hwnd == guard_.box) {
+        KeepGuardedText();
+    }
 }
 
 void Win32Form::WipeText(std::string_view control) {
@@ -131,6 +134,9 @@ void Win32Form::WipeText(std::string_view control) {
     settingText_ = outer;
     // What was deleted while typing is kept for Undo.
     ::SendMessageW(c->hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
+    if (c->hwnd == guard_.box) {
+        KeepGuardedText();
+    }
 }
 
 void Win32Form::SetUnicodeText(std::string_view control, std::u16string_view text) {
@@ -142,6 +148,9 @@ void Win32Form::SetUnicodeText(std::string_view control, std::u16string_view tex
     const HWND outer = std::exchange(settingText_, c->hwnd);
     ::SetWindowTextW(c->hwnd, terminated.c_str());
     settingText_ = outer;
+    if (c->hwnd == guard_.box) {
+        KeepGuardedText();
+    }
 }
 
 bool Win32Form::GetSecretText(std::string_view control, std::string& out) const {

@@ -11,6 +11,8 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
+    std::uint64_t GetSystemTimeAsFileTime() override;
+    std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
 };
 
 } // namespace velmora::win32
