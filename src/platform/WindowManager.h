@@ -59,6 +59,16 @@ public:
     virtual std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) = 0;
     virtual std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
                                          std::uint32_t wParam, std::int32_t lParam) = 0;
+    // The top bit (0x8000) is set while the key is down.
+    virtual std::int16_t GetAsyncKeyState(int virtualKey) = 0;
+    // While virtualKey is not 0, its key-downs are taken out of the input stream before any
+    // window or hotkey sees them (a low-level keyboard hook, WH_KEYBOARD_LL, on this thread);
+    // its key-ups and every other key pass. 0 lets everything through again. False when the
+    // hook could not be set.
+    virtual bool HoldBackKeyDowns(unsigned virtualKey) = 0;
+    // Whether the key held back has been released since (its key-up passed the hook). Wine
+    // was seen to report a key that a hook holds back as up in GetAsyncKeyState.
+    virtual bool HeldBackKeyReleased() = 0;
 };
 
 } // namespace velmora

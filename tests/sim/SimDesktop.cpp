@@ -232,6 +232,34 @@ bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
     return false;
 }
 
+bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
+    for (const auto& [key, combination] : hotkeys) {
+        if (combination != std::make_pair(modifiers, vk)) {
+            continue;
+        }
+        const auto lParam = static_cast<std::int32_t>((vk << 16) | modifiers);
+        const Hwnd hwnd = key.first;
+        const auto id = static_cast<std::uint32_t>(key.second);
+        const bool noRepeat = noRepeatHotKeys.count(key) != 0 && !ignoresNoRepeat;
+        keysDown.insert(vk);
+        Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+        for (int i = 0; i < repeats; ++i) {
+            Advance(33);
+            if (heldBackKey == vk) {
+                continue;
+            }
+            if (noRepeat) {
+                ++charsTyped[foreground];
+            } else {
+                Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+            }
+        }
+        keysDown.erase(vk);
+        return true;
+    }
+    return false;
+}
+
 bool SimDesktop::SendTrayMouse(Hwnd owner, std::uint32_t id, std::uint32_t mouseMessage) {
     const TrayIcon* icon = Icon(owner, id);
     if (icon == nullptr) {
@@ -600,6 +628,9 @@ Hicon SimWindowManager::LoadImageA(Hinstance instance, const char* name, unsigne
 
 bool SimWindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) {
     d_.callLog.push_back("RegisterHotKey");
+    // MOD_NOREPEAT is how the key repeats, not which key it is.
+    const bool noRepeat = (modifiers & win::MOD_NOREPEAT) != 0;
+    modifiers &= ~win::MOD_NOREPEAT;
     if (d_.hotkeysHeldElsewhere.count({modifiers, vk}) != 0) {
         return false;
     }
@@ -610,6 +641,11 @@ bool SimWindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, uns
         }
     }
     d_.hotkeys[{hwnd, id}] = {modifiers, vk};
+    if (noRepeat) {
+        d_.noRepeatHotKeys.insert({hwnd, id});
+    } else {
+        d_.noRepeatHotKeys.erase({hwnd, id});
+    }
     return true;
 }
 
@@ -697,6 +733,19 @@ Hhook SimWindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t ev
     d_.nextHook_ += 4;
     d_.winEventHooks[d_.nextHook_] = {eventMin, eventMax, proc, idProcess, idThread, flags};
     return d_.nextHook_;
+}
+
+bool SimWindowManager::HeldBackKeyReleased() {
+    return d_.heldBackKey != 0 && d_.keysDown.count(d_.heldBackKey) == 0;
+}
+
+bool SimWindowManager::HoldBackKeyDowns(unsigned virtualKey) {
+    d_.heldBackKey = virtualKey;
+    return true;
+}
+
+std::int16_t SimWindowManager::GetAsyncKeyState(int virtualKey) {
+    return static_cast<std::int16_t>(d_.keysDown.count(static_cast<unsigned>(virtualKey)) != 0 ? 0x8000 : 0);
 }
 
 bool SimWindowManager::UnhookWinEvent(Hhook hook) {

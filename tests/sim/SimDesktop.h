@@ -176,6 +176,9 @@ public:
     Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
                           std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
     bool UnhookWinEvent(Hhook hook) override;
+    std::int16_t GetAsyncKeyState(int virtualKey) override;
+    bool HoldBackKeyDowns(unsigned virtualKey) override;
+    bool HeldBackKeyReleased() override;
     WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
@@ -373,6 +376,16 @@ public:
     // What the user does at the keyboard: delivers WM_HOTKEY to the window that registered the
     // combination, as the window manager does; false when no window holds it.
     bool PressHotKey(unsigned modifiers, unsigned vk);
+    // The combination held down: WM_HOTKEY for the press and, the key repeating, once more for
+    // each of repeats, unless it was registered with MOD_NOREPEAT (and this desktop honours
+    // that); the key is down meanwhile and released at the end. False when no window holds it.
+    bool HoldHotKey(unsigned modifiers, unsigned vk, int repeats);
+    bool ignoresNoRepeat = false;
+    // A repeat that is no hotkey is typed into the window in front, as Wine does with a key
+    // registered with MOD_NOREPEAT: characters typed into each window.
+    std::map<Hwnd, int> charsTyped;
+    unsigned heldBackKey = 0; // HoldBackKeyDowns
+    std::set<std::pair<Hwnd, int>> noRepeatHotKeys;
     // What the shell sends for the mouse over an icon: its callback message with wParam = uID
     // and lParam = the mouse message. A double click brings down, up, double click, up in turn.
     // False when there is no such icon (for the double click: when there was none at first).
