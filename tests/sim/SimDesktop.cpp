@@ -990,6 +990,15 @@ SettingRead SimSettingsStore::GetMachineSetting(std::string_view app, std::strin
     return SettingRead(SettingRead::State::Value, it->second);
 }
 
+bool SimSettingsStore::SaveMachineSetting(std::string_view app, std::string_view key,
+                                          std::string_view value) {
+    if (!machineWritable || failWrites) {
+        return false;
+    }
+    machineValues[{Key(app), Key(key)}] = std::string(value);
+    return true;
+}
+
 std::optional<std::string> SimSettingsStore::Get(const std::string& app, const std::string& section,
                                                  const std::string& key) const {
     auto it = values.find({app, section, key});

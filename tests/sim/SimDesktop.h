@@ -240,6 +240,8 @@ public:
     bool DeleteSetting(std::string_view app, std::string_view section, std::string_view key) override;
     std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) override;
     SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
+    bool SaveMachineSetting(std::string_view app, std::string_view key, std::string_view value) override;
+    bool machineWritable = false; // the user is an administrator
 
     using Address = std::tuple<std::string, std::string, std::string>;
     std::map<Address, std::string> values;

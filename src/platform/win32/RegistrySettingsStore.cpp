@@ -85,6 +85,28 @@ SettingRead ReadString(HKEY root, std::string_view app, std::string_view section
     return {SettingRead::State::Unreadable};
 }
 
+bool WriteString(HKEY root, std::string_view app, std::string_view section, std::string_view key,
+                 std::string_view value) {
+    std::wstring path;
+    std::wstring name;
+    Wiped<std::wstring> data;
+    if (!KeyPath(app, section, path) || !Utf8ToWide(key, name) || !Utf8ToWide(value, data.value)) {
+        return false;
+    }
+    if (data.value.size() * sizeof(wchar_t) >= MaxValueBytes) {
+        return false;
+    }
+    UniqueRegKey hkey;
+    if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+                          hkey.put(), nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    // One RegSetValueExW replaces the old value whole: a reader never sees half of a new one.
+    const DWORD bytes = static_cast<DWORD>((data.value.size() + 1) * sizeof(wchar_t));
+    return ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(data.value.c_str()), bytes) == ERROR_SUCCESS;
+}
+
 } // namespace
 
 SettingRead RegistrySettingsStore::GetSetting(std::string_view app, std::string_view section,
@@ -98,24 +120,13 @@ SettingRead RegistrySettingsStore::GetMachineSetting(std::string_view app, std::
 
 bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                         std::string_view value) {
-    std::wstring path;
-    std::wstring name;
-    Wiped<std::wstring> data;
-    if (!KeyPath(app, section, path) || !Utf8ToWide(key, name) || !Utf8ToWide(value, data.value)) {
-        return false;
-    }
-    if (data.value.size() * sizeof(wchar_t) >= MaxValueBytes) {
-        return false;
-    }
-    UniqueRegKey hkey;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                          nullptr, hkey.put(), nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    // One RegSetValueExW replaces the old value whole: a reader never sees half of a new one.
-    const DWORD bytes = static_cast<DWORD>((data.value.size() + 1) * sizeof(wchar_t));
-    return ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>(data.value.c_str()), bytes) == ERROR_SUCCESS;
+    return WriteString(HKEY_CURRENT_USER, app, section, key, value);
+}
+
+bool RegistrySettingsStore::SaveMachineSetting(std::string_view app, std::string_view key,
+                                               std::string_view value) {
+    // Only an administrator may; for anyone else this is refused, and nothing changes.
+    return WriteString(HKEY_LOCAL_MACHINE, app, {}, key, value);
 }
 
 bool RegistrySettingsStore::DeleteSetting(std::string_view app, std::string_view section,
