@@ -12,7 +12,8 @@
 ;   /REMOVEUSERDATA  also remove the uninstalling user's own lock password (HKCU\Software\Velmora)
 ;
 ; Exit codes: 0 done; 2 a silent install without a valid /PASSWORD; 3 Velmora was running and
-; nothing was changed (silent, or the user chose Cancel when asked to close it).
+; nothing was changed (silent, or the user chose Cancel when asked to close it); 4 the initial
+; password could not be stored.
 
 !ifndef VERSION | STAGE | OUTFILE
   !error "define VERSION, STAGE and OUTFILE on makensis's command line"
@@ -122,6 +123,54 @@ FunctionEnd
 
 ; The installer runs elevated; Velmora started from it directly would be too, and the shell (not
 ; elevated) could then not reach its icons. Explorer starts it as the signed-in user instead.
+; The initial password is stored as Velmora stores the user's: an Argon2id hash, which the
+; installed Velmora.exe makes and writes itself (/initial-password). The digits reach it through
+; a pipe on its standard input, never its command line, which any program can read; nothing
+; else inherits the pipe. Leaves "0" on the stack when it was stored.
+Function StoreInitialPassword
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  StrCpy $5 1
+  ; $0 the read end (inheritable, for Velmora.exe), $1 the write end (ours alone)
+  System::Call 'kernel32::CreatePipe(*p .r0, *p .r1, p 0, i 0) i .r2'
+  ${If} $2 != 0
+    System::Call 'kernel32::SetHandleInformation(p r0, i 1, i 1)'
+    ; STARTUPINFOW with STARTF_USESTDHANDLES (0x100) and the read end as standard input
+    System::Call '*(i 68, p 0, p 0, p 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0x100, &i2 0, &i2 0, p 0, p r0, p 0, p 0) p .r3'
+    System::Alloc 16
+    Pop $4
+    ; CREATE_NO_WINDOW 0x08000000; inherit handles: only the read end is inheritable
+    System::Call 'kernel32::CreateProcessW(w "$INSTDIR\Velmora.exe", w `"$INSTDIR\Velmora.exe" /initial-password`, p 0, p 0, i 1, i 0x08000000, p 0, p 0, p r3, p r4) i .r2'
+    System::Call 'kernel32::CloseHandle(p r0)'
+    ${If} $2 != 0
+      System::Call 'kernel32::WriteFile(p r1, m "$InitialPassword", i 3, *i .r2, p 0)'
+      System::Call 'kernel32::CloseHandle(p r1)'
+      System::Call '*$4(p .r0, p .r2)'
+      System::Call 'kernel32::WaitForSingleObject(p r0, i 60000) i .r1'
+      ${If} $1 == 0
+        System::Call 'kernel32::GetExitCodeProcess(p r0, *i .r5)'
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r0)'
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${Else}
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
+    System::Free $3
+    System::Free $4
+  ${EndIf}
+  StrCpy $0 $5
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 Function RunVelmora
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\Velmora.exe"'
 FunctionEnd
@@ -234,7 +283,13 @@ Section "Velmora" SecMain
   SetShellVarContext all
   CreateShortcut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\Velmora.exe" "" "$INSTDIR\Velmora.exe" 0
 
-  WriteRegStr HKLM "${CONFIG_KEY}" "InitialPassword" $InitialPassword
+  Call StoreInitialPassword
+  Pop $0
+  ${If} $0 != 0
+    SetErrorLevel 4
+    MessageBox MB_ICONSTOP "The initial password could not be stored (error $0)." /SD IDOK
+    Abort
+  ${EndIf}
 
   WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"

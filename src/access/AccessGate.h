@@ -20,6 +20,9 @@ public:
     // A line that the prompts opened from now on show below their question, saying what they
     // are part of (Velmora closing, and which window of how many); empty for none.
     virtual void SetNote(std::u16string_view note) { (void)note; }
+    // The same prompt and the same check for something only the password's owner may do;
+    // reason says what ("to change the password") where an unlock names its window.
+    virtual bool VerifyOwner(std::u16string_view reason) { return VerifyAccess(reason); }
 };
 
 } // namespace velmora

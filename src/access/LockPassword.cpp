@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <functional>
+
 #include "access/PhcString.h"
 #include "platform/Digits.h"
 #include "platform/Forms.h"
@@ -60,6 +62,11 @@ void LockPassword::LoadLockPassword(Form& mainWindow) {
         // tries again.
         SaveLockPassword(stored.text);
     }
+    const SettingRead initial = store_.GetMachineSetting(PasswordApp, InitialPasswordKey);
+    if (initial.HasValue() && IsThreeDigits(initial.text)) {
+        // An older installer's digits in the clear: replaced where this Velmora may write.
+        SaveInitialPassword(initial.text);
+    }
     mainWindow.SetText("Password", "");
     // The user of a copy that no installer set up has nothing to unlock with until they type
     // one; the frame's caption is what they read first.
@@ -74,7 +81,7 @@ bool LockPassword::PasswordInForce() {
         return true;
     }
     const SettingRead initial = store_.GetMachineSetting(PasswordApp, InitialPasswordKey);
-    return initial.HasValue() && IsThreeDigits(initial.text);
+    return initial.HasValue() && (IsThreeDigits(initial.text) || phc::IsComplete(initial.text));
 }
 
 void LockPassword::Password_Change(Form& mainWindow) {
@@ -96,6 +103,21 @@ void LockPassword::Password_Change(Form& mainWindow, std::string_view settledCap
 }
 
 bool LockPassword::SaveLockPassword(std::string_view text) {
+    return SaveHashed(text, [this](std::string_view hashed) {
+        return store_.SaveSetting(PasswordApp, PasswordSection, PasswordKey, hashed);
+    });
+}
+
+bool LockPassword::SaveInitialPassword(std::string_view digits) {
+    if (!IsThreeDigits(digits)) {
+        return false;
+    }
+    return SaveHashed(digits, [this](std::string_view hashed) {
+        return store_.SaveMachineSetting(PasswordApp, InitialPasswordKey, hashed);
+    });
+}
+
+bool LockPassword::SaveHashed(std::string_view text, const std::function<bool(std::string_view)>& write) {
     if (!SodiumReady()) {
         return false;
     }
@@ -104,7 +126,7 @@ bool LockPassword::SaveLockPassword(std::string_view text) {
                               std::size_t{cost_.memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return false;
     }
-    const bool written = store_.SaveSetting(PasswordApp, PasswordSection, PasswordKey, hashed);
+    const bool written = write(hashed);
     WipeBytes(hashed, sizeof hashed);
     return written;
 }
@@ -132,7 +154,20 @@ bool LockPassword::CheckLockPassword(std::string_view typed) {
 
 bool LockPassword::MatchesInitialPassword(std::string_view typed) {
     const SettingRead initial = store_.GetMachineSetting(PasswordApp, InitialPasswordKey);
-    return initial.HasValue() && IsThreeDigits(initial.text) && SameText(typed, initial.text);
+    if (!initial.HasValue()) {
+        return false;
+    }
+    if (phc::IsComplete(initial.text)) {
+        return MatchesHashed(initial.text, typed);
+    }
+    if (!IsThreeDigits(initial.text)) {
+        return false;
+    }
+    const bool match = SameText(typed, initial.text);
+    // An older installer left the digits in the clear, for anyone to read. Only an
+    // administrator's Velmora may replace them; for everyone else this changes nothing.
+    SaveInitialPassword(initial.text);
+    return match;
 }
 
 } // namespace velmora

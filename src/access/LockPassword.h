@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,8 +74,12 @@ public:
     // False while nothing could unlock: the store holds no password and the installation gave
     // none. A store that cannot be read counts as holding one: it may, and nothing is claimed.
     bool PasswordInForce();
+    // The installer's initial password, exactly three digits: its hashed form replaces the
+    // machine-wide value. False when it is no three digits or the value could not be written.
+    bool SaveInitialPassword(std::string_view digits);
 
 private:
+    bool SaveHashed(std::string_view text, const std::function<bool(std::string_view)>& write);
     bool MatchesInitialPassword(std::string_view typed);
 
     SettingsStore& store_;

@@ -1,7 +1,9 @@
 #include "access/PasswordForm.h"
 
+#include <string>
 #include <utility>
 
+#include "access/GuessGuard.h"
 #include "access/LockPassword.h"
 #include "platform/Secret.h"
 #include "shell/ModBalloon.h"
@@ -10,9 +12,23 @@
 
 namespace velmora {
 
+namespace {
+
+std::string_view UnlockHeading() {
+    return ui::PasswordFormLayout().Find("Label1")->caption;
+}
+constexpr std::string_view OwnerHeading = "Enter the password";
+
+std::string WaitLine(std::uint32_t leftMs) {
+    return "Wait " + std::to_string((leftMs + 999) / 1000) + " s: too many wrong passwords";
+}
+
+} // namespace
+
 PasswordForm::PasswordForm(FormsRuntime& forms, ModBalloon& balloon, modSetAlphaIcon& icons,
-                           LockPassword& password)
-    : forms_(forms), balloon_(balloon), icons_(icons), password_(password) {}
+                           LockPassword& password, GuessGuard& guesses)
+    : forms_(forms), balloon_(balloon), icons_(icons), password_(password), guesses_(guesses),
+      heading_(UnlockHeading()) {}
 
 PasswordForm::~PasswordForm() = default;
 
@@ -44,8 +60,16 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
             try {
                 Dialog().SetUnicodeText("WindowLabel", subject);
                 Dialog().SetUnicodeText("Note", note_);
+                Dialog().SetText("Label1", heading_);
             } catch (...) {
                 // Only the name is missing; the prompt still asks.
+            }
+            waitShown_ = false;
+            if (guesses_.WaitLeftMs() > 0) {
+                ShowWait();
+            } else {
+                Dialog().SetEnabled("Password", true);
+                Dialog().SetEnabled("OKButton", true);
             }
         }
         balloon_.SetTopMost(Dialog().hWnd(), true);
@@ -56,9 +80,17 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
             ShowScope scope(*this);
             shown = Dialog().ShowModal();
         }
+        // An answer given while the wait runs is not looked at, and so it is no wrong password
+        // either: the wait alone decides how fast anyone can guess.
+        const bool refusedUnchecked = waitShown_ || guesses_.WaitLeftMs() > 0;
         // After a close through the title bar this builds the dialog anew, so the check sees
         // its empty box: the typed text went with the old window.
-        const bool result = CheckTypedText();
+        const bool result = !refusedUnchecked && CheckTypedText();
+        if (result) {
+            guesses_.Right();
+        } else if (!refusedUnchecked) {
+            guesses_.Wrong();
+        }
         try {
             // Overwritten, not only emptied: the control's buffer would keep the last password
             // for anyone who reads the process's memory after later prompts.
@@ -74,9 +106,63 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
                 dialog_->Hide();
             }
         }
+        if (shown != ModalResult::AlreadyShown && dialog_ != nullptr) {
+            dialog_->KillTimer(CountdownTimerId);
+            waitShown_ = false;
+        } else if (dialog_ != nullptr && dialog_->Visible() && !waitShown_ && guesses_.WaitLeftMs() > 0) {
+            // This answer began a wait while the prompt stays up for an earlier request.
+            ShowWait();
+        }
         return result;
     } catch (...) {
         return false;
+    }
+}
+
+bool PasswordForm::VerifyOwner(std::u16string_view reason) {
+    const bool shownAlready = dialog_ != nullptr && dialog_->Visible();
+    if (!shownAlready) {
+        heading_ = OwnerHeading;
+    }
+    const bool result = VerifyAccess(reason);
+    if (!shownAlready) {
+        heading_ = UnlockHeading();
+    }
+    // Nothing comes back that could take the keyboard from the prompt: it goes at once.
+    AccessDone();
+    return result;
+}
+
+void PasswordForm::ShowWait() {
+    Form& dialog = Dialog();
+    waitShown_ = true;
+    // The box is wiped and shut: what someone types now would only be thrown away.
+    dialog.WipeText("Password");
+    dialog.SetEnabled("Password", false);
+    dialog.SetEnabled("OKButton", false);
+    dialog.SetText("Label1", WaitLine(guesses_.WaitLeftMs()));
+    dialog.SetTimer(CountdownTimerId, CountdownMs);
+}
+
+void PasswordForm::EndWaitIfOver() {
+    if (!waitShown_ || dialog_ == nullptr) {
+        return;
+    }
+    const std::uint32_t left = guesses_.WaitLeftMs();
+    if (left > 0) {
+        dialog_->SetText("Label1", WaitLine(left));
+        return;
+    }
+    waitShown_ = false;
+    dialog_->KillTimer(CountdownTimerId);
+    dialog_->SetText("Label1", heading_);
+    dialog_->SetEnabled("Password", true);
+    dialog_->SetEnabled("OKButton", true);
+}
+
+void PasswordForm::Timer(std::uint32_t id) {
+    if (id == CountdownTimerId) {
+        EndWaitIfOver();
     }
 }
 

@@ -9,6 +9,7 @@
 
 namespace velmora {
 
+class GuessGuard;
 class LockPassword;
 class ModBalloon;
 class modSetAlphaIcon;
@@ -16,13 +17,20 @@ class modSetAlphaIcon;
 // The one shared password prompt, built on first use and reused by every unlock.
 class PasswordForm final : public AccessGate, public FormEvents {
 public:
-    PasswordForm(FormsRuntime& forms, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password);
+    // While the countdown of a wait after wrong passwords runs, its line is brought up to date
+    // this often.
+    static constexpr std::uint32_t CountdownTimerId = 1;
+    static constexpr std::uint32_t CountdownMs = 1000;
+
+    PasswordForm(FormsRuntime& forms, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
+                 GuessGuard& guesses);
     ~PasswordForm() override;
 
     using AccessGate::VerifyAccess;
     bool VerifyAccess(std::u16string_view subject) override;
     void AccessDone() override;
     void SetNote(std::u16string_view note) override;
+    bool VerifyOwner(std::u16string_view reason) override;
 
     // The prompt's window, or 0 while it is not built.
     Hwnd hWnd() const;
@@ -31,6 +39,7 @@ public:
     void Form_Load() override;
     void Form_Unload() override;
     void Click(std::string_view control) override;
+    void Timer(std::uint32_t id) override;
 
     void OKButton_Click();
     void CancelButton_Click();
@@ -40,12 +49,19 @@ private:
 
     Form& Dialog();
     bool CheckTypedText();
+    // The prompt refuses every answer while a wait runs, and says how long is left.
+    void ShowWait();
+    void EndWaitIfOver();
 
     FormsRuntime& forms_;
     ModBalloon& balloon_;
     modSetAlphaIcon& icons_;
     LockPassword& password_;
+    GuessGuard& guesses_;
     std::unique_ptr<Form> dialog_;
+    // What the prompt's first line asks, for the question now up.
+    std::string heading_;
+    bool waitShown_ = false;
     // Dialogs closed through the title bar while a modal show of theirs is still unwinding
     // further up the stack; freed once no show is running.
     std::vector<std::unique_ptr<Form>> closed_;

@@ -6,21 +6,33 @@
 
 namespace velmora::app {
 
-bool StartInTray() {
+namespace {
+
+bool HasSwitch(const wchar_t* name) {
     int count = 0;
     LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (args == nullptr) {
         return false;
     }
-    bool tray = false;
+    bool found = false;
     for (int i = 1; i < count; ++i) {
         const wchar_t* arg = args[i];
-        if ((arg[0] == L'/' || arg[0] == L'-') && ::lstrcmpiW(arg + 1, L"tray") == 0) {
-            tray = true;
+        if ((arg[0] == L'/' || arg[0] == L'-') && ::lstrcmpiW(arg + 1, name) == 0) {
+            found = true;
         }
     }
     ::LocalFree(args);
-    return tray;
+    return found;
+}
+
+} // namespace
+
+bool StartInTray() {
+    return HasSwitch(L"tray");
+}
+
+bool StoreInitialPasswordRequested() {
+    return HasSwitch(L"initial-password");
 }
 
 } // namespace velmora::app

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "access/GuessGuard.h"
 #include "access/LockPassword.h"
 #include "access/PasswordForm.h"
 #include "core/Form1.h"
@@ -15,7 +16,8 @@ struct Program::Parts {
     Parts(const Platform& p, AccessGate* gateOverride, std::function<Hwnd()> promptWindowOverride)
         : platform(p), balloon(platform.shell, platform.version, platform.wm),
           icons(platform.wm, platform.forms), password(platform.forms.Settings()),
-          passwordForm(platform.forms, balloon, icons, password),
+          guesses(platform.forms.Settings(), platform.system),
+          passwordForm(platform.forms, balloon, icons, password, guesses),
           gate(gateOverride != nullptr ? *gateOverride : passwordForm),
           form1(platform, balloon, icons, password, gate, modMain,
                 gateOverride != nullptr ? std::move(promptWindowOverride)
@@ -26,6 +28,7 @@ struct Program::Parts {
     ModBalloon balloon;
     modSetAlphaIcon icons;
     LockPassword password;
+    GuessGuard guesses;
     PasswordForm passwordForm;
     AccessGate& gate;
     Form1 form1;
@@ -41,6 +44,9 @@ Program::~Program() = default;
 
 void Program::Start(bool inTray) {
     Form1& form1 = parts_->form1;
+    // The wait left from the run before goes on from now.
+    parts_->guesses.Load();
+    parts_->guesses.OnRightAfterWrong([&form1](const WrongTries& tries) { form1.TellWrongTries(tries); });
     form1.Load();
     // Without a password in force no prompt could bring the window back: it starts as usual,
     // and its frame asks for a password.
@@ -65,6 +71,9 @@ PasswordForm& Program::Prompt() {
 }
 LockPassword& Program::Password() {
     return parts_->password;
+}
+GuessGuard& Program::Guesses() {
+    return parts_->guesses;
 }
 
 } // namespace velmora

@@ -10,6 +10,7 @@ namespace velmora {
 
 class AccessGate;
 class Form1;
+class GuessGuard;
 class LockPassword;
 class ModMain;
 class PasswordForm;
@@ -35,6 +36,7 @@ public:
     ModMain& Hook();
     PasswordForm& Prompt();
     LockPassword& Password();
+    GuessGuard& Guesses();
 
 private:
     struct Parts;

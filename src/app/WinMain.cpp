@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/CommandLine.h"
+#include "app/InitialPassword.h"
 #include "app/Program.h"
 #include "app/SingleInstance.h"
 #include "platform/win32/RegistrySettingsStore.h"
@@ -13,6 +14,11 @@
 #include "platform/win32/Win32WindowManager.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // The installer's errand: no window, no hotkey, and nothing a running Velmora would notice.
+    if (velmora::app::StoreInitialPasswordRequested()) {
+        return velmora::app::StoreInitialPasswordFromInput();
+    }
+
     // Before anything reads the record or the password: a second Velmora changes nothing.
     velmora::app::SingleInstance single;
     if (!single.Acquire()) {

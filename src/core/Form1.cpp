@@ -6,6 +6,8 @@
 
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
+#include "access/OwnerCheck.h"
+#include "core/Foreground.h"
 #include "core/HandleText.h"
 #include "core/HotKeyStatus.h"
 #include "core/LockRecovery.h"
@@ -99,8 +101,14 @@ public:
         } else if (control == "Password" && origin == ChangeOrigin::User && form1_.form_) {
             // Emptying the box at start-up is the program's own change and must store nothing.
             form1_.password_.Password_Change(*form1_.form_, form1_.hotKeyStatus_->SettledCaption());
+            form1_.owner_->BoxChanged();
+        } else if (control == "Password" && origin == ChangeOrigin::Refused) {
+            // Only the password's owner changes it: the closed box asks who is typing.
+            form1_.owner_->BoxRefused();
         }
     }
+    void Timer(std::uint32_t id) override { form1_.owner_->Timer(id); }
+    void Activate(bool active) override { form1_.owner_->Activate(active); }
 
 private:
     Form1& form1_;
@@ -111,10 +119,11 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
+      owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
       iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
-      hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password)) {}
+      hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_)) {}
 
 Form1::~Form1() = default;
 
@@ -129,6 +138,7 @@ void Form1::Form_Load() {
     icons_.SetWindowIcons(self, "ABC", true);
     icons_.SetWindowIcons(self, "ABC", false);
     password_.LoadLockPassword(*form_);
+    owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
     const Hicon formIcon = form_->FormIcon();
@@ -169,7 +179,8 @@ void Form1::ReportHotKey() {
 void Form1::mnuHotKey_Click() {
     // Behind the padlock the hotkey is as out of reach as the password box; only a program
     // could ask for the dialog then.
-    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked()) {
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked() ||
+        !AskOwner(OwnerCheck::ChangeHotKeyReason)) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
@@ -279,6 +290,8 @@ void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t 
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {
+    // Whoever locks may walk away: the next change of the password box asks again.
+    owner_->CloseBox();
     if (!underWay_.Allows(UnderWay::Command::Lock)) {
         return false;
     }
@@ -347,6 +360,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     record_.Save(identity);
     slot.hwnd = target;
     slot.Identity = identity;
+
     {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
         slot.Show(false);
@@ -366,6 +380,11 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     if (slot.Identity != identity) {
         record_.Save(slot.Identity);
+    }
+    if (slot.WasInFront) {
+        // Not while the hotkey is still held: its repeats would be typed into the window that
+        // came forward.
+        modMain_.WhenHotKeyReleased([this, target] { PassForegroundOn(platform_.wm, target); });
     }
     watch_->UpdateWatch();
     FindFreeSlot();
@@ -525,6 +544,14 @@ void Form1::EndSession() {
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
+}
+
+bool Form1::AskOwner(std::u16string_view reason) {
+    return owner_->AskOwner(reason);
+}
+
+void Form1::TellWrongTries(const WrongTries& tries) {
+    owner_->TellWrongTries(tries);
 }
 
 void Form1::HideMe_Click() {

@@ -27,7 +27,9 @@ class LockWatch;
 class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
+class OwnerCheck;
 struct Platform;
+struct WrongTries;
 
 // Why a window is being locked. Every lock takes the same road; the reason decides only how a
 // refusal is told: the user who pressed the key or the button is told at once in a message box,
@@ -120,6 +122,13 @@ public:
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();
 
+    // Asks for the password in force before a change only its owner may make, naming it
+    // (u"to change the lock rules"); true when it was given, or when no password is in force.
+    // Wrong answers count as at every prompt.
+    bool AskOwner(std::u16string_view reason);
+    // The right password came after wrong ones: the main window says how many, and when.
+    void TellWrongTries(const WrongTries& tries);
+
     // What the main window has under way.
     const UnderWay& underWay() const { return underWay_; }
 
@@ -149,6 +158,7 @@ private:
     std::function<Hwnd()> promptWindow_;
     std::unique_ptr<Events> events_;
     std::unique_ptr<HotKeyForm> hotKeyForm_;
+    std::unique_ptr<OwnerCheck> owner_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
     Cloak cloak_;

@@ -1,6 +1,7 @@
 #include "core/HotKeyStatus.h"
 
 #include "access/LockPassword.h"
+#include "access/OwnerCheck.h"
 #include "hook/HotKey.h"
 #include "hook/ModMain.h"
 #include "platform/Forms.h"
@@ -30,6 +31,9 @@ std::string HotKeyHint(HotKey key) {
 } // namespace
 
 std::string HotKeyStatus::SettledCaption() const {
+    if (!owner_.Notice().empty()) {
+        return owner_.Notice();
+    }
     if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
         return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
     }

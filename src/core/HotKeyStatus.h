@@ -8,15 +8,17 @@ class Form;
 class FormsRuntime;
 class LockPassword;
 class ModMain;
+class OwnerCheck;
 
 // What the main window says about the hotkey: the hint that names the key in force, the frame's
 // caption while another program holds it, and the box that tells so at once.
 class HotKeyStatus {
 public:
-    HotKeyStatus(FormsRuntime& forms, ModMain& modMain, LockPassword& password)
-        : forms_(forms), modMain_(modMain), password_(password) {}
+    HotKeyStatus(FormsRuntime& forms, ModMain& modMain, LockPassword& password, const OwnerCheck& owner)
+        : forms_(forms), modMain_(modMain), password_(password), owner_(owner) {}
 
-    // What the frame shows when no password change is waiting to be stored.
+    // What the frame shows when no password change is waiting to be stored: the notice of wrong
+    // passwords tried first, until the owner has seen it.
     std::string SettledCaption() const;
     // The hotkey in force, or its state, changed: the hint and the frame say so.
     void Show(Form& mainWindow);
@@ -27,6 +29,7 @@ private:
     FormsRuntime& forms_;
     ModMain& modMain_;
     LockPassword& password_;
+    const OwnerCheck& owner_;
 };
 
 } // namespace velmora

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "access/AccessGate.h"
-#include "core/Foreground.h"
 #include "core/LockRecord.h"
 #include "core/OwnedWindows.h"
 #include "platform/System.h"
@@ -95,7 +95,7 @@ void Window::Show(bool bShow) {
     Identity.look = known ? *known : cloak_.Read(hwnd);
     // Only a lock of the window the user is working in (or of a box of its application) moves
     // the keyboard; a window locked behind their back leaves it where it is.
-    const bool inFront = Covers(wm_.GetForegroundWindow());
+    WasInFront = Covers(wm_.GetForegroundWindow());
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {
@@ -119,14 +119,22 @@ void Window::Show(bool bShow) {
         order.push_back(Members[i].hwnd);
     }
     order.push_back(hwnd);
+    // See-through before it hides: a change of style to a window already hidden can make Wine
+    // bring the next window forward, into the way of a held hotkey's repeats.
+    KeepTransparent();
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (Hide(order[i])) {
             continue;
         }
         // All or nothing: what was hidden comes back (a window that will not hide has queued
-        // its own show), and the icon goes.
+        // its own show), with its look, and the icon goes.
         for (std::size_t back = i; back-- > 0;) {
             wm_.ShowWindowAsync(order[back], win::SW_SHOW);
+        }
+        for (const Member& member : Members) {
+            if (member.transparent) {
+                cloak_.PutBack(member.hwnd, member.look);
+            }
         }
         Members.clear();
         balloon_.RemoveTrayIcon(Id);
@@ -136,10 +144,6 @@ void Window::Show(bool bShow) {
     LastLockFailure = LockFailure::None;
     IconShown = true;
     Hiding = true;
-    KeepTransparent();
-    if (inFront) {
-        PassForegroundOn(wm_, hwnd);
-    }
 }
 
 void Window::KeepTransparent() {

@@ -33,6 +33,9 @@ public:
     // Whether the shell holds the slot's icon. Only a lock Velmora takes back at its start, or
     // its own window's, can be hiding without one, until the shell is there to take it.
     bool IconShown = false;
+    // Whether the last Show(false) locked the window the user was working in: the keyboard then
+    // goes on to the next application window, not into whatever Windows activates.
+    bool WasInFront = false;
     // Why the last Show(false) did not take.
     enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
     LockFailure LastLockFailure = LockFailure::None;

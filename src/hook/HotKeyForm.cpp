@@ -14,6 +14,8 @@ namespace {
 constexpr std::uint16_t HkcombNone = 0x0001;
 constexpr std::uint16_t HkcombS = 0x0002;
 constexpr std::uint16_t HotKeyFControlAlt = 0x0002 | 0x0004;
+// The system's hotkey control has no flag for the Windows key.
+constexpr unsigned ModWin = 0x0008;
 
 } // namespace
 
@@ -36,6 +38,11 @@ HotKeyForm::Choice HotKeyForm::ChooseHotKey() {
     dialog_->Load();
     dialog_->SetHotKeyRules("HotKey", HkcombNone | HkcombS, HotKeyFControlAlt);
     dialog_->SetHotKey("HotKey", ToHotKeyControl(modMain_.CurrentHotKey()));
+    keptModifiers_ = modMain_.CurrentHotKey().modifiers & ModWin;
+    keptNote_ = keptModifiers_ != 0
+                    ? "Win stays part of the hotkey with the keys you press: this box cannot show it."
+                    : "";
+    dialog_->SetText("Reason", keptNote_);
     dialog_->ShowModal();
     dialog_.reset();
     if (!changed_) {
@@ -61,7 +68,7 @@ void HotKeyForm::Click(std::string_view control) {
 void HotKeyForm::Change(std::string_view control, ChangeOrigin origin) {
     // The reason for a refusal is about the keys pressed before.
     if (control == "HotKey" && origin == ChangeOrigin::User && dialog_ != nullptr) {
-        dialog_->SetText("Reason", "");
+        dialog_->SetText("Reason", keptNote_);
     }
 }
 
@@ -69,7 +76,10 @@ void HotKeyForm::OKButton_Click() {
     if (dialog_ == nullptr) {
         return;
     }
-    const HotKey key = FromHotKeyControl(dialog_->GetHotKey("HotKey"));
+    HotKey key = FromHotKeyControl(dialog_->GetHotKey("HotKey"));
+    if (key.vk != 0) {
+        key.modifiers |= keptModifiers_;
+    }
     if (const auto reason = RefuseHotKey(key)) {
         dialog_->SetText("Reason", *reason);
         return;

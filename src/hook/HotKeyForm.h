@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/Forms.h"
 
@@ -42,6 +43,10 @@ private:
     std::unique_ptr<Form> dialog_;
     bool changed_ = false;
     bool saveFailed_ = false;
+    // The modifiers of the key in force that the control cannot hold (Win): kept with
+    // whatever is chosen, and the dialog says so.
+    unsigned keptModifiers_ = 0;
+    std::string keptNote_;
 };
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "hook/ModMain.h"
 
+#include <utility>
+
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
 #include "shell/ModBalloon.h"
@@ -16,7 +18,9 @@ ModMain::~ModMain() {
 }
 
 bool ModMain::RegisterHotKey(Hwnd hwnd, int id, HotKey key) {
-    if (!wm_.RegisterHotKey(hwnd, id, key.modifiers, key.vk)) {
+    // Without MOD_NOREPEAT a held key sends WM_HOTKEY again with every repeat, and each one
+    // locks the window that came to the front after the last.
+    if (!wm_.RegisterHotKey(hwnd, id, key.modifiers | win::MOD_NOREPEAT, key.vk)) {
         return false;
     }
     hotKeyRegistration_ = UniqueHotKey(wm_, {hwnd, id});
@@ -129,6 +133,12 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     hotKeyRetryTimer_.reset();
     watchTimer_.reset();
     iconRetryTimer_.reset();
+    keyReleaseTimer_.reset();
+    keyHeld_ = false;
+    afterRelease_ = nullptr;
+    if (std::exchange(holdingBack_, false)) {
+        wm_.HoldBackKeyDowns(0);
+    }
     hookedWindow_ = 0;
     winEventHook_.reset();
 }
@@ -149,7 +159,52 @@ void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int3
     }
 }
 
+bool ModMain::FirstOfPress() {
+    if (keyHeld_) {
+        return false;
+    }
+    // A Wine that ignores MOD_NOREPEAT repeats the message all the same: until the key is let
+    // go, the hotkey has been pressed once. Polled only while it is held.
+    if ((wm_.GetAsyncKeyState(static_cast<int>(hotKey_.vk)) & 0x8000) != 0) {
+        keyReleaseTimer_ = StartTimer(KeyReleaseTimerId, KeyReleasePollMs);
+        keyHeld_ = static_cast<bool>(keyReleaseTimer_);
+        // Where MOD_NOREPEAT is honoured the repeats are no hotkey but keys like any other, and
+        // Wine hands them to the window in front: a space in whatever came forward after the
+        // lock, Velmora's password box among them. Until the release, none gets through.
+        if (keyHeld_) {
+            holdingBack_ = wm_.HoldBackKeyDowns(hotKey_.vk);
+        }
+    }
+    return true;
+}
+
+void ModMain::WhenHotKeyReleased(std::function<void()> action) {
+    if (keyHeld_) {
+        afterRelease_ = std::move(action);
+    } else {
+        action();
+    }
+}
+
+void ModMain::PollKeyRelease() {
+    const bool released = holdingBack_ ? wm_.HeldBackKeyReleased()
+                                       : (wm_.GetAsyncKeyState(static_cast<int>(hotKey_.vk)) & 0x8000) == 0;
+    if (released) {
+        keyHeld_ = false;
+        keyReleaseTimer_.reset();
+        if (std::exchange(holdingBack_, false)) {
+            wm_.HoldBackKeyDowns(0);
+        }
+        if (const std::function<void()> action = std::exchange(afterRelease_, nullptr)) {
+            action();
+        }
+    }
+}
+
 void ModMain::HotKeyPressed() {
+    if (!FirstOfPress()) {
+        return;
+    }
     const Hwnd foreground = wm_.GetForegroundWindow();
     // The user is choosing a new hotkey and pressed the one in force: that is no lock.
     if (foreground != 0 && form1_.IsHotKeyDialog(foreground)) {
@@ -210,6 +265,8 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
         }
     } else if (msg == win::WM_TIMER && wParam == HotKeyRetryTimerId) {
         RetryHotKey();
+    } else if (msg == win::WM_TIMER && wParam == KeyReleaseTimerId) {
+        PollKeyRelease();
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "hook/HotKey.h"
 #include "hook/MainWindowCommands.h"
@@ -34,6 +35,9 @@ public:
     // While another program holds the hotkey, it is asked for again this often.
     static constexpr std::uint32_t HotKeyRetryTimerId = 3;
     static constexpr std::uint32_t HotKeyRetryIntervalMs = 3000;
+    // While the hotkey's key is held after a press, it is checked this often for its release.
+    static constexpr std::uint32_t KeyReleaseTimerId = 4;
+    static constexpr std::uint32_t KeyReleasePollMs = 50;
 
     ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {}
     ~ModMain();
@@ -48,6 +52,11 @@ public:
     // Puts key in force at once; false, with the key before still in force, when Windows
     // refuses it.
     bool ChangeHotKey(HotKey key);
+
+    // Whether the hotkey's key is still down since its last press.
+    bool HotKeyHeld() const { return keyHeld_; }
+    // Runs action once the hotkey that is held now is let go, or at once when none is held.
+    void WhenHotKeyReleased(std::function<void()> action);
 
     void InstallHook(Hwnd hwnd);
     void RemoveHook(Hwnd hwnd);
@@ -70,6 +79,11 @@ private:
     // A timer on the hooked window, or none when Windows refuses one.
     UniqueTimer StartTimer(std::uint32_t id, std::uint32_t elapseMs);
     void HotKeyPressed();
+    // False for a WM_HOTKEY that the key's repeat sent, with no release since the last.
+    bool FirstOfPress();
+    void PollKeyRelease();
+    // What waits for the held hotkey's release.
+    std::function<void()> afterRelease_;
     void RetryHotKey();
     void StopRetry();
     void IconCallback(std::uint32_t id, std::uint32_t event);
@@ -89,6 +103,8 @@ private:
     std::uint32_t lastIconEvent_ = 0;
     HotKey hotKey_ = DefaultHotKey;
     int hotKeyId_ = HotKeyId;
+    bool keyHeld_ = false;
+    bool holdingBack_ = false;
 
     // Given back in the reverse of this order, as RemoveHook gives them back: the main window's
     // own procedure first, so that nothing more reaches the hook while the rest goes.
@@ -96,6 +112,7 @@ private:
     UniqueTimer iconRetryTimer_;
     UniqueTimer watchTimer_;
     UniqueTimer hotKeyRetryTimer_;
+    UniqueTimer keyReleaseTimer_;
     UniqueHotKey hotKeyRegistration_;
     UniqueSubclass subclass_;
 };

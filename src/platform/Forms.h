@@ -15,6 +15,9 @@ namespace velmora {
 enum class ChangeOrigin {
     User,    // typing, deleting, pasting or cutting in the box
     Program, // the program's own SetText
+    // A change the user made in a guarded box (GuardText): the runtime has already put the
+    // text back as it was, and nothing of the change is left in the control.
+    Refused,
 };
 
 // The handlers a form's code provides. The runtime raises them on the GUI thread, under the
@@ -39,6 +42,10 @@ public:
     virtual bool QueryEndSession() { return true; }
     // Windows is ending the session now (WM_ENDSESSION with TRUE).
     virtual void EndSession() {}
+    // A timer of the form's (Form::SetTimer) is due (WM_TIMER).
+    virtual void Timer(std::uint32_t id) { (void)id; }
+    // The window became the active one, or stopped being it (WM_ACTIVATE).
+    virtual void Activate(bool active) { (void)active; }
 };
 
 enum class ModalResult {
@@ -97,6 +104,16 @@ public:
     // The icon the window is defined with (the program's icon group 1), whatever WM_SETICON
     // later gave it.
     virtual Hicon FormIcon() const = 0;
+
+    // While a box is guarded, every change the user makes in it (typing, deleting, pasting,
+    // cutting, Undo) is taken back at once: the text and the caret as they were, and the undo
+    // buffer emptied, so that nothing typed stays in the control. The change is then raised
+    // with ChangeOrigin::Refused. The program's own SetText still changes it.
+    virtual void GuardText(std::string_view control, bool guarded) = 0;
+    // SetTimer on the form's window: FormEvents::Timer(id) every elapseMs; false on failure.
+    // id must be below 0x100: the runtime keeps the others for its own.
+    virtual bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) = 0;
+    virtual void KillTimer(std::uint32_t id) = 0;
 };
 
 // The forms runtime: windows from layouts, events, message boxes, the settings store, the

@@ -39,6 +39,9 @@ public:
     virtual std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) = 0;
     // A value the installation configured for every user of the machine.
     virtual SettingRead GetMachineSetting(std::string_view app, std::string_view key) = 0;
+    // Replaces the installation's value; false when it failed, as it does for anyone who is
+    // not an administrator.
+    virtual bool SaveMachineSetting(std::string_view app, std::string_view key, std::string_view value) = 0;
 };
 
 } // namespace velmora

@@ -16,6 +16,10 @@ public:
     // A failure the user is not told of, for whoever watches the program's diagnostics. Never
     // a secret or a typed text: the program's own words only.
     virtual void Diagnose(std::string_view what) = 0;
+    // The wall clock, in 100 ns units since 1601 (UTC), as a FILETIME holds it.
+    virtual std::uint64_t GetSystemTimeAsFileTime() = 0;
+    // The same moment on the local clock; unchanged when it cannot be converted.
+    virtual std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) = 0;
 };
 
 } // namespace velmora

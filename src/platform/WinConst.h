@@ -49,6 +49,7 @@ inline constexpr unsigned IMAGE_ICON = 1;
 inline constexpr unsigned LR_SHARED = 0x8000;
 
 inline constexpr unsigned MOD_CONTROL = 0x0002;
+inline constexpr unsigned MOD_NOREPEAT = 0x4000;
 inline constexpr unsigned VK_SPACE = 0x20;
 
 inline constexpr std::uint32_t SWP_NOSIZE = 0x0001;

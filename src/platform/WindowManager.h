@@ -76,6 +76,16 @@ public:
     virtual bool EnumWindows(const std::function<bool(Hwnd)>& visit) = 0;
     virtual bool SetForegroundWindow(Hwnd hwnd) = 0;
     virtual bool IsWindowEnabled(Hwnd hwnd) = 0;
+    // The top bit (0x8000) is set while the key is down.
+    virtual std::int16_t GetAsyncKeyState(int virtualKey) = 0;
+    // While virtualKey is not 0, its key-downs are taken out of the input stream before any
+    // window or hotkey sees them (a low-level keyboard hook, WH_KEYBOARD_LL, on this thread);
+    // its key-ups and every other key pass. 0 lets everything through again. False when the
+    // hook could not be set.
+    virtual bool HoldBackKeyDowns(unsigned virtualKey) = 0;
+    // Whether the key held back has been released since (its key-up passed the hook). Wine
+    // was seen to report a key that a hook holds back as up in GetAsyncKeyState.
+    virtual bool HeldBackKeyReleased() = 0;
 };
 
 } // namespace velmora

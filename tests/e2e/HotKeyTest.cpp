@@ -172,12 +172,20 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
     SaveScreen(L"hotkey-system-menu");
     ASSERT_TRUE(PressUntil([] { return PressKey('H'); },
                            [&] {
-                               return FindTopLevel({.caption = L"Velmora Hotkey",
+                               return FindTopLevel({.caption = L"Enter Password",
                                                     .processId = velmora.Pid(),
                                                     .visibleOnly = true}) != nullptr ||
                                       !menuOpen();
                            },
                            "H"));
+    // Only the password's owner changes the hotkey: the question comes first.
+    const HWND question = velmora.WaitForWindow(L"Enter Password");
+    ASSERT_NE(question, nullptr) << "Hotkey... did not ask for the password first";
+    EXPECT_EQ(WindowText(FindControl(question, velmora::ui::PasswordFormLayout(), "WindowLabel")),
+              L"to change the hotkey");
+    ASSERT_TRUE(BringToForeground(question));
+    ASSERT_TRUE(TypeText(Password));
+    ASSERT_TRUE(PressEnter());
     const HWND dialog = DialogUp();
     ASSERT_NE(dialog, nullptr) << "Hotkey... opened no dialog";
     HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "HotKey");

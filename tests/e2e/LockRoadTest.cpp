@@ -205,6 +205,32 @@ TEST_F(LockRoad, HotKeyHidesTheWindowInFrontBehindAnIconThatUnlocksIt) {
     EXPECT_TRUE(WaitUntil([] { return !IconDrawnAt(0); })) << "the icon stayed after the unlock";
 }
 
+// Held, the key repeats for as long as it is down: each repeat could lock the window that came
+// forward after the last, and a space that got through would be typed into whatever has the
+// keyboard then, Velmora's password box among them.
+TEST_F(LockRoad, AHeldCtrlSpaceLocksOneWindowAndTypesNothing) {
+    const std::vector<HWND> windows = StartTargets(L"Held", 2);
+    ASSERT_EQ(windows.size(), 2u);
+    const HWND front = windows[1];
+    const HWND behind = windows[0];
+    ASSERT_TRUE(BringToForeground(front));
+    ASSERT_TRUE(HoldChord({VK_CONTROL, VK_SPACE}, 30, 33));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(front); })) << "the press locked nothing";
+    // Everything the held key sent has been handled once Velmora answers behind it.
+    ASSERT_TRUE(Responds(mainWindow));
+    ASSERT_TRUE(Responds(behind));
+    SaveScreen(L"after-held-ctrl-space");
+    EXPECT_TRUE(IsWindowVisible(behind)) << "the repeat locked the window behind";
+    EXPECT_FALSE(IconDrawnAt(1));
+    EXPECT_FALSE(Recorded(1));
+    EXPECT_EQ(KeysTypedInto(behind), 0u) << "a key of the hotkey reached the window behind";
+    EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password"))
+        << "a space reached the password box";
+    EXPECT_EQ(FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true}),
+              nullptr)
+        << "a key reached the password box and asked";
+}
+
 TEST_F(LockRoad, ElevenLocksFillTheTableAndTheTwelfthIsRefused) {
     const std::vector<HWND> windows = StartTargets(L"Quota", 12);
     ASSERT_EQ(windows.size(), 12u);

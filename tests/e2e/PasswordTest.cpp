@@ -163,6 +163,38 @@ protected:
         ASSERT_TRUE(Responds(main_));
     }
 
+    // The prompt's first line, and the line below it that says what it is for.
+    static std::wstring Heading(HWND prompt) {
+        return WindowText(FindControl(prompt, ui::PasswordFormLayout(), "Label1"));
+    }
+    static std::wstring Reason(HWND prompt) {
+        return WindowText(FindControl(prompt, ui::PasswordFormLayout(), "WindowLabel"));
+    }
+
+    // One key in the main window's box, as anyone at the keyboard presses it; with a password
+    // in force and the box closed it brings the question, which is returned.
+    HWND KeyIntoClosedBox(WORD key) {
+        HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
+        EXPECT_TRUE(BringToForeground(main_));
+        EXPECT_TRUE(ClickAt(Centre(ScreenRect(box))));
+        EXPECT_TRUE(Responds(main_));
+        EXPECT_TRUE(PressKey(key));
+        HWND prompt = app_.WaitForWindow(L"Enter Password");
+        EXPECT_NE(prompt, nullptr) << "the key asked nothing";
+        if (prompt != nullptr) {
+            EXPECT_EQ(Reason(prompt), L"to change the password");
+            EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == prompt; }));
+        }
+        return prompt;
+    }
+
+    // Ends Velmora as Task Manager's End task does: no chance to save or show anything.
+    void KillVelmora() {
+        ASSERT_TRUE(TerminateProcess(app_.Handle(), 9));
+        ASSERT_TRUE(app_.WaitForExit());
+        app_.End();
+    }
+
     AppProcess app_;
     AppProcess target_;
     HWND main_ = nullptr;
@@ -297,6 +329,13 @@ TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTyped) {
     ASSERT_TRUE(BringToForeground(box));
     ASSERT_TRUE(PressEnter());
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(box); }));
+    // A press taken for lost on a busy machine may still be answered, late, with a box of its
+    // own; it is answered too, or it would take the keyboard from the main window below.
+    for (HWND late = nullptr; WaitUntil([&] { return (late = boxUp()) != nullptr; }, 2s);) {
+        ASSERT_TRUE(BringToForeground(late));
+        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(late); }));
+    }
     EXPECT_TRUE(IsWindowVisible(targetWindow_));
     EXPECT_FALSE(IconDrawnAt(0));
 
@@ -311,6 +350,126 @@ TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTyped) {
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, L"pw");
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }));
+}
+
+// Velmora's main window left in view after a lock: whoever comes along and types into its
+// box gets the question, not a password of their own, and the locked window stays locked to it.
+TEST_F(PasswordTest, APasserByWhoTypesIntoTheVisibleBoxSetsNoPassword) {
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, MachineKey, L"InitialPassword", L"123"));
+    StartVelmora();
+
+    // The owner: the first key asks for the password in force, then the box is theirs.
+    HWND prompt = KeyIntoClosedBox('X');
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(Heading(prompt), L"Enter the password");
+    Shoot(prompt, L"question-to-change-the-password");
+    Answer(prompt, L"123");
+    EXPECT_FALSE(Stored()) << "the key that asked was not applied";
+    TypeIntoMainWindow(L"owner-pw");
+    ASSERT_TRUE(WaitUntil([] { return Verifies(Stored(), "owner-pw"); }));
+    LockTarget();
+
+    // The passer-by, at the main window still in view: deleting asks, typing asks, and neither
+    // a wrong answer nor Esc changes a thing.
+    const std::optional<std::wstring> stored = Stored();
+    prompt = KeyIntoClosedBox(VK_BACK);
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"mine");
+    prompt = KeyIntoClosedBox('M');
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+    ASSERT_TRUE(Responds(main_));
+    EXPECT_TRUE(Stored() == stored) << "the box changed the password";
+    HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
+    EXPECT_FALSE(LooksEmpty(box)) << "the owner's text is still in the box";
+    Shoot(main_, L"main-window-after-passer-by");
+
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"mine");
+    EXPECT_FALSE(IsWindowVisible(targetWindow_)) << "the passer-by's text unlocked it";
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"owner-pw");
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }));
+}
+
+// Five wrong passwords, then the right one is refused unchecked until the wait is over, a kill
+// and a new start included; then the owner is told. The wait is 30 s: after the kill the store
+// is given a series whose wait ends in a few seconds, as the clock would have it later.
+TEST_F(PasswordTest, FiveWrongPasswordsMakeEveryPromptWaitAcrossAKillAndTheOwnerIsToldAfter) {
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, MachineKey, L"InitialPassword", L"123"));
+    StartVelmora();
+    LockTarget();
+    for (const wchar_t* wrong : {L"111", L"222", L"333", L"444", L"555"}) {
+        HWND prompt = AskToUnlock();
+        ASSERT_NE(prompt, nullptr);
+        Answer(prompt, wrong);
+    }
+    HWND prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    HWND promptBox = FindControl(prompt, ui::PasswordFormLayout(), "Password");
+    EXPECT_TRUE(WaitUntil([&] { return Heading(prompt).starts_with(L"Wait "); })) << Narrow(Heading(prompt));
+    EXPECT_FALSE(IsWindowEnabled(promptBox)) << "the prompt takes answers during the wait";
+    Shoot(prompt, L"prompt-waiting");
+    ASSERT_TRUE(TypeText(L"123"));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(Responds(main_));
+    EXPECT_TRUE(IsWindowVisible(prompt)) << "Enter is no answer while the wait runs";
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+    EXPECT_FALSE(IsWindowVisible(targetWindow_));
+
+    KillVelmora();
+    const std::optional<std::wstring> series =
+        ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"WrongPasswords");
+    ASSERT_TRUE(series) << "the series is not in the store";
+    unsigned long long count = 0;
+    unsigned long long last = 0;
+    unsigned long long until = 0;
+    ASSERT_EQ(swscanf(series->c_str(), L"1 %llu %llu %llu", &count, &last, &until), 3);
+    EXPECT_EQ(count, 5u);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long nowValue =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    EXPECT_GT(until, nowValue) << "the wait did not outlast the kill";
+    const unsigned long long soon = nowValue + 6ull * 10'000'000ull;
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"WrongPasswords",
+                                    L"1 5 " + std::to_wstring(last) + L" " + std::to_wstring(soon)));
+
+    // The start takes the lock back, and its own window with it.
+    ASSERT_TRUE(app_.Start(AppPath())) << Narrow(app_.Error());
+    main_ = WaitFor([&] {
+        return FindTopLevel({.caption = L"Velmora", .className = L"Velmora.Form", .processId = app_.Pid()});
+    });
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(Responds(main_));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(Heading(prompt).starts_with(L"Wait "))
+        << "a new start forgot the wait: " << Narrow(Heading(prompt));
+    promptBox = FindControl(prompt, ui::PasswordFormLayout(), "Password");
+    // The countdown ends on the prompt itself, which then takes the answer.
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(promptBox) != FALSE; }, 30s))
+        << "the wait never ended";
+    EXPECT_EQ(Heading(prompt), L"Enter password to unlock window");
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(ClickAt(Centre(ScreenRect(promptBox))));
+    Answer(prompt, L"123");
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }));
+
+    // The main window was locked by the start; its frame tells the owner once it is back.
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"123");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main_) != FALSE; }));
+    const HWND frame = FindControl(main_, ui::MainWindowLayout(), "Frame1");
+    EXPECT_TRUE(WindowText(frame).starts_with(L"5 wrong passwords tried, the last at "))
+        << Narrow(WindowText(frame));
+    Shoot(main_, L"main-window-wrong-tries-told");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // Every test starts from a prefix without Velmora and leaves one without it.
 #include <windows.h>
 
+#include <sodium.h>
+
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -204,8 +206,17 @@ TEST_F(Installer, SilentInstallPutsTheFilesTheShortcutAndTheInitialPasswordInPla
     }
     EXPECT_TRUE(SamePath(ShortcutTarget(ShortcutPath()), InstalledExe()))
         << testing::PrintToString(ShortcutTarget(ShortcutPath()));
-    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, ConfigKey, L"InitialPassword"),
-              std::optional<std::wstring>(InitialPassword));
+    // Hashed by the installed Velmora.exe, as the user's own password is: no one reads the
+    // digits out of the registry.
+    const std::optional<std::wstring> initial =
+        ReadRegistryString(HKEY_LOCAL_MACHINE, ConfigKey, L"InitialPassword");
+    ASSERT_TRUE(initial);
+    EXPECT_TRUE(initial->starts_with(L"$argon2id$")) << testing::PrintToString(*initial);
+    const std::string narrow(initial->begin(), initial->end());
+    const std::string digits(InitialPassword.begin(), InitialPassword.end());
+    EXPECT_EQ(sodium_init() >= 0 &&
+                  crypto_pwhash_str_verify(narrow.c_str(), digits.c_str(), digits.size()) == 0,
+              true);
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, RunKey, L"Velmora"),
               std::optional<std::wstring>(L"\"" + InstalledExe() + L"\" /tray"));
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey, L"DisplayVersion"),
@@ -284,7 +295,8 @@ TEST_F(Installer, ARunningVelmoraIsClosedFirstOrNothingChanges) {
     const auto initialPassword = [] {
         return ReadRegistryString(HKEY_LOCAL_MACHINE, ConfigKey, L"InitialPassword");
     };
-    const std::optional<std::wstring> installed(InitialPassword);
+    const std::optional<std::wstring> installed = initialPassword();
+    ASSERT_TRUE(installed);
 
     // Silent: a code of its own, and nothing written or removed. The uninstaller in place
     // (_?=) ends with its own code instead of handing over to a copy.

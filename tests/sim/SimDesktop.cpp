@@ -182,6 +182,10 @@ std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t ms
             it->second->events_.EndSession();
             return 0;
         }
+        if (msg == win::WM_TIMER && wParam < 0x100) {
+            it->second->events_.Timer(wParam);
+            return 0;
+        }
         if (msg == win::WM_SYSCOMMAND) {
             const std::uint32_t id = wParam & 0xFFF0u;
             for (const auto& entry : it->second->systemMenu) {
@@ -237,6 +241,34 @@ bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
             Dispatch(key.first, win::WM_HOTKEY, static_cast<std::uint32_t>(key.second), lParam);
             return true;
         }
+    }
+    return false;
+}
+
+bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
+    for (const auto& [key, combination] : hotkeys) {
+        if (combination != std::make_pair(modifiers, vk)) {
+            continue;
+        }
+        const auto lParam = static_cast<std::int32_t>((vk << 16) | modifiers);
+        const Hwnd hwnd = key.first;
+        const auto id = static_cast<std::uint32_t>(key.second);
+        const bool noRepeat = noRepeatHotKeys.count(key) != 0 && !ignoresNoRepeat;
+        keysDown.insert(vk);
+        Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+        for (int i = 0; i < repeats; ++i) {
+            Advance(33);
+            if (heldBackKey == vk) {
+                continue;
+            }
+            if (noRepeat) {
+                ++charsTyped[foreground];
+            } else {
+                Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+            }
+        }
+        keysDown.erase(vk);
+        return true;
     }
     return false;
 }
@@ -328,6 +360,19 @@ bool SimDesktop::FireTimer(Hwnd hwnd, std::uint32_t id) {
     }
     Dispatch(hwnd, win::WM_TIMER, id, 0);
     return true;
+}
+
+void SimDesktop::Activate(Hwnd hwnd) {
+    const Hwnd previous = std::exchange(foreground, hwnd);
+    if (previous == hwnd) {
+        return;
+    }
+    if (auto it = forms_.find(previous); it != forms_.end()) {
+        it->second->events_.Activate(false);
+    }
+    if (auto it = forms_.find(hwnd); it != forms_.end()) {
+        it->second->events_.Activate(true);
+    }
 }
 
 void SimDesktop::DeliverWinEvents() {
@@ -600,6 +645,9 @@ Hicon SimWindowManager::LoadImageA(Hinstance instance, const char* name, unsigne
 
 bool SimWindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) {
     d_.callLog.push_back("RegisterHotKey");
+    // MOD_NOREPEAT is how the key repeats, not which key it is.
+    const bool noRepeat = (modifiers & win::MOD_NOREPEAT) != 0;
+    modifiers &= ~win::MOD_NOREPEAT;
     if (d_.hotkeysHeldElsewhere.count({modifiers, vk}) != 0) {
         return false;
     }
@@ -610,6 +658,11 @@ bool SimWindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, uns
         }
     }
     d_.hotkeys[{hwnd, id}] = {modifiers, vk};
+    if (noRepeat) {
+        d_.noRepeatHotKeys.insert({hwnd, id});
+    } else {
+        d_.noRepeatHotKeys.erase({hwnd, id});
+    }
     return true;
 }
 
@@ -712,6 +765,19 @@ Hhook SimWindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t ev
     d_.nextHook_ += 4;
     d_.winEventHooks[d_.nextHook_] = {eventMin, eventMax, proc, idProcess, idThread, flags};
     return d_.nextHook_;
+}
+
+bool SimWindowManager::HeldBackKeyReleased() {
+    return d_.heldBackKey != 0 && d_.keysDown.count(d_.heldBackKey) == 0;
+}
+
+bool SimWindowManager::HoldBackKeyDowns(unsigned virtualKey) {
+    d_.heldBackKey = virtualKey;
+    return true;
+}
+
+std::int16_t SimWindowManager::GetAsyncKeyState(int virtualKey) {
+    return static_cast<std::int16_t>(d_.keysDown.count(static_cast<unsigned>(virtualKey)) != 0 ? 0x8000 : 0);
 }
 
 bool SimWindowManager::UnhookWinEvent(Hhook hook) {
@@ -961,6 +1027,12 @@ void SimSystem::Sleep(std::uint32_t milliseconds) {
     d_.tick += milliseconds;
     d_.RunPendingShows();
 }
+std::uint64_t SimSystem::GetSystemTimeAsFileTime() {
+    return d_.fileTime;
+}
+std::uint64_t SimSystem::FileTimeToLocalFileTime(std::uint64_t fileTime) {
+    return fileTime;
+}
 std::uint32_t SimSystem::GetCurrentThreadId() {
     return d_.threadId;
 }
@@ -1036,6 +1108,15 @@ SettingRead SimSettingsStore::GetMachineSetting(std::string_view app, std::strin
         return SettingRead(SettingRead::State::Missing);
     }
     return SettingRead(SettingRead::State::Value, it->second);
+}
+
+bool SimSettingsStore::SaveMachineSetting(std::string_view app, std::string_view key,
+                                          std::string_view value) {
+    if (!machineWritable || failWrites) {
+        return false;
+    }
+    machineValues[{Key(app), Key(key)}] = std::string(value);
+    return true;
 }
 
 std::optional<std::string> SimSettingsStore::Get(const std::string& app, const std::string& section,
@@ -1234,6 +1315,27 @@ void SimForm::SetHotKeyRules(std::string_view control, std::uint16_t invalid, st
     }
 }
 
+void SimForm::GuardText(std::string_view control, bool guarded) {
+    Ctl(control);
+    if (guarded) {
+        guarded_.insert(std::string(control));
+    } else {
+        guarded_.erase(std::string(control));
+    }
+}
+
+bool SimForm::SetTimer(std::uint32_t id, std::uint32_t elapseMs) {
+    if (destroyed_ || id >= 0x100 || d_.refuseTimers) {
+        return false;
+    }
+    d_.timers[{hwnd_, id}] = elapseMs;
+    return true;
+}
+
+void SimForm::KillTimer(std::uint32_t id) {
+    d_.timers.erase({hwnd_, id});
+}
+
 void SimForm::PressKeysIn(std::string_view control, std::uint16_t value) {
     if (destroyed_) {
         return;
@@ -1277,6 +1379,11 @@ void SimForm::UserSetText(std::string_view control, std::string_view text) {
     }
     Control& c = Ctl(control);
     if (c.text == text) {
+        return;
+    }
+    if (Guarded(control)) {
+        ++refusedChanges;
+        events_.Change(control, ChangeOrigin::Refused);
         return;
     }
     c.text = std::string(text);

@@ -187,6 +187,9 @@ public:
     Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
                           std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
     bool UnhookWinEvent(Hhook hook) override;
+    std::int16_t GetAsyncKeyState(int virtualKey) override;
+    bool HoldBackKeyDowns(unsigned virtualKey) override;
+    bool HeldBackKeyReleased() override;
     WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
@@ -243,6 +246,8 @@ public:
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
     void Diagnose(std::string_view what) override;
+    std::uint64_t GetSystemTimeAsFileTime() override;
+    std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
 
 private:
     SimDesktop& d_;
@@ -257,6 +262,8 @@ public:
     bool DeleteSetting(std::string_view app, std::string_view section, std::string_view key) override;
     std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) override;
     SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
+    bool SaveMachineSetting(std::string_view app, std::string_view key, std::string_view value) override;
+    bool machineWritable = false; // the user is an administrator
 
     using Address = std::tuple<std::string, std::string, std::string>;
     std::map<Address, std::string> values;
@@ -301,6 +308,11 @@ public:
     std::uint16_t GetHotKey(std::string_view control) const override;
     void SetHotKey(std::string_view control, std::uint16_t value) override;
     void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override;
+    void GuardText(std::string_view control, bool guarded) override;
+    bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) override;
+    void KillTimer(std::uint32_t id) override;
+    bool Guarded(std::string_view control) const { return guarded_.count(std::string(control)) != 0; }
+    int refusedChanges = 0; // user changes a guarded box took back
 
     // What a user does.
     void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
@@ -347,6 +359,7 @@ private:
     int modalDepth_ = 0;
     bool modalEnded_ = false;
     std::map<std::string, Control, std::less<>> controls_;
+    std::set<std::string> guarded_;
 };
 
 class SimFormsRuntime final : public FormsRuntime {
@@ -393,6 +406,16 @@ public:
     // What the user does at the keyboard: delivers WM_HOTKEY to the window that registered the
     // combination, as the window manager does; false when no window holds it.
     bool PressHotKey(unsigned modifiers, unsigned vk);
+    // The combination held down: WM_HOTKEY for the press and, the key repeating, once more for
+    // each of repeats, unless it was registered with MOD_NOREPEAT (and this desktop honours
+    // that); the key is down meanwhile and released at the end. False when no window holds it.
+    bool HoldHotKey(unsigned modifiers, unsigned vk, int repeats);
+    bool ignoresNoRepeat = false;
+    // A repeat that is no hotkey is typed into the window in front, as Wine does with a key
+    // registered with MOD_NOREPEAT: characters typed into each window.
+    std::map<Hwnd, int> charsTyped;
+    unsigned heldBackKey = 0; // HoldBackKeyDowns
+    std::set<std::pair<Hwnd, int>> noRepeatHotKeys;
     // What the shell sends for the mouse over an icon: its callback message with wParam = uID
     // and lParam = the mouse message. A double click brings down, up, double click, up in turn.
     // False when there is no such icon (for the double click: when there was none at first).
@@ -416,6 +439,19 @@ public:
     std::map<std::pair<Hwnd, std::uint32_t>, std::uint32_t> timers;
     bool refuseTimers = false;
     bool FireTimer(Hwnd hwnd, std::uint32_t id);
+    // The wall clock (GetSystemTimeAsFileTime): 100 ns units since 1601, UTC. The sim's local
+    // time is UTC.
+    std::uint64_t fileTime = 134100000000000000ull;
+    // Time passes: the tick count and the wall clock alike.
+    void Advance(std::uint32_t milliseconds) {
+        tick += milliseconds;
+        fileTime += std::uint64_t{milliseconds} * 10000;
+    }
+    // The user brings a window to the front: the form that had it and the one that gets it are
+    // told, as WM_ACTIVATE tells them.
+    void Activate(Hwnd hwnd);
+    // Keys held down now (GetAsyncKeyState).
+    std::set<unsigned> keysDown;
 
     // WinEvent hooks. A window that becomes visible raises EVENT_OBJECT_SHOW; out of context it
     // waits in winEvents until DeliverWinEvents, as it waits in the hooking thread's queue.
@@ -482,7 +518,6 @@ public:
     std::vector<std::pair<Hwnd, std::uint32_t>> getWindowCalls;
     int messagesSentToHungWindows = 0; // a plain SendMessage to a hung window would block forever
     std::uint32_t lastSendTimeout = 0;
-
 
     Hinstance instance = 0x00400000;
     Hicon formIcon = 0x0000F001; // icon group 1 of the program

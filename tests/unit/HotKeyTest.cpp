@@ -157,6 +157,26 @@ protected:
 using Combination = std::set<std::pair<unsigned, unsigned>>;
 const Combination CtrlSpace{{Ctrl, 0x20}};
 
+// The hotkey control has no Win: the dialog keeps it, with the keys in the control or with new
+// ones, and says so.
+TEST_F(HotKeyRoad, TheDialogKeepsTheWinKeyItCannotShow) {
+    Store("Ctrl+Win+K");
+    Start();
+    std::string note;
+    d.modalScripts.push_back([&](sim::SimForm& dialog) {
+        note = dialog.GetText("Reason");
+        dialog.ClickButton("OKButton");
+    });
+    EXPECT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
+    EXPECT_NE(note.find("Win stays part of the hotkey"), std::string::npos) << note;
+    EXPECT_EQ(Held(), (Combination{{Ctrl | 0x8, 'K'}}));
+    EXPECT_EQ(Stored(), "Ctrl+Win+K");
+
+    EXPECT_EQ(Choose({Keys(FCtrl | FShift, 'J')}), "");
+    EXPECT_EQ(Held(), (Combination{{Ctrl | 0x4 | 0x8, 'J'}}));
+    EXPECT_EQ(Stored(), "Ctrl+Shift+Win+J");
+}
+
 TEST_F(HotKeyRoad, TheStoredHotKeyIsRegisteredAndNamedAndAnythingElseMeansCtrlSpace) {
     struct Case {
         const char* what;
@@ -236,6 +256,7 @@ TEST_F(HotKeyRoad, AKeyHeldElsewhereIsToldOnceShownInTheFrameAndTakenWhenFreed) 
 TEST_F(HotKeyRoad, AnUnstoredPasswordAndAHeldKeyShareTheFrameThePasswordFirst) {
     d.hotkeysHeldElsewhere.insert({Ctrl, 0x20});
     Start();
+    OpenPasswordBox();
     d.settings.failWrites = true;
     mainForm().UserSetText("Password", "a");
     EXPECT_EQ(Frame(), NotSavedCaption);

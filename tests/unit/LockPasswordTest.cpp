@@ -308,6 +308,35 @@ TEST_F(LockPasswordTest, EachStoreHasItsOwnSaltAndDifferentTextsStayDifferent) {
     EXPECT_FALSE(password.CheckLockPassword("пароль"));
 }
 
+// The installer stores its initial password hashed; the digits an older one left in the clear
+// still unlock, and are hashed where Velmora may write (an administrator's), at the start and
+// at a check alike.
+TEST_F(LockPasswordTest, TheInitialPasswordIsReadHashedOrInTheClearAndHashedWhereItMayBe) {
+    auto initial = [&]() { return d.settings.machineValues[{App, "InitialPassword"}]; };
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "an administrator" : "a user");
+        d.settings.machineWritable = writable;
+        d.settings.machineValues[{App, "InitialPassword"}] = "472";
+        MainWindow window(d, password);
+        password.LoadLockPassword(window.form());
+        EXPECT_EQ(phc::IsComplete(initial()), writable);
+        d.settings.machineValues[{App, "InitialPassword"}] = "472";
+        EXPECT_FALSE(password.CheckLockPassword("473"));
+        d.settings.machineValues[{App, "InitialPassword"}] = "472";
+        EXPECT_TRUE(password.CheckLockPassword("472"));
+        EXPECT_EQ(phc::IsComplete(initial()), writable);
+        EXPECT_TRUE(password.CheckLockPassword("472")) << "and again";
+        EXPECT_FALSE(password.CheckLockPassword("473"));
+        EXPECT_TRUE(password.PasswordInForce());
+        EXPECT_FALSE(Stored()) << "the initial password is never the user's";
+    }
+    EXPECT_TRUE(Verifies(initial(), "472"));
+    EXPECT_FALSE(password.SaveInitialPassword("47"));
+    EXPECT_FALSE(password.SaveInitialPassword("4720"));
+    EXPECT_TRUE(password.SaveInitialPassword("000"));
+    EXPECT_TRUE(Verifies(initial(), "000"));
+}
+
 TEST(LockPasswordCost, WritesTheChosenCostWithASixteenByteSalt) {
     SimDesktop d;
     LockPassword password(d.settings);

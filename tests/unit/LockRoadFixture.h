@@ -88,6 +88,10 @@ protected:
 
     bool Visible(Hwnd window) { return d.Get(window).visible; }
 
+    // A keystroke in the closed password box asks; the gate's answer (true unless scripted)
+    // opens it, and what the test types next is taken.
+    void OpenPasswordBox() { mainForm().UserSetText("Password", mainForm().GetText("Password") + "?"); }
+
     std::vector<std::string> Boxes() const {
         std::vector<std::string> out;
         for (const sim::MessageBoxCall& m : d.messageBoxes) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "access/GuessGuard.h"
 #include "access/LockPassword.h"
 #include "access/PasswordForm.h"
 #include "shell/ModBalloon.h"
@@ -64,6 +65,11 @@ public:
     void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override {
         inner_->SetHotKeyRules(control, invalid, modifiers);
     }
+    void GuardText(std::string_view control, bool guarded) override { inner_->GuardText(control, guarded); }
+    bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) override {
+        return inner_->SetTimer(id, elapseMs);
+    }
+    void KillTimer(std::uint32_t id) override { inner_->KillTimer(id); }
 
 private:
     std::unique_ptr<Form> inner_;
@@ -96,7 +102,8 @@ struct Rig {
     ModBalloon balloon{d.shell, d.version, d.wm};
     modSetAlphaIcon icons{d.wm, forms};
     LockPassword password{d.settings, TestCost};
-    PasswordForm prompt{forms, balloon, icons, password};
+    GuessGuard guesses{d.settings, d.system};
+    PasswordForm prompt{forms, balloon, icons, password, guesses};
 };
 
 using Script = std::function<void(Rig&, SimForm&)>;

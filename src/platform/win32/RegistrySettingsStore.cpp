@@ -88,19 +88,8 @@ SettingRead ReadString(HKEY root, std::string_view app, std::string_view section
     return {SettingRead::State::Unreadable};
 }
 
-} // namespace
-
-SettingRead RegistrySettingsStore::GetSetting(std::string_view app, std::string_view section,
-                                              std::string_view key) {
-    return ReadString(HKEY_CURRENT_USER, app, section, key);
-}
-
-SettingRead RegistrySettingsStore::GetMachineSetting(std::string_view app, std::string_view key) {
-    return ReadString(HKEY_LOCAL_MACHINE, app, {}, key);
-}
-
-bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
-                                        std::string_view value) {
+bool WriteString(HKEY root, std::string_view app, std::string_view section, std::string_view key,
+                 std::string_view value) {
     std::wstring path;
     std::wstring name;
     Wiped<std::wstring> data;
@@ -111,9 +100,8 @@ bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view s
         return false;
     }
     UniqueRegKey hkey;
-    if (const LSTATUS status =
-            ::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_SET_VALUE, nullptr, hkey.put(), nullptr);
+    if (const LSTATUS status = ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                 KEY_SET_VALUE, nullptr, hkey.put(), nullptr);
         status != ERROR_SUCCESS) {
         Diagnose("the settings store would not open its key for a write", static_cast<DWORD>(status));
         return false;
@@ -127,6 +115,28 @@ bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view s
         return false;
     }
     return true;
+}
+
+} // namespace
+
+SettingRead RegistrySettingsStore::GetSetting(std::string_view app, std::string_view section,
+                                              std::string_view key) {
+    return ReadString(HKEY_CURRENT_USER, app, section, key);
+}
+
+SettingRead RegistrySettingsStore::GetMachineSetting(std::string_view app, std::string_view key) {
+    return ReadString(HKEY_LOCAL_MACHINE, app, {}, key);
+}
+
+bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                                        std::string_view value) {
+    return WriteString(HKEY_CURRENT_USER, app, section, key, value);
+}
+
+bool RegistrySettingsStore::SaveMachineSetting(std::string_view app, std::string_view key,
+                                               std::string_view value) {
+    // Only an administrator may; for anyone else this is refused, and nothing changes.
+    return WriteString(HKEY_LOCAL_MACHINE, app, {}, key, value);
 }
 
 bool RegistrySettingsStore::DeleteSetting(std::string_view app, std::string_view section,

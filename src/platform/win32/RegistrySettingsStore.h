@@ -17,6 +17,7 @@ public:
     bool DeleteSetting(std::string_view app, std::string_view section, std::string_view key) override;
     std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) override;
     SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
+    bool SaveMachineSetting(std::string_view app, std::string_view key, std::string_view value) override;
 };
 
 } // namespace velmora::win32

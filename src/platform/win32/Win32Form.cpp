@@ -113,6 +113,9 @@ void Win32Form::SetText(std::string_view control, std::string_view text) {
     const HWND outer = std::exchange(settingText_, c->hwnd);
     ::SetWindowTextA(c->hwnd, terminated.value.c_str());
     settingText_ = outer;
+    if (c->hwnd == guard_.box) {
+        KeepGuardedText();
+    }
 }
 
 void Win32Form::WipeText(std::string_view control) {
@@ -132,6 +135,9 @@ void Win32Form::WipeText(std::string_view control) {
     settingText_ = outer;
     // What was deleted while typing is kept for Undo.
     ::SendMessageW(c->hwnd, EM_EMPTYUNDOBUFFER, 0, 0);
+    if (c->hwnd == guard_.box) {
+        KeepGuardedText();
+    }
 }
 
 void Win32Form::SetUnicodeText(std::string_view control, std::u16string_view text) {
@@ -146,6 +152,9 @@ void Win32Form::SetUnicodeText(std::string_view control, std::u16string_view tex
     if (c->layout->Has(ui::Style::Note)) {
         ::ShowWindow(c->hwnd, text.empty() ? SW_HIDE : SW_SHOWNA);
         FitNotes();
+        if (c->hwnd == guard_.box) {
+            KeepGuardedText();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/Forms.h"
+#include "platform/Secret.h"
 #include "platform/SharedNumbers.h"
 #include "platform/win32/UniqueHandle.h"
 
@@ -51,6 +52,9 @@ public:
     std::uint16_t GetHotKey(std::string_view control) const override;
     void SetHotKey(std::string_view control, std::uint16_t value) override;
     void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override;
+    void GuardText(std::string_view control, bool guarded) override;
+    bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) override;
+    void KillTimer(std::uint32_t id) override;
 
     HWND Window() const { return window_.get(); }
     bool IsMainWindow() const { return layout_.showInTaskbar; }
@@ -104,6 +108,26 @@ private:
     const Control* CancelButton() const;
     void OnDestroyed();
 
+    // Win32FormGuard.cpp
+    // The guarded box: what it held when the user last could not change it, and where its
+    // caret was before the message now being handled.
+    struct TextGuard {
+        HWND box = nullptr;
+        std::string_view name;
+        Wiped<std::wstring> text;
+        DWORD selStart = 0;
+        DWORD selEnd = 0;
+        int depth = 0;
+        bool refused = false;
+        // Putting the text back is no change for anyone to hear of.
+        bool takingBack = false;
+    };
+    static LRESULT CALLBACK GuardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                      DWORD_PTR self);
+    void KeepGuardedText();
+    void TakeBackChange();
+    void Unguard();
+
     Win32FormsRuntime& runtime_;
     const ui::FormLayout& layout_;
     FormEvents& events_;
@@ -118,6 +142,7 @@ private:
     HWND settingText_ = nullptr;
     bool built_ = false;
     bool unloading_ = false;
+    TextGuard guard_;
     // Destroyed by the destructor's body, while the form can still answer the window's last
     // messages, and so before the fonts its controls draw with.
     UniqueWindow window_;

@@ -57,6 +57,7 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefaultButtonId();
     case WM_ACTIVATE:
         OnActivate(wParam);
+        events_.Activate(LOWORD(wParam) != WA_INACTIVE);
         if (LOWORD(wParam) != WA_INACTIVE && focus_ != nullptr) {
             return 0;
         }
@@ -73,6 +74,13 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
+    case WM_TIMER:
+        // The runtime's own timers (the modal show's) are above the forms' range.
+        if (wParam < 0x100) {
+            events_.Timer(static_cast<std::uint32_t>(wParam));
+            return 0;
+        }
+        break;
     case WM_QUERYENDSESSION:
         return events_.QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
@@ -113,7 +121,22 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
         events_.Click(c.layout->name);
     } else if ((c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey) &&
                code == EN_CHANGE && fromControl) {
-        events_.Change(c.layout->name, settingText_ == c.hwnd ? ChangeOrigin::Program : ChangeOrigin::User);
+        if (settingText_ == c.hwnd) {
+            if (!(guard_.box == c.hwnd && guard_.takingBack)) {
+                events_.Change(c.layout->name, ChangeOrigin::Program);
+            }
+        } else if (guard_.box == c.hwnd) {
+            // Taken back before anyone reads it; the handler hears of it once the edit control
+            // has finished with the message that made it.
+            TakeBackChange();
+            if (guard_.depth > 0) {
+                guard_.refused = true;
+            } else {
+                events_.Change(c.layout->name, ChangeOrigin::Refused);
+            }
+        } else {
+            events_.Change(c.layout->name, ChangeOrigin::User);
+        }
     }
 }
 
@@ -167,6 +190,7 @@ void Win32Form::OnDestroyed() {
     }
     focus_ = nullptr;
     settingText_ = nullptr;
+    Unguard();
     built_ = false;
 }
 

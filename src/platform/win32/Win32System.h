@@ -12,6 +12,8 @@ public:
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
     void Diagnose(std::string_view what) override;
+    std::uint64_t GetSystemTimeAsFileTime() override;
+    std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
 };
 
 } // namespace velmora::win32

@@ -193,6 +193,59 @@ Hhook Win32WindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t 
     return static_cast<Hhook>(reinterpret_cast<std::uintptr_t>(hook));
 }
 
+namespace {
+
+HHOOK g_keyboardHook = nullptr;
+DWORD g_heldBackKey = 0;
+bool g_heldBackReleased = false;
+
+LRESULT CALLBACK HoldBackKeyDownsProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && g_heldBackKey != 0) {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (key->vkCode == g_heldBackKey) {
+            if (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN) {
+                if (!g_heldBackReleased) {
+                    return 1;
+                }
+            } else {
+                g_heldBackReleased = true;
+            }
+        }
+    }
+    return ::CallNextHookEx(g_keyboardHook, code, wParam, lParam);
+}
+
+} // namespace
+
+Win32WindowManager::~Win32WindowManager() {
+    HoldBackKeyDowns(0);
+}
+
+bool Win32WindowManager::HeldBackKeyReleased() {
+    return g_heldBackReleased;
+}
+
+bool Win32WindowManager::HoldBackKeyDowns(unsigned virtualKey) {
+    g_heldBackKey = virtualKey;
+    g_heldBackReleased = false;
+    if (virtualKey == 0) {
+        if (g_keyboardHook != nullptr) {
+            ::UnhookWindowsHookEx(g_keyboardHook);
+            g_keyboardHook = nullptr;
+        }
+        return true;
+    }
+    if (g_keyboardHook == nullptr) {
+        g_keyboardHook =
+            ::SetWindowsHookExW(WH_KEYBOARD_LL, &HoldBackKeyDownsProc, ::GetModuleHandleW(nullptr), 0);
+    }
+    return g_keyboardHook != nullptr;
+}
+
+std::int16_t Win32WindowManager::GetAsyncKeyState(int virtualKey) {
+    return static_cast<std::int16_t>(::GetAsyncKeyState(virtualKey));
+}
+
 bool Win32WindowManager::UnhookWinEvent(Hhook hook) {
     return ::UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(static_cast<std::uintptr_t>(hook))) != FALSE;
 }

@@ -38,6 +38,10 @@ public:
     Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
                           std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
     bool UnhookWinEvent(Hhook hook) override;
+    std::int16_t GetAsyncKeyState(int virtualKey) override;
+    bool HoldBackKeyDowns(unsigned virtualKey) override;
+    bool HeldBackKeyReleased() override;
+    ~Win32WindowManager() override;
 
     // The procedure is kept in one static: a real WNDPROC gets no context argument, and the
     // program replaces the procedure of one window only.

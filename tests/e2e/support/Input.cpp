@@ -65,6 +65,25 @@ bool PressChord(std::initializer_list<WORD> virtualKeys) {
     return Send(inputs);
 }
 
+bool HoldChord(std::initializer_list<WORD> virtualKeys, int repeats, DWORD gapMs) {
+    std::vector<INPUT> down;
+    for (WORD key : virtualKeys) {
+        down.push_back(Key(key, false));
+    }
+    bool sent = Send(down);
+    std::vector<INPUT> repeat{Key(*(std::rbegin(virtualKeys)), false)};
+    for (int i = 0; i < repeats; ++i) {
+        // The pace of a keyboard's repeat; nothing waits on it.
+        Sleep(gapMs);
+        sent = Send(repeat) && sent;
+    }
+    std::vector<INPUT> up;
+    for (auto it = std::rbegin(virtualKeys); it != std::rend(virtualKeys); ++it) {
+        up.push_back(Key(*it, true));
+    }
+    return Send(up) && sent;
+}
+
 bool SendCtrlSpace() {
     return PressChord({VK_CONTROL, VK_SPACE});
 }

@@ -17,6 +17,10 @@ bool PressKey(WORD virtualKey);
 // Presses the keys in order and releases them in reverse, as for Ctrl+Space.
 bool PressChord(std::initializer_list<WORD> virtualKeys);
 bool SendCtrlSpace();
+// Holds the keys down as a person holds a chord a moment too long: the keys pressed in order,
+// then the last one's key-down sent again `repeats` times, gapMs apart, as the keyboard's
+// repeat sends it, then every key released in reverse.
+bool HoldChord(std::initializer_list<WORD> virtualKeys, int repeats, DWORD gapMs);
 bool PressEnter();
 // Types each character with the key (and Shift) that produces it on the current keyboard
 // layout, and as a Unicode character where no key does.

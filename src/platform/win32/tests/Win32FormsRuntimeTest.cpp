@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@ HWND H(velmora::Hwnd h) {
 struct Recorder : velmora::FormEvents {
     std::vector<std::string> log;
     std::function<void(std::string_view)> onClick;
+    std::function<void(std::string_view, ChangeOrigin)> onChange;
     bool windowExistedAtLoad = false;
     const char* caption = nullptr;
 
@@ -61,7 +63,12 @@ struct Recorder : velmora::FormEvents {
     }
     void Change(std::string_view control, ChangeOrigin origin) override {
         log.push_back("Change " + std::string(control) +
-                      (origin == ChangeOrigin::Program ? " program" : " user"));
+                      (origin == ChangeOrigin::Program   ? " program"
+                       : origin == ChangeOrigin::Refused ? " refused"
+                                                         : " user"));
+        if (onChange) {
+            onChange(control, origin);
+        }
     }
 };
 
@@ -366,6 +373,88 @@ TEST_F(FormsRuntimeTest, ClicksAndChangesAreRaisedUnderTheControlsNames) {
     ASSERT_TRUE(form->GetSecretText("Password", secret));
     EXPECT_EQ(secret, "\xe2\x82\xac");
     EXPECT_FALSE(form->GetSecretText("NoSuchControl", secret));
+}
+
+// A guarded box takes back whatever reaches it from the keyboard, the clipboard, Undo or
+// another program: the text and the caret as they were, nothing left to undo, and the handler
+// told only once the edit control is done with the message.
+TEST_F(FormsRuntimeTest, AGuardedBoxTakesEveryChangeBackWithItsCaretAndNothingToUndo) {
+    const FormLayout& layout = velmora::ui::MainWindowLayout();
+    Recorder events;
+    auto form = Load(layout, events);
+    form->Show();
+    Pump();
+    HWND box = Control(*form, layout, "Password");
+    ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"owner"));
+    ::SendMessageW(box, EM_SETSEL, 2, 2);
+    form->GuardText("Password", true);
+    std::wstring seenByHandler;
+    events.onChange = [&](std::string_view, ChangeOrigin origin) {
+        if (origin == ChangeOrigin::Refused) {
+            wchar_t text[32] = {};
+            ::GetWindowTextW(box, text, 32);
+            seenByHandler = text;
+        }
+    };
+    // Something to paste, and something the box could undo.
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, sizeof(L"pasted"));
+        std::memcpy(::GlobalLock(memory), L"pasted", sizeof(L"pasted"));
+        ::GlobalUnlock(memory);
+        ::SetClipboardData(CF_UNICODETEXT, memory);
+        ::CloseClipboard();
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"a key typed", [&] { ::SendMessageW(box, WM_CHAR, L'x', 1); }},
+        {"Backspace", [&] { ::SendMessageW(box, WM_CHAR, VK_BACK, 1); }},
+        {"pasted", [&] { ::SendMessageW(box, WM_PASTE, 0, 0); }},
+        {"cleared",
+         [&] {
+             ::SendMessageW(box, EM_SETSEL, 0, -1);
+             ::SendMessageW(box, WM_CLEAR, 0, 0);
+         }},
+        {"undone", [&] { ::SendMessageW(box, WM_UNDO, 0, 0); }},
+        {"set by another program",
+         [&] { ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x")); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ::SendMessageW(box, EM_SETSEL, 2, 2);
+        events.log.clear();
+        seenByHandler.clear();
+        s.act();
+        Pump();
+        wchar_t text[32] = {};
+        ::GetWindowTextW(box, text, 32);
+        EXPECT_STREQ(text, L"owner");
+        DWORD start = 0;
+        DWORD end = 0;
+        ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (std::string_view(s.what) != "cleared") {
+            EXPECT_EQ(start, 2u);
+            EXPECT_EQ(end, 2u);
+        }
+        EXPECT_EQ(::SendMessageW(box, EM_CANUNDO, 0, 0), 0) << "nothing typed is left to undo";
+        // Undo of nothing changes nothing, and a change that is no change raises nothing.
+        if (std::string_view(s.what) != "undone") {
+            EXPECT_EQ(events.log, std::vector<std::string>{"Change Password refused"});
+            EXPECT_EQ(seenByHandler, L"owner") << "the handler sees the text already taken back";
+        }
+    }
+    // The program's own change still goes through, and is what the next refusal keeps.
+    form->SetText("Password", "new");
+    ::SendMessageW(box, WM_CHAR, L'y', 1);
+    EXPECT_EQ(form->GetText("Password"), "new");
+    // Unguarded, the user's change is the user's again.
+    form->GuardText("Password", false);
+    events.log.clear();
+    ::SendMessageW(box, WM_CHAR, L'z', 1);
+    EXPECT_EQ(events.log, std::vector<std::string>{"Change Password user"});
 }
 
 TEST_F(FormsRuntimeTest, TheHotKeyControlHasTheFocusKeepsItsRulesAndTellsItsChanges) {

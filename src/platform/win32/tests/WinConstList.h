@@ -37,6 +37,7 @@
     X(IMAGE_ICON) \
     X(LR_SHARED) \
     X(MOD_CONTROL) \
+    X(MOD_NOREPEAT) \
     X(VK_SPACE) \
     X(SWP_NOSIZE) \
     X(SWP_NOMOVE) \

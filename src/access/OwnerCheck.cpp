@@ -1,0 +1,152 @@
+#include "access/OwnerCheck.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "access/AccessGate.h"
+#include "access/GuessGuard.h"
+#include "access/LockPassword.h"
+#include "platform/Forms.h"
+#include "platform/System.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::string_view Box = "Password";
+constexpr std::uint64_t FileTimePerSecond = 10'000'000;
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t FileTimeEpochSeconds = 11'644'473'600;
+
+std::chrono::sys_seconds ToSysSeconds(std::uint64_t fileTime) {
+    return std::chrono::sys_seconds(
+        std::chrono::seconds(static_cast<std::int64_t>(fileTime / FileTimePerSecond) - FileTimeEpochSeconds));
+}
+
+} // namespace
+
+std::string OwnerCheck::WrongTriesText(const WrongTries& tries, std::uint64_t localLast,
+                                       std::uint64_t localNow) {
+    std::string text =
+        std::to_string(tries.count) + (tries.count == 1 ? " wrong password" : " wrong passwords");
+    if (tries.lastFileTime == 0) {
+        return text + " tried";
+    }
+    using namespace std::chrono;
+    const sys_seconds last = ToSysSeconds(localLast);
+    const sys_days lastDay = floor<days>(last);
+    const hh_mm_ss<seconds> clock(last - lastDay);
+    char when[32] = {};
+    if (lastDay == floor<days>(ToSysSeconds(localNow))) {
+        std::snprintf(when, sizeof when, "%02d:%02d", static_cast<int>(clock.hours().count()),
+                      static_cast<int>(clock.minutes().count()));
+    } else {
+        const year_month_day date(lastDay);
+        std::snprintf(when, sizeof when, "%04d-%02u-%02u %02d:%02d", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                      static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()));
+    }
+    return text + " tried, the last at " + when;
+}
+
+void OwnerCheck::Attach(Form& mainWindow, std::function<void()> refreshCaption) {
+    main_ = &mainWindow;
+    refreshCaption_ = std::move(refreshCaption);
+    CloseBox();
+}
+
+bool OwnerCheck::AskOwner(std::u16string_view reason) {
+    if (!password_.PasswordInForce()) {
+        return true;
+    }
+    // One question at a time: the prompt's modal wait lets other commands in.
+    if (asking_) {
+        return false;
+    }
+    asking_ = true;
+    bool given = false;
+    try {
+        given = gate_.VerifyOwner(reason);
+    } catch (...) {
+    }
+    asking_ = false;
+    return given;
+}
+
+void OwnerCheck::BoxRefused() {
+    if (main_ == nullptr || open_) {
+        return;
+    }
+    if (AskOwner(ChangePasswordReason)) {
+        Open();
+    }
+}
+
+void OwnerCheck::Open() {
+    open_ = true;
+    main_->GuardText(Box, false);
+    main_->SetTimer(BoxTimerId, BoxOpenMs);
+    // The owner is at the window: they have seen what the frame said.
+    DropNotice();
+}
+
+void OwnerCheck::BoxChanged() {
+    if (main_ != nullptr) {
+        // SetTimer with the same identifier starts the interval again.
+        main_->SetTimer(BoxTimerId, BoxOpenMs);
+    }
+}
+
+void OwnerCheck::CloseBox() {
+    if (main_ == nullptr) {
+        return;
+    }
+    open_ = false;
+    main_->KillTimer(BoxTimerId);
+    // While no password is in force there is nothing to ask for, and the box sets the first.
+    // A store that cannot be read counts as holding one.
+    main_->GuardText(Box, password_.PasswordInForce());
+}
+
+void OwnerCheck::Timer(std::uint32_t id) {
+    if (id == BoxTimerId) {
+        CloseBox();
+    }
+}
+
+void OwnerCheck::Activate(bool active) {
+    if (main_ == nullptr) {
+        return;
+    }
+    if (active) {
+        noticeSeen_ = !notice_.empty() && main_->Visible();
+        return;
+    }
+    CloseBox();
+    if (noticeSeen_) {
+        DropNotice();
+    }
+}
+
+void OwnerCheck::TellWrongTries(const WrongTries& tries) {
+    if (main_ == nullptr || tries.count <= 0) {
+        return;
+    }
+    notice_ = WrongTriesText(tries, system_.FileTimeToLocalFileTime(tries.lastFileTime),
+                             system_.FileTimeToLocalFileTime(system_.GetSystemTimeAsFileTime()));
+    noticeSeen_ = false;
+    main_->SetText("Frame1", notice_);
+}
+
+void OwnerCheck::DropNotice() {
+    noticeSeen_ = false;
+    if (notice_.empty()) {
+        return;
+    }
+    notice_.clear();
+    if (refreshCaption_) {
+        refreshCaption_();
+    }
+}
+
+} // namespace velmora
