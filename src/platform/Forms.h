@@ -97,6 +97,11 @@ public:
     // The icon the window is defined with (the program's icon group 1), whatever WM_SETICON
     // later gave it.
     virtual Hicon FormIcon() const = 0;
+
+    // A dialog that goes while it is in front gives the foreground back to the window that had
+    // it before its modal show. After this, its next Hide leaves the foreground alone: what the
+    // dialog was answered for brought a window forward of its own (an unlocked window).
+    virtual void KeepForegroundAtHide() {}
 };
 
 // The forms runtime: windows from layouts, events, message boxes, the settings store, the

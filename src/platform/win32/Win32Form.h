@@ -51,6 +51,7 @@ public:
     std::uint16_t GetHotKey(std::string_view control) const override;
     void SetHotKey(std::string_view control, std::uint16_t value) override;
     void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override;
+    void KeepForegroundAtHide() override { foregroundBefore_ = nullptr; }
 
     HWND Window() const { return window_.get(); }
     bool IsMainWindow() const { return layout_.showInTaskbar; }
