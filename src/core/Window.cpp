@@ -95,7 +95,8 @@ void Window::Show(bool bShow) {
     Identity.look = known ? *known : cloak_.Read(hwnd);
     // Only a lock of the window the user is working in (or of a box of its application) moves
     // the keyboard; a window locked behind their back leaves it where it is.
-    const bool inFront = Covers(wm_.GetForegroundWindow());
+    const Hwnd front = wm_.GetForegroundWindow();
+    const bool inFront = Covers(front);
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {
@@ -138,7 +139,9 @@ void Window::Show(bool bShow) {
     Hiding = true;
     KeepTransparent();
     if (inFront) {
-        PassForegroundOn(wm_, hwnd);
+        // From the box the user was in: other programs' windows can stand between it and its
+        // owner, and the next of them is the one under the window that went.
+        PassForegroundOn(wm_, front);
     }
 }
 
