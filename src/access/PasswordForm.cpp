@@ -101,6 +101,8 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         // The open dialog of an earlier request stays up for it.
         if (shown != ModalResult::AlreadyShown && dialog_ != nullptr && dialog_->Visible()) {
             if (result) {
+                // The window it unlocks comes forward as it shows, above the one that was.
+                dialog_->KeepForegroundAtHide();
                 grantedInView_ = true;
             } else {
                 dialog_->Hide();

@@ -384,7 +384,8 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     if (slot.WasInFront) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
         // came forward.
-        modMain_.WhenHotKeyReleased([this, target] { PassForegroundOn(platform_.wm, target); });
+        modMain_.WhenHotKeyReleased(
+            [this, front = slot.FrontBefore] { PassForegroundOn(platform_.wm, front); });
     }
     watch_->UpdateWatch();
     FindFreeSlot();

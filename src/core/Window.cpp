@@ -93,9 +93,11 @@ void Window::Show(bool bShow) {
         return;
     }
     Identity.look = known ? *known : cloak_.Read(hwnd);
-    // Only a lock of the window the user is working in (or of a box of its application) moves
-    // the keyboard; a window locked behind their back leaves it where it is.
-    WasInFront = Covers(wm_.GetForegroundWindow());
+    // Only a lock of the window the user is working in (a box of its application included)
+    // moves the keyboard on, from the window the user was in: other programs' windows can stand
+    // between a box and its owner, and the next of them is the one under the window that went.
+    FrontBefore = wm_.GetForegroundWindow();
+    WasInFront = Covers(FrontBefore);
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {

@@ -36,6 +36,8 @@ public:
     // Whether the last Show(false) locked the window the user was working in: the keyboard then
     // goes on to the next application window, not into whatever Windows activates.
     bool WasInFront = false;
+    // The window that was in front at that lock.
+    Hwnd FrontBefore = 0;
     // Why the last Show(false) did not take.
     enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
     LockFailure LastLockFailure = LockFailure::None;

@@ -114,6 +114,10 @@ public:
     // id must be below 0x100: the runtime keeps the others for its own.
     virtual bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) = 0;
     virtual void KillTimer(std::uint32_t id) = 0;
+    // A dialog that goes while it is in front gives the foreground back to the window that had
+    // it before its modal show. After this, its next Hide leaves the foreground alone: what the
+    // dialog was answered for brought a window forward of its own (an unlocked window).
+    virtual void KeepForegroundAtHide() {}
 };
 
 // The forms runtime: windows from layouts, events, message boxes, the settings store, the

@@ -340,6 +340,8 @@ TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTyped) {
     EXPECT_FALSE(IconDrawnAt(0));
 
     TypeIntoMainWindow(L"pw");
+    // Both keys taken before the target comes to the front: the caption changes at the first.
+    ASSERT_TRUE(WaitUntil([] { return Verifies(Stored(), "pw"); })) << "the typed password was not stored";
     EXPECT_TRUE(WaitUntil([&] { return WindowText(frame) == L"Welcome to Velmora"; }));
     ASSERT_TRUE(PressUntil([&] { return BringToForeground(targetWindow_) && SendCtrlSpace(); },
                            [&] { return !IsWindowVisible(targetWindow_); }, main_, "Ctrl+Space on the target",

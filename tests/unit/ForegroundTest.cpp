@@ -67,6 +67,22 @@ TEST_F(ForegroundTest, NothingBelowButTheDesktopLeavesItToWindows) {
     EXPECT_EQ(NextApplicationWindow(d.wm, target), desktop);
 }
 
+// Ctrl+Space in a box of another program locks its whole application; the keyboard goes to
+// the window under the box, though it stands above the box's owner.
+TEST_F(ForegroundTest, ALockFromABoxHandsTheKeyboardToTheWindowUnderTheBox) {
+    const Hwnd below = NewTarget("Below");
+    sim::SimWindow& owner = d.AddWindow("Editor");
+    const Hwnd between = NewTarget("Between");
+    sim::SimWindow& box = d.AddWindow("Find");
+    box.owner = owner.hwnd;
+    box.processId = owner.processId = 300;
+    LockByHotKey(box.hwnd);
+    ASSERT_GE(SlotOf(owner.hwnd), 0);
+    EXPECT_FALSE(Visible(box.hwnd));
+    EXPECT_EQ(d.foreground, between);
+    EXPECT_NE(d.foreground, below);
+}
+
 // HideMe: Velmora's own window goes, and the window under it gets the keyboard back.
 TEST_F(ForegroundTest, HideMeHandsTheKeyboardToTheWindowUnderVelmora) {
     const Hwnd below = NewTarget("Below");

@@ -55,6 +55,7 @@ public:
     void GuardText(std::string_view control, bool guarded) override;
     bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) override;
     void KillTimer(std::uint32_t id) override;
+    void KeepForegroundAtHide() override { foregroundBefore_ = nullptr; }
 
     HWND Window() const { return window_.get(); }
     bool IsMainWindow() const { return layout_.showInTaskbar; }
