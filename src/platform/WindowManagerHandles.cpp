@@ -17,7 +17,7 @@ void TimerTraits::Release(WindowManager& wm, Value v) {
 }
 
 void SubclassTraits::Release(WindowManager& wm, Value v) {
-    wm.SetWindowLongA(v.hwnd, win::GWL_WNDPROC, v.previous);
+    wm.SetWindowLongPtrA(v.hwnd, win::GWLP_WNDPROC, v.previous);
 }
 
 } // namespace velmora
