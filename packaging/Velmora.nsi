@@ -1,11 +1,17 @@
 ; Velmora's installer. Built by packaging/build-package.sh:
-;   makensis -DVERSION=1.0.0.0 -DSTAGE=<dir> -DOUTFILE=<setup.exe> [-DICON=<file.ico>] packaging/Velmora.nsi
-; STAGE holds Velmora.exe, README.txt and LICENSE.txt exactly as they are to be installed.
+;   makensis -DVERSION=1.0.0.0 -DSTAGE=<dir> -DOUTFILE=<setup.exe> [-DEXE64] [-DEXE32] [-DICON=<file.ico>]
+;            packaging/Velmora.nsi
+; STAGE holds README.txt and LICENSE.txt exactly as they are to be installed, and the builds of
+; Velmora.exe that EXE64 and EXE32 name: Velmora.exe (x86-64) and Velmora-32bit.exe (i686).
+; One installer for both: on 64-bit Windows it installs the x86-64 Velmora.exe into the 64-bit
+; Program Files, elsewhere the 32-bit one into Program Files; each as Velmora.exe.
 ;
 ; Command line of the installer:
 ;   /S               silent; then /PASSWORD=ddd is required
 ;   /PASSWORD=ddd    the installation's initial password, exactly three decimal digits
-;   /AUTOSTART       select "Start Velmora when I sign in" (off otherwise)
+;   /AUTOSTART       select "Start Velmora when I sign in" (off otherwise, unless an earlier
+;                    installation started at sign-in)
+;   /NOAUTOSTART     unselect it, also over an earlier installation that started at sign-in
 ;   /D=path          the installation folder (NSIS's own; must come last)
 ; Command line of the uninstaller:
 ;   /S               silent
@@ -31,11 +37,19 @@ RequestExecutionLevel admin
 !include FileFunc.nsh
 !include Sections.nsh
 !include nsDialogs.nsh
+!include x64.nsh
+
+!ifndef EXE64
+  !ifndef EXE32
+    !error "define EXE64 or EXE32 (or both) on makensis's command line"
+  !endif
+!endif
 
 !define PRODUCT "Velmora"
 !define PUBLISHER "The Velmora developers"
-; Velmora is a 32-bit program; its view of HKLM\Software is the 32-bit one, and so is the view
-; of this 32-bit installer, which is why no SetRegView appears anywhere below.
+; This installer is a 32-bit program, and its view of HKLM\Software is the 32-bit one. Both builds
+; of Velmora read their machine settings from that view, whichever is installed, which is why no
+; SetRegView appears anywhere below; HKCU\Software has only one view.
 !define CONFIG_KEY "Software\Velmora"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -124,6 +138,22 @@ FunctionEnd
 ; elevated) could then not reach its icons. Explorer starts it as the signed-in user instead.
 Function RunVelmora
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\Velmora.exe"'
+FunctionEnd
+
+; The 32-bit copy an earlier installation put into the 32-bit Program Files, on 64-bit Windows
+; where this one goes into the 64-bit Program Files. Only its files go: the user's settings in
+; HKCU and the sign-in entry are shared by both builds and stay (the entry is written again for
+; the new place), and the machine's settings and the Uninstall entry are written over.
+Function RemoveEarlier32BitCopy
+  ${If} ${RunningX64}
+  ${AndIf} "$PROGRAMFILES32\Velmora" != "$INSTDIR"
+  ${AndIf} ${FileExists} "$PROGRAMFILES32\Velmora\Velmora.exe"
+    Delete "$PROGRAMFILES32\Velmora\Velmora.exe"
+    Delete "$PROGRAMFILES32\Velmora\README.txt"
+    Delete "$PROGRAMFILES32\Velmora\LICENSE.txt"
+    Delete "$PROGRAMFILES32\Velmora\Uninstall.exe"
+    RMDir "$PROGRAMFILES32\Velmora"
+  ${EndIf}
 FunctionEnd
 
 ; Leaves "1" on the stack when the text on top of it is exactly three of the ASCII digits 0-9,
@@ -225,10 +255,25 @@ Section "Velmora" SecMain
   Call CloseVelmoraFirst
 
   SetOutPath "$INSTDIR"
-  File "${STAGE}\Velmora.exe"
+  ${If} ${RunningX64}
+!ifdef EXE64
+    File "/oname=Velmora.exe" "${STAGE}\Velmora.exe"
+!else
+    SetErrorLevel 4
+    Abort "This installer carries no Velmora for 64-bit Windows."
+!endif
+  ${Else}
+!ifdef EXE32
+    File "/oname=Velmora.exe" "${STAGE}\Velmora-32bit.exe"
+!else
+    SetErrorLevel 4
+    Abort "This installer carries no Velmora for 32-bit Windows."
+!endif
+  ${EndIf}
   File "${STAGE}\README.txt"
   File "${STAGE}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  Call RemoveEarlier32BitCopy
 
   ; A machine-wide installation: the shortcut is in every user's Start menu.
   SetShellVarContext all
@@ -267,10 +312,30 @@ SectionEnd
 Function .onInit
   ${GetParameters} $R0
 
+  ; The matching Program Files: the 64-bit one for the x86-64 build. An earlier 32-bit
+  ; installation in the 32-bit one moves there too (RemoveEarlier32BitCopy); a folder of the
+  ; user's own choosing (/D, or an earlier installation elsewhere) stays.
+  ${If} ${RunningX64}
+  ${AndIf} "$INSTDIR" == "$PROGRAMFILES32\Velmora"
+    StrCpy $INSTDIR "$PROGRAMFILES64\Velmora"
+  ${EndIf}
+
   ClearErrors
   ${GetOptions} $R0 "/AUTOSTART" $R1
   ${IfNot} ${Errors}
     !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+  ; An upgrade keeps starting at sign-in when the earlier installation did: the box starts
+  ; ticked, and only a user who unticks it (or /NOAUTOSTART) turns it off.
+  ClearErrors
+  ReadRegStr $R1 HKCU "${RUN_KEY}" "Velmora"
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NOAUTOSTART" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecAutostart}
   ${EndIf}
 
   StrCpy $InitialPassword ""

@@ -27,14 +27,15 @@ bool KeyPath(std::string_view app, std::string_view section, std::wstring& path)
     return Utf8ToWide(utf8, path);
 }
 
-SettingRead ReadString(HKEY root, std::string_view app, std::string_view section, std::string_view key) {
+SettingRead ReadString(HKEY root, std::string_view app, std::string_view section, std::string_view key,
+                       REGSAM view = 0) {
     std::wstring path;
     std::wstring name;
     if (!KeyPath(app, section, path) || !Utf8ToWide(key, name)) {
         return {SettingRead::State::Unreadable};
     }
     UniqueRegKey hkey;
-    LSTATUS status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, hkey.put());
+    LSTATUS status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, hkey.put());
     if (status == ERROR_FILE_NOT_FOUND) {
         return {SettingRead::State::Missing};
     }
@@ -93,7 +94,11 @@ SettingRead RegistrySettingsStore::GetSetting(std::string_view app, std::string_
 }
 
 SettingRead RegistrySettingsStore::GetMachineSetting(std::string_view app, std::string_view key) {
-    return ReadString(HKEY_LOCAL_MACHINE, app, {}, key);
+    // The installer is a 32-bit program and writes the machine's settings into the 32-bit view
+    // of HKLM\Software (Wow6432Node on 64-bit Windows); both builds read them there, so that the
+    // x86-64 Velmora finds what any installer wrote, and either copy of the portable zip finds
+    // the same values. HKCU\Software has one view for both. On 32-bit Windows the flag is ignored.
+    return ReadString(HKEY_LOCAL_MACHINE, app, {}, key, KEY_WOW64_32KEY);
 }
 
 bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
