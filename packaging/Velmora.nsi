@@ -5,6 +5,8 @@
 ; Velmora.exe that EXE64 and EXE32 name: Velmora.exe (x86-64) and Velmora-32bit.exe (i686).
 ; One installer for both: on 64-bit Windows it installs the x86-64 Velmora.exe into the 64-bit
 ; Program Files, elsewhere the 32-bit one into Program Files; each as Velmora.exe.
+; -DAMD64 builds the same installer as a 64-bit program (NSIS's amd64-unicode stub), for 64-bit
+; Windows only: it runs where no 32-bit program can, and does everything as the 32-bit one does.
 ;
 ; Command line of the installer:
 ;   /S               silent; then /PASSWORD=ddd is required
@@ -25,6 +27,9 @@
 !endif
 
 Unicode true
+!ifdef AMD64
+  Target amd64-unicode
+!endif
 ; A solid LZMA stream and no file times in the data: the same input gives the same setup.exe.
 SetCompressor /SOLID /FINAL lzma
 SetDateSave off
@@ -311,6 +316,20 @@ SectionEnd
 ; After the sections: it selects one of them by its index.
 Function .onInit
   ${GetParameters} $R0
+!ifdef AMD64
+  ; The machine's settings and the Uninstall entry live in the 32-bit view whichever installer
+  ; wrote them, so that both builds of Velmora and both installers meet the same values. The
+  ; earlier installation's folder is read there too, as InstallDirRegKey (which read the
+  ; 64-bit view) would have.
+  SetRegView 32
+  ClearErrors
+  ReadRegStr $R1 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${IfNot} ${Errors}
+  ${AndIf} $R1 != ""
+  ${AndIf} "$INSTDIR" == "$PROGRAMFILES64\Velmora"
+    StrCpy $INSTDIR $R1
+  ${EndIf}
+!endif
 
   ; The matching Program Files: the 64-bit one for the x86-64 build. An earlier 32-bit
   ; installation in the 32-bit one moves there too (RemoveEarlier32BitCopy); a folder of the
@@ -394,6 +413,9 @@ Section /o "un.Remove my own lock password" SecRemoveUserData
 SectionEnd
 
 Function un.onInit
+!ifdef AMD64
+  SetRegView 32
+!endif
   Call un.CloseVelmoraFirst
   ${GetParameters} $R0
   ClearErrors

@@ -5,8 +5,10 @@
 #   OUTDIR/Velmora-VERSION-setup.exe      the NSIS installer, which installs the build that
 #                                          matches the Windows it runs on, README and LICENSE
 # Usage: packaging/build-package.sh VERSION OUTDIR [--exe64=Velmora.exe] [--exe32=Velmora.exe]
-#                                   [--icon=installer.ico]
+#                                   [--icon=installer.ico] [--amd64-installer]
 # A release passes both builds (tools/package.sh); a test tree may pass only the one it has.
+# --amd64-installer also makes OUTDIR/Velmora-VERSION-setup-amd64.exe: the same installer as a
+# 64-bit program, which the x86-64 build's tests run where no 32-bit program can.
 #
 # The same inputs and the same SOURCE_DATE_EPOCH give the same bytes: file times come from
 # SOURCE_DATE_EPOCH (default: the time of the last commit), the zip carries no extra fields,
@@ -14,7 +16,8 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 VERSION OUTDIR [--exe64=Velmora.exe] [--exe32=Velmora.exe] [--icon=installer.ico]" >&2
+    echo "usage: $0 VERSION OUTDIR [--exe64=Velmora.exe] [--exe32=Velmora.exe] [--icon=installer.ico]" \
+        "[--amd64-installer]" >&2
     exit 64
 }
 [ $# -ge 2 ] || usage
@@ -23,11 +26,13 @@ outdir="$2"
 shift 2
 exe64=""
 exe32=""
+amd64=0
 icon_define=()
 for arg in "$@"; do
     case "$arg" in
     --exe64=*) exe64="${arg#--exe64=}" ;;
     --exe32=*) exe32="${arg#--exe32=}" ;;
+    --amd64-installer) amd64=1 ;;
     --icon=*)
         icon="${arg#--icon=}"
         [ -f "$icon" ] || { echo "package: no icon $icon" >&2; exit 1; }
@@ -78,18 +83,24 @@ touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 
 zip_name="Velmora-$version-portable.zip"
 setup_name="Velmora-$version-setup.exe"
-rm -f "$outdir/$zip_name.tmp" "$outdir/$setup_name.tmp"
-trap 'rm -f "$outdir/$zip_name.tmp" "$outdir/$setup_name.tmp"' EXIT
+amd64_name="Velmora-$version-setup-amd64.exe"
+rm -f "$outdir/$zip_name.tmp" "$outdir/$setup_name.tmp" "$outdir/$amd64_name.tmp"
+trap 'rm -f "$outdir/$zip_name.tmp" "$outdir/$setup_name.tmp" "$outdir/$amd64_name.tmp"' EXIT
 
 # zip stores local time: UTC keeps the bytes the same wherever the package is made.
 (cd "$stage" && TZ=UTC zip -q -X -D -9 "$outdir/$zip_name.tmp" "${files[@]}" README.txt LICENSE.txt)
 
-makensis -V2 -INPUTCHARSET UTF8 \
-    "-DVERSION=$version" "-DSTAGE=$stage" "-DOUTFILE=$outdir/$setup_name.tmp" "${defines[@]}" "${icon_define[@]}" \
-    "$here/Velmora.nsi" >"$outdir/makensis.log" 2>&1 || {
-    cat "$outdir/makensis.log" >&2
-    exit 1
+installer() {
+    makensis -V2 -INPUTCHARSET UTF8 \
+        "-DVERSION=$version" "-DSTAGE=$stage" "-DOUTFILE=$1" "${defines[@]}" "${icon_define[@]}" "${@:2}" \
+        "$here/Velmora.nsi" >"$outdir/makensis.log" 2>&1 || {
+        cat "$outdir/makensis.log" >&2
+        exit 1
+    }
 }
+installer "$outdir/$setup_name.tmp"
+[ $amd64 = 0 ] || installer "$outdir/$amd64_name.tmp" -DAMD64
 
 mv -f "$outdir/$zip_name.tmp" "$outdir/$zip_name"
 mv -f "$outdir/$setup_name.tmp" "$outdir/$setup_name"
+[ $amd64 = 0 ] || mv -f "$outdir/$amd64_name.tmp" "$outdir/$amd64_name"

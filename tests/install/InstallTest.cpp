@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -42,7 +43,12 @@ constexpr std::wstring_view TargetCaption = L"Installed Velmora Target";
 // under Wine on a loaded machine either can take a while.
 constexpr std::chrono::milliseconds SetupBound = 90s;
 
+// The installer a user downloads is a 32-bit program; where this machine runs none, the x86-64
+// build's tests run the same installer built as a 64-bit program.
 std::wstring SetupPath() {
+    if (Environment(L"VELMORA_RUNS_32BIT") == L"0" && !Environment(L"VELMORA_SETUP_AMD64_EXE").empty()) {
+        return WindowsPath(Environment(L"VELMORA_SETUP_AMD64_EXE"));
+    }
     return WindowsPath(Environment(L"VELMORA_SETUP_EXE"));
 }
 
@@ -194,6 +200,7 @@ class Installer : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(SetupPath().empty()) << "VELMORA_SETUP_EXE names no installer";
+        std::printf("installer: %ls\n", SetupPath().c_str());
         ASSERT_TRUE(InstalledTraces().empty())
             << "the prefix already holds " << testing::PrintToString(InstalledTraces());
     }

@@ -15,6 +15,7 @@
 #   VELMORA_KEEP_PREFIX   1 keeps the test's prefix under <build>/wine/runs/ for a post-mortem
 # The program sees:
 #   VELMORA_SCREENSHOT_DIR  <build>/screenshots/<test>/, emptied before the run
+#   VELMORA_RUNS_32BIT      1 where this machine runs 32-bit programs, 0 where it runs none
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -72,6 +73,9 @@ shots="$VELMORA_BUILD_DIR/screenshots/$name"
 rm -rf "$shots"
 mkdir -p "$shots"
 export VELMORA_SCREENSHOT_DIR="$shots"
+VELMORA_RUNS_32BIT=0
+kernel_runs_32bit && VELMORA_RUNS_32BIT=1
+export VELMORA_RUNS_32BIT
 
 start_xvfb || exit 1
 
