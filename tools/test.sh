@@ -58,7 +58,10 @@ source tools/ia32.sh
 not_run32=""
 kernel_runs_32bit || not_run32="$(ia32_refused_reason)"
 
-for arch in "${arches[@]}"; do
+# The 32-bit build first, on any kernel (building runs nothing 32-bit): the x86-64 build's tree
+# takes its Velmora.exe into its package and its test of the record both builds share.
+for arch in win32 win64; do
+    [[ " ${arches[*]} " == *" $arch "* ]] || continue
     stage "$arch: configure, build"
     if ! cmake --preset "$arch"; then
         failed+=("$arch-configure")
