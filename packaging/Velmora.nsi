@@ -398,6 +398,21 @@ Section "-un.Velmora"
     Sleep 100
     IntOp $R9 $R9 + 1
   ${Loop}
+  ; Wine deletes the file of a program still on its way out only once it has gone, so the
+  ; folder can look empty and still refuse to go for a moment.
+  StrCpy $R9 0
+  ${Do}
+    ClearErrors
+    RMDir "$INSTDIR"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    ${If} $R9 >= 100
+      ${Break}
+    ${EndIf}
+    Sleep 100
+    IntOp $R9 $R9 + 1
+  ${Loop}
   RMDir /REBOOTOK "$INSTDIR"
 
   SetShellVarContext all

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "access/LockPassword.h"
+#include "platform/win32/UniqueHandle.h"
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
@@ -347,22 +348,10 @@ HICON IconOf(HWND window) {
 
 // A window of this process for the tray requests to name; the shell would send it the icon's
 // callbacks.
-class OwnWindow {
-public:
-    OwnWindow()
-        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr)) {}
-    ~OwnWindow() {
-        if (window_ != nullptr) {
-            DestroyWindow(window_);
-        }
-    }
-    OwnWindow(const OwnWindow&) = delete;
-    OwnWindow& operator=(const OwnWindow&) = delete;
-    HWND get() const { return window_; }
-
-private:
-    HWND window_;
-};
+win32::UniqueWindow OwnWindow() {
+    return win32::UniqueWindow(
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+}
 
 class Bench {
 public:
@@ -743,7 +732,7 @@ void Bench::LockCycles(AppProcess& velmora, HWND target) {
         Add("prompt", "double-click on the icon until \"Enter Password\" shows", "ms", Rule::Most, 50);
     Figure& unlock =
         Add("unlock", "Enter in the prompt until the window shows", "ms", Rule::Ratio, 1.1, &unlockFloor);
-    const OwnWindow owner;
+    const win32::UniqueWindow owner = OwnWindow();
     if (owner.get() == nullptr) {
         Fail("no window of its own for the tray requests");
         return;

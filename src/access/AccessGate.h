@@ -17,6 +17,9 @@ public:
     // view until then, so that the window comes back one check after Enter and takes the
     // keyboard from the prompt as it goes.
     virtual void AccessDone() {}
+    // A line that the prompts opened from now on show below their question, saying what they
+    // are part of (Velmora closing, and which window of how many); empty for none.
+    virtual void SetNote(std::u16string_view note) { (void)note; }
 };
 
 } // namespace velmora

@@ -43,6 +43,7 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         if (!Dialog().Visible()) {
             try {
                 Dialog().SetUnicodeText("WindowLabel", subject);
+                Dialog().SetUnicodeText("Note", note_);
             } catch (...) {
                 // Only the name is missing; the prompt still asks.
             }
@@ -83,6 +84,10 @@ void PasswordForm::AccessDone() {
     if (std::exchange(grantedInView_, false) && dialog_ != nullptr) {
         dialog_->Hide();
     }
+}
+
+void PasswordForm::SetNote(std::u16string_view note) {
+    note_.assign(note);
 }
 
 bool PasswordForm::CheckTypedText() {

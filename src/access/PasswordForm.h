@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "access/AccessGate.h"
@@ -21,6 +22,7 @@ public:
     using AccessGate::VerifyAccess;
     bool VerifyAccess(std::u16string_view subject) override;
     void AccessDone() override;
+    void SetNote(std::u16string_view note) override;
 
     // The prompt's window, or 0 while it is not built.
     Hwnd hWnd() const;
@@ -50,6 +52,7 @@ private:
     int showsRunning_ = 0;
     // The prompt of an access just granted is still in view, until its window is back.
     bool grantedInView_ = false;
+    std::u16string note_;
 };
 
 } // namespace velmora

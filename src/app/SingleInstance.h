@@ -6,12 +6,6 @@
 
 namespace velmora::app {
 
-struct KernelHandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle h) { ::CloseHandle(h); }
-};
-
 // One Velmora per user and session. A second one would read the same lock record and adopt the
 // first one's windows, and its password box would write the password that shows them.
 class SingleInstance {
@@ -21,7 +15,7 @@ public:
     bool Acquire();
 
 private:
-    win32::UniqueHandle<KernelHandleTraits> mutex_;
+    win32::UniqueKernelHandle mutex_;
 };
 
 // Tells the Velmora that runs that it was started again; it comes forward if its window is in

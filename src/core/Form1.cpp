@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "core/HandleText.h"
+#include "core/HotKeyStatus.h"
+#include "core/LockRecovery.h"
+#include "core/LockWatch.h"
+#include "core/OwnedWindows.h"
+#include "core/TrayIconMenu.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -30,39 +36,33 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 
-// "Press CTRL + ALT + L on the window...", as the layout writes Ctrl+Space.
-std::string HotKeyHint(HotKey key) {
-    if (key == DefaultHotKey) {
-        return std::string(ui::MainWindowLayout().Find("Label2")->caption);
-    }
-    std::string keys;
-    for (const char c : HotKeyToText(key)) {
-        if (c == '+' && !keys.empty() && keys.back() != ' ') {
-            keys += " + ";
-        } else {
-            keys += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        }
-    }
-    return "Press " + keys + " on the window that you want to lock";
-}
-
-constexpr std::string_view NoPasswordYet =
-    "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
-constexpr std::string_view OwnWindowNeedsPassword =
-    "Type a password first: without one, nothing could bring Velmora's window back.";
-
-constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
-enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
+constexpr std::string_view NoPassword =
+    "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
+    "Type one into the box in Velmora's window, then lock again.";
 
 constexpr std::u16string_view AppTitleW = u"Velmora";
 
-std::u16string AllLockedSubject(std::size_t count) {
-    std::u16string subject = u"All ";
-    for (const char c : std::to_string(count)) {
-        subject.push_back(static_cast<char16_t>(c));
+std::u16string Digits16(std::size_t n) {
+    std::u16string out;
+    for (const char c : std::to_string(n)) {
+        out.push_back(static_cast<char16_t>(c));
     }
-    subject += u" locked windows";
-    return subject;
+    return out;
+}
+
+std::u16string AllLockedSubject(std::size_t count) {
+    return u"All " + Digits16(count) + u" locked windows";
+}
+
+// What each prompt of the walk at close says below its question: where the user is, and that a
+// window left locked is not lost.
+std::u16string WalkNote(std::size_t position, std::size_t count, bool ownWindow) {
+    std::u16string note =
+        u"Velmora is closing: window " + Digits16(position) + u" of " + Digits16(count) + u".\r\n";
+    note += ownWindow ? u"Velmora's own window closes with it either way."
+                      : u"Cancel keeps this window hidden and locked, and Velmora guards it again when it "
+                        u"next starts.";
+    return note;
 }
 
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
@@ -80,25 +80,17 @@ public:
     void Form_Load() override { form1_.Form_Load(); }
     void Form_Unload() override { form1_.Form_Unload(); }
     void Click(std::string_view control) override {
-        // The runtime's event dispatch is no place for an error to surface: the user clicked a
-        // button, and at worst nothing happens.
-        try {
-            if (control == "HideMe") {
-                form1_.HideMe_Click();
-            } else if (control == "Command1") {
-                form1_.Command1_Click();
-            }
-        } catch (...) {
+        if (control == "HideMe") {
+            form1_.HideMe_Click();
+        } else if (control == "Command1") {
+            form1_.Command1_Click();
         }
     }
     bool QueryEndSession() override { return true; }
     void EndSession() override { form1_.EndSession(); }
     void SystemCommand(std::uint32_t id) override {
-        try {
-            if (id == HotKeyMenuId) {
-                form1_.mnuHotKey_Click();
-            }
-        } catch (...) {
+        if (id == HotKeyMenuId) {
+            form1_.mnuHotKey_Click();
         }
     }
     void Change(std::string_view control, ChangeOrigin origin) override {
@@ -106,7 +98,7 @@ public:
             form1_.Text1_Change();
         } else if (control == "Password" && origin == ChangeOrigin::User && form1_.form_) {
             // Emptying the box at start-up is the program's own change and must store nothing.
-            form1_.password_.Password_Change(*form1_.form_, form1_.SettledCaption());
+            form1_.password_.Password_Change(*form1_.form_, form1_.hotKeyStatus_->SettledCaption());
         }
     }
 
@@ -119,7 +111,10 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
-      record_(platform.forms.Settings()) {}
+      record_(platform.forms.Settings()), cloak_(platform.wm),
+      watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
+      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
+      hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password)) {}
 
 Form1::~Form1() = default;
 
@@ -139,64 +134,42 @@ void Form1::Form_Load() {
     const Hicon formIcon = form_->FormIcon();
     for (int i = 0; i < SlotCount; ++i) {
         Slots[static_cast<std::size_t>(i)] =
-            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, formIcon);
+            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, cloak_, formIcon);
         Slots[static_cast<std::size_t>(i)]->Id = i;
     }
-    const bool recovered = RecoverLocks();
+    const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
+                                                 [this](Hwnd hwnd) { return Lockable(hwnd); });
+    if (recovered) {
+        FindFreeSlot();
+        watch_->UpdateIconRetry();
+    }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
-    if (recovered) {
-        // The Velmora before this one was ended without its shut-down (a kill, a crash, the end
-        // of a session). Its password box must not come up empty in front of the windows it
-        // locked: whatever was typed there would become the password that shows them.
+    // The Velmora before this one was ended without its shut-down (a kill, a crash, the end of
+    // a session). Its password box must not come up empty in front of the windows it locked:
+    // whatever was typed there would become the password that shows them. Without a password
+    // in force (an older Velmora locked without one) the box is the only way to one, so it shows.
+    if (recovered && password_.PasswordInForce()) {
         LockMainWindow();
     }
     HotKeyChanged();
-    UpdateWatch();
-}
-
-std::string Form1::SettledCaption() const {
-    if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
-        return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
-    }
-    return std::string(ui::MainWindowLayout().Find("Frame1")->caption);
+    watch_->UpdateWatch();
 }
 
 void Form1::HotKeyChanged() {
-    if (!form_) {
-        return;
-    }
-    form_->SetText("Label2", HotKeyHint(modMain_.CurrentHotKey()));
-    // The password speaks first (none yet, or a change not stored): without it nothing can be
-    // unlocked, and the user is typing right there. It has put its own words into the frame.
-    if (password_.Unsaved() || !password_.PasswordInForce()) {
-        return;
-    }
-    const std::string caption = SettledCaption();
-    if (form_->GetText("Frame1") != caption) {
-        form_->SetText("Frame1", caption);
+    if (form_) {
+        hotKeyStatus_->Show(*form_);
     }
 }
 
 void Form1::ReportHotKey() {
-    if (modMain_.OldWindowProc == 0 || modMain_.HotKeyRegistered()) {
-        return;
-    }
-    const std::string key = HotKeyToText(modMain_.CurrentHotKey());
-    platform_.forms.MsgBox(key +
-                               " is in use by another program, so it cannot lock windows now.\n\n"
-                               "Velmora keeps trying and takes " +
-                               key +
-                               " as soon as that program lets go of it. To use another hotkey, open "
-                               "Velmora's window and choose Hotkey... from the menu at the top left of "
-                               "its title bar.",
-                           win::MB_ICONWARNING | win::MB_OK);
+    hotKeyStatus_->Report();
 }
 
 void Form1::mnuHotKey_Click() {
     // Behind the padlock the hotkey is as out of reach as the password box; only a program
     // could ask for the dialog then.
-    if (shuttingDown_ || MainWindowLocked()) {
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked()) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
@@ -217,80 +190,22 @@ bool Form1::IsHotKeyDialog(Hwnd hwnd) const {
 }
 
 void Form1::LockMainWindow() {
-    const Hwnd self = form_->hWnd();
-    if (HeldHidden(self)) {
-        return;
-    }
-    form_->Hide();
-    if (FreeSlot == -1) {
-        FindFreeSlot();
-    }
-    if (FreeSlot == -1) {
-        // Every slot holds a window taken back: the main window stays hidden and takes the first
-        // slot an unlock frees.
-        mainWaitsForSlot_ = true;
-        return;
-    }
-    mainWaitsForSlot_ = false;
-    Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
-    slot.hwnd = self;
-    slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
-    slot.HoldHidden();
-    UpdateIconRetry();
-    FindFreeSlot();
+    Lock(form_->hWnd(), LockReason::Start);
 }
 
 bool Form1::MainWindowLocked() const {
-    if (mainWaitsForSlot_) {
+    if (underWay_.mainWaitsForSlot) {
         return true;
     }
-    return form_ && HeldHidden(form_->hWnd());
-}
-
-bool Form1::HeldHidden(Hwnd hwnd) const {
-    return std::any_of(Slots.begin(), Slots.end(), [&](const std::unique_ptr<Window>& slot) {
-        return slot && slot->Hiding && slot->hwnd == hwnd;
-    });
-}
-
-template <typename Visit>
-void Form1::ForEachHiding(Visit visit) {
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            visit(*slot);
-        }
-    }
-    // Slots the shut-down walk has passed still hold the windows whose prompt was refused.
-    for (const auto& slot : released_) {
-        if (slot && slot->Hiding) {
-            visit(*slot);
-        }
-    }
-}
-
-void Form1::UpdateWatch() {
-    bool any = false;
-    ForEachHiding([&](Window&) { any = true; });
-    modMain_.WatchLockedWindows(any);
-}
-
-void Form1::UpdateIconRetry() {
-    bool missing = false;
-    ForEachHiding([&](Window& slot) { missing = missing || !slot.IconShown; });
-    modMain_.RetryTrayIcons(missing);
+    return form_ && table_.HeldHidden(form_->hWnd());
 }
 
 void Form1::RetryMissingIcons() {
-    ForEachHiding([](Window& slot) {
-        if (!slot.IconShown) {
-            slot.ReAddToTray();
-        }
-    });
-    UpdateIconRetry();
+    watch_->RetryMissingIcons();
 }
 
 void Form1::AnotherStart() {
-    if (shuttingDown_ || !form_) {
+    if (!underWay_.Allows(UnderWay::Command::AnotherStart) || !form_) {
         return;
     }
     // A second start changed nothing and ended; whoever started it looks for this Velmora.
@@ -301,54 +216,14 @@ void Form1::AnotherStart() {
     // Nothing may come up that sets a password: the window stays behind its padlock. The shell
     // may have come up since a refused icon, too.
     RetryMissingIcons();
-    if (!telling_) {
-        telling_ = true;
-        try {
-            platform_.forms.MsgBox(AlreadyRunning, win::MB_ICONINFORMATION | win::MB_OK);
-        } catch (...) {
-        }
-        telling_ = false;
+    if (underWay_.Allows(UnderWay::Command::TellAnotherStart)) {
+        const UnderWay::Scope telling(underWay_, UnderWay::Activity::Telling);
+        platform_.forms.MsgBox(AlreadyRunning, win::MB_ICONINFORMATION | win::MB_OK);
     }
-}
-
-bool Form1::RecoverLocks() {
-    // Only windows that are still hidden come back, and only into a slot, behind the password:
-    // the record can bring no window into view, whatever it holds.
-    bool recovered = false;
-    const std::uint32_t self = platform_.system.GetCurrentProcessId();
-    for (const LockedWindow& entry : record_.Load(SlotCount)) {
-        Window& slot = *Slots[static_cast<std::size_t>(entry.slot)];
-        const bool taken = HeldHidden(entry.hwnd);
-        WindowManager& wm = platform_.wm;
-        const bool same = wm.IsWindow(entry.hwnd) && IdentifyWindow(wm, entry.slot, entry.hwnd) == entry;
-        if (taken || !same || entry.processId == self || wm.IsWindowVisible(entry.hwnd) ||
-            !Lockable(entry.hwnd)) {
-            record_.Erase(entry.slot);
-            continue;
-        }
-        slot.hwnd = entry.hwnd;
-        slot.Identity = entry;
-        // At sign-in the shell may not be there yet: the window stays hidden all the same, and
-        // its icon is asked for again until the shell takes it.
-        slot.HoldHidden();
-        recovered = true;
-    }
-    if (recovered) {
-        FindFreeSlot();
-        UpdateIconRetry();
-    }
-    return recovered;
 }
 
 void Form1::FindFreeSlot() {
-    for (int i = 0; i < SlotCount; ++i) {
-        const auto& slot = Slots[static_cast<std::size_t>(i)];
-        if (slot && !slot->Hiding) {
-            FreeSlot = i;
-            return;
-        }
-    }
-    FreeSlot = -1;
+    FreeSlot = table_.LowestFree();
 }
 
 bool Form1::Lockable(Hwnd target) {
@@ -381,48 +256,101 @@ bool Form1::Lockable(Hwnd target) {
 }
 
 void Form1::Command1_Click() {
-    // Once shut-down has begun it walks the slots and releases them; a lock now would land in
-    // a slot it has passed or freed. A lock already under way is half done: its slot is not yet
-    // marked, so a second one would take the same slot.
-    if (shuttingDown_ || locking_) {
-        return;
-    }
+    const LockReason reason = std::exchange(pendingReason_, LockReason::HotKey);
     const std::string text = form_->GetText("Text1");
     if (text.empty()) {
         return;
     }
+    const std::optional<std::int32_t> value = TextToHandle(text);
+    Lock(value ? static_cast<Hwnd>(*value) : 0, reason);
+}
+
+void Form1::HotKeyLock(Hwnd foreground) {
+    form_->SetText("Text1", HandleToText(foreground));
+    Command1_Click();
+}
+
+void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
+    if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
+        platform_.forms.MsgBox(text, style);
+    }
+    // A lock that no one asked for at this moment has nobody waiting for a box; the doors that
+    // make such locks tell the owner in their own way, once.
+}
+
+bool Form1::Lock(Hwnd target, LockReason reason) {
+    if (!underWay_.Allows(UnderWay::Command::Lock)) {
+        return false;
+    }
+    const Hwnd self = form_->hWnd();
+    // The start that locks its own window: it may be hidden already and the shell may not be
+    // there yet, so it holds the window hidden and asks for the icon until the shell takes it.
+    const bool holdOwnWindow = reason == LockReason::Start && target == self;
+    if (holdOwnWindow && table_.HeldHidden(self)) {
+        return true;
+    }
     if (FreeSlot == -1) {
         FindFreeSlot();
-        if (FreeSlot == -1) {
-            platform_.forms.MsgBox(QuotaFull, win::MB_ICONWARNING | win::MB_OK);
-            return;
+    }
+    if (FreeSlot == -1) {
+        if (holdOwnWindow) {
+            // Every slot holds a window taken back: the main window stays hidden and takes the
+            // first slot an unlock frees.
+            form_->Hide();
+            underWay_.mainWaitsForSlot = true;
+            return true;
         }
+        TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+        return false;
     }
-    const std::optional<std::int32_t> value = TextToHandle(text);
-    const Hwnd target = value ? static_cast<Hwnd>(*value) : 0;
+    if (holdOwnWindow) {
+        form_->Hide();
+        underWay_.mainWaitsForSlot = false;
+        Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
+        slot.hwnd = self;
+        slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
+        slot.HoldHidden();
+        watch_->UpdateIconRetry();
+        FindFreeSlot();
+        return true;
+    }
     if (!platform_.wm.IsWindow(target) || !Lockable(target)) {
-        platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
-        return;
+        TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
+        return false;
     }
-    const bool passwordInForce = password_.PasswordInForce();
-    // The password is typed into the main window: locked without one, it could never come back.
-    if (!passwordInForce && target == form_->hWnd()) {
-        platform_.forms.MsgBox(OwnWindowNeedsPassword, win::MB_ICONWARNING | win::MB_OK);
-        return;
+    // A box, a palette or a tool window locks the application it belongs to: hiding the box
+    // alone would leave its main window on the screen.
+    if (const Hwnd root = RootOwner(platform_.wm, target); root != target && Lockable(root)) {
+        target = root;
+    }
+    // Nothing could unlock a window locked without a password, nor bring back the main window
+    // where one is typed.
+    if (!password_.PasswordInForce()) {
+        TellNoPassword(reason);
+        return false;
     }
     Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
     const Hwnd previous = slot.hwnd;
     const LockedWindow previousIdentity = slot.Identity;
-    const LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
-    // Recorded before the hide: the icon request lets other messages in while it waits, the end
-    // of the session among them, and a Velmora ended there must still know the window at its
-    // next start. A record of a window that was never hidden is dropped then, as it is visible.
-    // Should the store refuse, the lock holds all the same.
+    LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
+    // Held transparent by another slot already, the window's own look is the one that slot keeps.
+    identity.look = cloak_.Read(target);
+    for (const auto& other : Slots) {
+        if (other && other->Hiding && other->hwnd == target && other->Identity.look) {
+            identity.look = other->Identity.look;
+        }
+    }
+    // Recorded before the hide, with the look to put back: the icon request lets other messages
+    // in while it waits, the end of the session among them, and a Velmora ended there must still
+    // know the window at its next start. A record of a window that was never hidden is dropped
+    // then, as it is visible. Should the store refuse, the lock holds all the same.
     record_.Save(identity);
-    locking_ = true;
     slot.hwnd = target;
-    slot.Show(false);
-    locking_ = false;
+    slot.Identity = identity;
+    {
+        const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
+        slot.Show(false);
+    }
     if (!slot.Hiding) {
         // The shell would not take its icon, or the window manager would not hide it: nothing
         // is claimed, the slot is as it was, and the window is still in view.
@@ -430,19 +358,27 @@ void Form1::Command1_Click() {
         slot.Identity = previousIdentity;
         record_.Erase(slot.Id);
         if (slot.LastLockFailure == Window::LockFailure::NoIcon) {
-            platform_.forms.MsgBox(NoIcon, win::MB_ICONWARNING | win::MB_OK);
+            TellRefusal(reason, NoIcon, win::MB_ICONWARNING | win::MB_OK);
         } else {
-            platform_.forms.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
+            TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         }
+        return false;
+    }
+    if (slot.Identity != identity) {
+        record_.Save(slot.Identity);
+    }
+    watch_->UpdateWatch();
+    FindFreeSlot();
+    return true;
+}
+
+void Form1::TellNoPassword(LockReason reason) {
+    // One box at a time: a held key repeats its hotkey while the box is up.
+    if (!underWay_.Allows(UnderWay::Command::TellNoPassword)) {
         return;
     }
-    UpdateWatch();
-    FindFreeSlot();
-    if (!passwordInForce && !toldNoPassword_) {
-        // Once a run is enough: the frame's caption keeps saying it.
-        toldNoPassword_ = true;
-        platform_.forms.MsgBox(NoPasswordYet, win::MB_ICONWARNING | win::MB_OK);
-    }
+    const UnderWay::Scope telling(underWay_, UnderWay::Activity::TellingNoPassword);
+    TellRefusal(reason, NoPassword, win::MB_ICONWARNING | win::MB_OK);
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {
@@ -451,128 +387,112 @@ void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float 
     if (Button != 1 || Shift < 0 || Shift >= SlotCount) {
         return;
     }
-    // A slot that shut-down has released is gone, even if its icon is still there.
-    Window* slot = Slots[static_cast<std::size_t>(Shift)].get();
-    if (slot == nullptr) {
-        return;
-    }
-    Restore(*slot);
+    Unlock(UnlockScope::Slot, Shift);
 }
 
-void Form1::Restore(Window& slot) {
-    const bool wasHiding = slot.Hiding;
-    slot.Show(true);
-    if (wasHiding && !slot.Hiding) {
-        record_.Erase(slot.Id);
-        UpdateWatch();
-        UpdateIconRetry();
-        if (mainWaitsForSlot_ && !shuttingDown_) {
-            LockMainWindow();
+std::vector<Form1::Covered> Form1::CoveredBy(UnlockScope scope, std::int16_t slot) {
+    std::vector<Covered> covered;
+    const Hwnd self = form_->hWnd();
+    const auto take = [&](Window* window) {
+        if (window != nullptr && window->Hiding) {
+            covered.push_back({window, window->hwnd, true});
         }
-    }
-}
-
-void Form1::IconMenu(std::int16_t slot) {
-    // One menu at a time: the menu's own wait lets the next right-click in.
-    if (shuttingDown_ || menuOpen_ || slot < 0 || slot >= SlotCount) {
-        return;
-    }
-    const Window* window = Slots[static_cast<std::size_t>(slot)].get();
-    if (window == nullptr || !window->Hiding) {
-        return;
-    }
-    menuOpen_ = true;
-    int chosen = -1;
-    try {
-        chosen = platform_.forms.PopupMenu(form_->hWnd(), MenuItems, UnlockItem);
-    } catch (...) {
-    }
-    menuOpen_ = false;
-    switch (chosen) {
-    case UnlockItem:
-        // The window may have been unlocked another way while the menu was up.
-        if (Window* now = Slots[static_cast<std::size_t>(slot)].get(); now != nullptr && now->Hiding) {
-            Restore(*now);
+    };
+    switch (scope) {
+    case UnlockScope::Slot:
+        // A slot that shut-down has released is gone, even if its icon is still there; the walk
+        // itself reaches its slots before it releases them.
+        if (slot >= 0 && slot < SlotCount) {
+            Window* window = Slots[static_cast<std::size_t>(slot)].get();
+            if (window != nullptr && !window->Hiding && window->hwnd != 0) {
+                // A slot already free still asks, and takes away any icon left of it.
+                covered.push_back({window, window->hwnd, false});
+            } else {
+                take(window);
+            }
         }
         break;
-    case UnlockAllItem:
-        UnlockAll();
+    case UnlockScope::All:
+        for (const auto& each : Slots) {
+            take(each.get());
+        }
         break;
-    case ShowVelmoraItem:
-        ShowVelmora();
-        break;
-    default:
+    case UnlockScope::MainWindow:
+        // Locked, even more than once: one prompt lets it go from all of its slots.
+        for (const auto& each : Slots) {
+            if (each && each->hwnd == self) {
+                take(each.get());
+            }
+        }
         break;
     }
+    return covered;
 }
 
-void Form1::UnlockAll() {
-    if (shuttingDown_) {
-        return;
+bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
+    if (!underWay_.Allows(scope == UnlockScope::Slot ? UnderWay::Command::UnlockOne
+                                                     : UnderWay::Command::UnlockMany)) {
+        return false;
     }
     // The windows locked now are the ones the prompt speaks of; one locked while it is up was
     // not asked about, and a slot that another road freed meanwhile is left alone.
-    std::vector<std::pair<Window*, Hwnd>> locked;
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            locked.emplace_back(slot.get(), slot->hwnd);
-        }
-    }
-    const bool mainWaiting = mainWaitsForSlot_;
-    const std::size_t count = locked.size() + (mainWaiting ? 1 : 0);
+    const std::vector<Covered> covered = CoveredBy(scope, slot);
+    const bool mainWaiting = scope != UnlockScope::Slot && underWay_.mainWaitsForSlot;
+    const std::size_t count = covered.size() + (mainWaiting ? 1 : 0);
     if (count == 0) {
-        return;
+        return false;
     }
-    const std::u16string subject = count > 1        ? AllLockedSubject(count)
-                                   : locked.empty() ? std::u16string(AppTitleW)
-                                                    : locked[0].first->Title;
+    // The prompt names what it unlocks: the title its tip shows, brought up to date if the
+    // window is still the one that was locked.
+    for (const Covered& each : covered) {
+        each.window->RefreshTip();
+    }
+    const std::u16string subject = count > 1         ? AllLockedSubject(count)
+                                   : covered.empty() ? std::u16string(AppTitleW)
+                                                     : covered[0].window->Title;
     if (!gate_.VerifyAccess(subject)) {
-        return;
+        return false;
     }
-    for (const auto& [slot, hwnd] : locked) {
-        if (slot->Hiding && slot->hwnd == hwnd) {
-            slot->Reveal();
-            record_.Erase(slot->Id);
+    bool freed = false;
+    for (const Covered& each : covered) {
+        // Another road may have unlocked it, or a lock filled the slot anew, while the prompt
+        // was up.
+        if (each.window->hwnd == each.hwnd && each.window->Hiding == each.wasHiding) {
+            each.window->Reveal();
+            record_.Erase(each.window->Id);
+            freed = freed || each.wasHiding;
         }
     }
     gate_.AccessDone();
-    if (mainWaiting && mainWaitsForSlot_) {
-        mainWaitsForSlot_ = false;
+    if (mainWaiting && underWay_.mainWaitsForSlot) {
+        underWay_.mainWaitsForSlot = false;
         form_->Show();
     }
-    UpdateWatch();
-    UpdateIconRetry();
+    watch_->UpdateWatch();
+    watch_->UpdateIconRetry();
+    // A main window that waited for a slot while every one held a window taken back takes the
+    // slot just freed.
+    if (freed && underWay_.mainWaitsForSlot && underWay_.Allows(UnderWay::Command::Lock)) {
+        LockMainWindow();
+    }
+    return true;
+}
+
+void Form1::IconMenu(std::int16_t slot) {
+    iconMenu_->Show(slot);
+}
+
+void Form1::UnlockAll() {
+    Unlock(UnlockScope::All);
 }
 
 void Form1::ShowVelmora() {
-    if (shuttingDown_) {
+    if (!underWay_.Allows(UnderWay::Command::UnlockMany)) {
         return;
     }
-    if (!MainWindowLocked()) {
-        form_->Show();
+    if (MainWindowLocked() && !Unlock(UnlockScope::MainWindow)) {
         return;
     }
-    const Hwnd self = form_->hWnd();
-    std::vector<Window*> holding;
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding && slot->hwnd == self) {
-            holding.push_back(slot.get());
-        }
-    }
-    // Locked, even more than once, or waiting for a slot: one prompt lets it go from all of them.
-    if (!gate_.VerifyAccess(holding.empty() ? std::u16string(AppTitleW) : holding[0]->Title)) {
-        return;
-    }
-    for (Window* slot : holding) {
-        if (slot->Hiding && slot->hwnd == self) {
-            slot->Reveal();
-            record_.Erase(slot->Id);
-        }
-    }
-    gate_.AccessDone();
-    mainWaitsForSlot_ = false;
-    UpdateWatch();
-    UpdateIconRetry();
     form_->Show();
 }
 
@@ -581,30 +501,15 @@ bool Form1::IconHasOldCallbacks(std::int16_t slot) const {
 }
 
 void Form1::WindowShown(Hwnd hwnd) {
-    if (hwnd == 0) {
-        return;
-    }
-    ForEachHiding([&](Window& slot) {
-        if (slot.hwnd == hwnd && slot.StillTheSame()) {
-            slot.HideAgain();
-        }
-    });
+    watch_->WindowShown(hwnd);
 }
 
 void Form1::HideShownWindows() {
-    ForEachHiding([&](Window& slot) {
-        if (platform_.wm.IsWindowVisible(slot.hwnd) && slot.StillTheSame()) {
-            slot.HideAgain();
-        }
-    });
+    watch_->HideShownWindows();
 }
 
 void Form1::RefreshTips() {
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            slot->RefreshTip();
-        }
-    }
+    watch_->RefreshTips();
 }
 
 void Form1::EndSession() {
@@ -613,13 +518,18 @@ void Form1::EndSession() {
     // At a log-off their programs end with the session. When only Velmora is asked to end (an
     // installer replacing it), they live on hidden, and the record brings them back into their
     // slots at the next start.
-    shuttingDown_ = true;
+    // Where the log-off is cancelled after Velmora has gone (a Wine asks one program at a
+    // time), nothing hides the windows again: each one is left transparent, and so unreadable
+    // until the next start takes it back.
+    underWay_.BeginShutDown();
+    table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
 
 void Form1::HideMe_Click() {
     form_->SetText("Text1", HandleToText(form_->hWnd()));
+    pendingReason_ = LockReason::HideMe;
     Command1_Click();
 }
 
@@ -630,29 +540,39 @@ void Form1::Text1_Change() {
 }
 
 void Form1::ReAddTrayIcons() {
-    ForEachHiding([](Window& slot) { slot.ReAddToTray(); });
-    UpdateIconRetry();
+    watch_->ReAddTrayIcons();
 }
 
 void Form1::Form_Unload() {
     // A second close while a shut-down prompt is up must not start the walk again or end the
     // program before the first walk has offered every window.
-    if (shuttingDown_) {
+    if (!underWay_.Allows(UnderWay::Command::ShutDown)) {
         return;
     }
-    shuttingDown_ = true;
-    for (auto& slot : Slots) {
+    underWay_.BeginShutDown();
+    std::size_t offered = 0;
+    for (std::size_t i = 0; i < Slots.size(); ++i) {
+        auto& slot = Slots[i];
         if (slot && slot->Hiding) {
+            // Counted again at each prompt: a window unlocked another way meanwhile (its icon
+            // double-clicked while a prompt was up) is no longer among those left.
+            const auto left = static_cast<std::size_t>(
+                std::count_if(Slots.begin() + static_cast<std::ptrdiff_t>(i), Slots.end(),
+                              [](const std::unique_ptr<Window>& s) { return s && s->Hiding; }));
+            ++offered;
+            // A window whose prompt is refused stays in the record, and comes back into a slot
+            // at the next start. The walk is the last chance each window gets before Velmora
+            // ends: an error in one prompt must not leave the windows after it unoffered.
             try {
-                // A window whose prompt is refused stays in the record, and comes back into a
-                // slot at the next start.
-                Restore(*slot);
+                gate_.SetNote(WalkNote(offered, offered - 1 + left, slot->hwnd == form_->hWnd()));
+                Unlock(UnlockScope::Slot, static_cast<std::int16_t>(slot->Id));
             } catch (...) {
-                // The next windows still deserve their prompt.
+                platform_.system.Diagnose("a prompt of the shut-down walk failed; the walk goes on");
             }
         }
-        released_.push_back(std::move(slot));
+        table_.released.push_back(std::move(slot));
     }
+    gate_.SetNote({});
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }

@@ -10,30 +10,47 @@
 #include <vector>
 
 #include "core/LockRecord.h"
+#include "core/LockTable.h"
+#include "core/UnderWay.h"
 #include "core/Window.h"
+#include "hook/MainWindowCommands.h"
 #include "platform/Forms.h"
 
 namespace velmora {
 
 class AccessGate;
 class HotKeyForm;
+class HotKeyStatus;
+class TrayIconMenu;
 class LockPassword;
+class LockWatch;
 class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
 struct Platform;
 
+// Why a window is being locked. Every lock takes the same road; the reason decides only how a
+// refusal is told: the user who pressed the key or the button is told at once in a message box,
+// while a lock nobody asked for just now says so once in a notice.
+enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
+
+// Which locked windows one password brings back.
+enum class UnlockScope { Slot, All, MainWindow };
+
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
-class Form1 {
+class Form1 final : public MainWindowCommands {
+private:
+    // First, so that the Slots below can name it.
+    LockTable table_;
+
 public:
-    static constexpr int SlotCount = 11;
     // The system menu's "Hotkey..." entry.
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
           AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow);
-    ~Form1();
+    ~Form1() override;
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
 
@@ -41,13 +58,21 @@ public:
     void Load();
     Form& form() { return *form_; }
 
-    std::array<std::unique_ptr<Window>, SlotCount> Slots;
+    std::array<std::unique_ptr<Window>, SlotCount>& Slots = table_.slots;
     std::int32_t FreeSlot = 0;
 
     void Command1_Click();
+    // The hotkey's road: the foreground window's handle as text into Text1, then Command1_Click.
+    void HotKeyLock(Hwnd foreground) override;
+    // The one lock road: every door (the hotkey through Text1 and Command1_Click, HideMe, the
+    // start that locks its own window) ends here. False when nothing was locked.
+    bool Lock(Hwnd target, LockReason reason);
+    // The one unlock road: asks once for the password and brings back what scope names (for
+    // Slot, the window of slot). False when the password was not given or nothing was locked.
+    bool Unlock(UnlockScope scope, std::int16_t slot = -1);
     // The unlock of a tray icon's double-click: Button 1 is the left button, and Shift carries
     // the icon's slot (its Id), not a key state; x and y are not used.
-    void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y);
+    void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) override;
     void Form_Load();
     void Form_Unload();
     void HideMe_Click();
@@ -56,25 +81,25 @@ public:
     void mnuHotKey_Click();
 
     // The hotkey in force, or its state, changed: the hint and the frame say so.
-    void HotKeyChanged();
+    void HotKeyChanged() override;
     // Once the main window is up (or locked): a hotkey another program holds is told at once.
     void ReportHotKey();
-    bool IsHotKeyDialog(Hwnd hwnd) const;
+    bool IsHotKeyDialog(Hwnd hwnd) const override;
 
     // The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show
     // Velmora...".
-    void IconMenu(std::int16_t slot);
+    void IconMenu(std::int16_t slot) override;
     // One prompt and one check for every window locked when it was asked for.
     void UnlockAll();
     // Brings the main window forward, through the password when it is itself locked.
     void ShowVelmora();
     // Whether the shell reports a right click on the slot's icon in the old way only.
-    bool IconHasOldCallbacks(std::int16_t slot) const;
+    bool IconHasOldCallbacks(std::int16_t slot) const override;
 
     // The shell came back without the icons it had: each slot in use asks for its icon again.
-    void ReAddTrayIcons();
+    void ReAddTrayIcons() override;
     // Icons the shell refused so far (it was not there yet) are asked for again.
-    void RetryMissingIcons();
+    void RetryMissingIcons() override;
 
     // Hides the main window into a slot behind its padlock, as HideMe does, but also while the
     // shell is not there to take the icon yet: a start that took locks back begins this way.
@@ -83,37 +108,37 @@ public:
     bool MainWindowLocked() const;
 
     // Velmora was started again while this one runs; the second start changed nothing.
-    void AnotherStart();
+    void AnotherStart() override;
 
     // A window became visible. If a slot holds it hidden, it is hidden again at once.
-    void WindowShown(Hwnd hwnd);
+    void WindowShown(Hwnd hwnd) override;
     // The same for every locked window, for when no one tells the program that one showed.
-    void HideShownWindows();
+    void HideShownWindows() override;
     // Every locked window's tip follows its title.
-    void RefreshTips();
+    void RefreshTips() override;
 
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();
+
+    // What the main window has under way.
+    const UnderWay& underWay() const { return underWay_; }
 
 private:
     class Events;
 
     void FindFreeSlot();
     bool Lockable(Hwnd target);
-    // Shows a slot's window for the password and forgets its record once it is shown.
-    void Restore(Window& slot);
-    // Brings back into their slots the windows a Velmora that was ended left locked; true when
-    // it took back at least one.
-    bool RecoverLocks();
-    void UpdateWatch();
-    void UpdateIconRetry();
-    // Every slot that holds a window hidden, the ones the shut-down walk has released included.
-    template <typename Visit>
-    void ForEachHiding(Visit visit);
-    // Whether a slot holds this window hidden.
-    bool HeldHidden(Hwnd hwnd) const;
-    // What the frame shows when no password change is waiting to be stored.
-    std::string SettledCaption() const;
+    // A refused lock, told as its reason asks.
+    void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
+    // The lock refused for want of a password.
+    void TellNoPassword(LockReason reason);
+    // A slot an unlock asks for, with what it held when asked.
+    struct Covered {
+        Window* window;
+        Hwnd hwnd;
+        bool wasHiding;
+    };
+    std::vector<Covered> CoveredBy(UnlockScope scope, std::int16_t slot);
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -126,14 +151,13 @@ private:
     std::unique_ptr<HotKeyForm> hotKeyForm_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
-    bool shuttingDown_ = false;
-    bool locking_ = false;
-    bool mainWaitsForSlot_ = false;
-    bool telling_ = false;
-    bool menuOpen_ = false;
-    bool toldNoPassword_ = false;
-    // Released slots: a restore further up the stack may still be running inside one of them.
-    std::vector<std::unique_ptr<Window>> released_;
+    Cloak cloak_;
+    UnderWay underWay_;
+    std::unique_ptr<LockWatch> watch_;
+    std::unique_ptr<TrayIconMenu> iconMenu_;
+    std::unique_ptr<HotKeyStatus> hotKeyStatus_;
+    // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
+    LockReason pendingReason_ = LockReason::HotKey;
 };
 
 } // namespace velmora

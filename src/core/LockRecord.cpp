@@ -27,10 +27,54 @@ std::optional<T> Number(std::string_view text, int base, std::size_t maxDigits) 
     return value;
 }
 
+void AppendHex(std::string& text, std::uint32_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        text += UpperHexDigits[(value >> shift) & 0xFu];
+    }
+}
+
+std::optional<std::uint32_t> FixedHex(std::string_view text, std::size_t digits) {
+    if (text.size() != digits || !IsUpperHex(text)) {
+        return std::nullopt;
+    }
+    return Number<std::uint32_t>(text, 16, digits);
+}
+
+// "X<style>" or "X<style>:<alpha>:<key>:<flags>", exactly as Format writes it.
+std::optional<WindowLook> ParseLook(std::string_view text) {
+    if (text.size() < 9 || text.front() != 'X') {
+        return std::nullopt;
+    }
+    WindowLook look;
+    const auto style = FixedHex(text.substr(1, 8), 8);
+    if (!style) {
+        return std::nullopt;
+    }
+    look.exStyle = *style;
+    if (text.size() == 9) {
+        return look;
+    }
+    // ":AA:KKKKKKKK:FFFFFFFF"
+    if (text.size() != 9 + 1 + 2 + 1 + 8 + 1 + 8 || text[9] != ':' || text[12] != ':' || text[21] != ':') {
+        return std::nullopt;
+    }
+    const auto alpha = FixedHex(text.substr(10, 2), 2);
+    const auto key = FixedHex(text.substr(13, 8), 8);
+    const auto flags = FixedHex(text.substr(22, 8), 8);
+    if (!alpha || !key || !flags) {
+        return std::nullopt;
+    }
+    look.hasAttributes = true;
+    look.alpha = static_cast<std::uint8_t>(*alpha);
+    look.colorKey = *key;
+    look.flags = *flags;
+    return look;
+}
+
 } // namespace
 
 LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd) {
-    LockedWindow window{slot, hwnd, 0, {}};
+    LockedWindow window{slot, hwnd, 0, {}, std::nullopt};
     wm.GetWindowThreadProcessId(hwnd, &window.processId);
     char name[MaxClassName + 1] = {};
     const int n = wm.GetClassNameA(hwnd, name, static_cast<int>(sizeof name));
@@ -45,6 +89,19 @@ std::string LockRecord::Format(const LockedWindow& window) {
     text += ' ';
     text.append(process, p.ptr);
     text += ' ';
+    if (window.look) {
+        text += 'X';
+        AppendHex(text, window.look->exStyle, 8);
+        if (window.look->hasAttributes) {
+            text += ':';
+            AppendHex(text, window.look->alpha, 2);
+            text += ':';
+            AppendHex(text, window.look->colorKey, 8);
+            text += ':';
+            AppendHex(text, window.look->flags, 8);
+        }
+        text += ' ';
+    }
     text += window.className;
     return text;
 }
@@ -69,7 +126,17 @@ std::optional<LockedWindow> LockRecord::Parse(std::string_view key, std::string_
     }
     const std::string_view handleText = value.substr(0, first);
     const std::string_view processText = value.substr(first + 1, second - first - 1);
-    const std::string_view className = value.substr(second + 1);
+    std::string_view className = value.substr(second + 1);
+    // The look comes before the class name when this Velmora wrote the record. A class name of
+    // an older record that happens to read as one loses its first word; no program names its
+    // classes so.
+    std::optional<WindowLook> look;
+    if (const std::size_t third = className.find(' '); third != std::string_view::npos) {
+        look = ParseLook(className.substr(0, third));
+        if (look) {
+            className = className.substr(third + 1);
+        }
+    }
     // Upper case and at most eight digits, as HandleToText writes them.
     if (!IsUpperHex(handleText) || handleText.size() > 8 || !IsDecimal(processText) || className.empty() ||
         className.size() > MaxClassName) {
@@ -81,7 +148,7 @@ std::optional<LockedWindow> LockRecord::Parse(std::string_view key, std::string_
         return std::nullopt;
     }
     return LockedWindow{*slot, HwndFromSignificant(static_cast<std::uint32_t>(*hwnd)), *processId,
-                        std::string(className)};
+                        std::string(className), look};
 }
 
 bool LockRecord::Save(const LockedWindow& window) {

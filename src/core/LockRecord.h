@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Cloak.h"
 #include "platform/Handles.h"
 
 namespace velmora {
@@ -20,15 +21,25 @@ struct LockedWindow {
     Hwnd hwnd = 0;
     std::uint32_t processId = 0;
     std::string className;
+    // What the window looked like before the lock made it transparent, so that a later start
+    // can put it back; nothing in a record an older Velmora wrote (it never changed the look).
+    std::optional<WindowLook> look;
 
     bool operator==(const LockedWindow&) const = default;
 };
 
 // The per-user record of the windows that are locked now, beside the password: one value per
-// slot in use, named by the slot's number, "<handle in hex> <process id> <class name>". A lock
-// writes its value, an unlock deletes it, so what a killed Velmora leaves behind is exactly the
-// windows it still held.
-// What the window manager tells of a window now, for slot: its process and class.
+// slot in use, named by the slot's number. A lock writes its value, an unlock deletes it, so
+// what a killed Velmora leaves behind is exactly the windows it still held. The value is
+//
+//   <handle> <process id> X<style>[:<alpha>:<colour key>:<flags>] <class name>
+//
+// in upper-case hexadecimal but for the process id: the handle without leading zeros, the
+// window's extended style before the lock in eight digits, and, for a window that was layered
+// with attributes of its own, its alpha in two digits, its colour key and its flags in eight.
+// The class name is the rest of the value, spaces and all. A record of an older Velmora has no
+// X field ("<handle> <process id> <class name>") and still reads, without a look.
+// What the window manager tells of a window now, for slot: its process and class (not its look).
 LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd);
 
 class LockRecord {

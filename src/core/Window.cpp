@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "access/AccessGate.h"
+#include "core/Foreground.h"
 #include "core/LockRecord.h"
+#include "core/OwnedWindows.h"
 #include "platform/System.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
@@ -12,32 +15,35 @@
 
 namespace velmora {
 
-Window::Window(WindowManager& wm, System& system, ModBalloon& balloon, AccessGate& gate, Hicon formIcon)
-    : wm_(wm), system_(system), balloon_(balloon), gate_(gate), formIcon_(formIcon) {}
+Window::Window(WindowManager& wm, System& system, ModBalloon& balloon, AccessGate& gate, Cloak& cloak,
+               Hicon formIcon)
+    : wm_(wm), system_(system), balloon_(balloon), gate_(gate), cloak_(cloak), formIcon_(formIcon) {}
 
 bool Window::OwnThread() const {
     return wm_.GetWindowThreadProcessId(hwnd, nullptr) == system_.GetCurrentThreadId();
 }
 
-bool Window::Hide() {
+bool Window::Hide(Hwnd window) {
     if (OwnThread()) {
-        wm_.ShowWindow(hwnd, win::SW_HIDE);
-        return !wm_.IsWindowVisible(hwnd);
+        wm_.ShowWindow(window, win::SW_HIDE);
+        return !wm_.IsWindowVisible(window);
     }
     // ShowWindow on another thread's window waits until that thread handles it, forever if it
     // hangs. The asynchronous request returns at once, so the hide is confirmed by watching the
     // window's visible style, which the window manager answers without asking the thread.
-    const bool wasVisible = wm_.IsWindowVisible(hwnd);
-    if (wm_.ShowWindowAsync(hwnd, win::SW_HIDE)) {
-        AwaitVisibility(false);
+    const bool wasVisible = wm_.IsWindowVisible(window);
+    if (wm_.ShowWindowAsync(window, win::SW_HIDE)) {
+        AwaitVisibility(window, false);
     }
-    if (!wm_.IsWindowVisible(hwnd)) {
+    if (!wm_.IsWindowVisible(window)) {
         return true;
     }
+    system_.Diagnose("a locked window did not hide within " + std::to_string(HideConfirmTimeoutMs) +
+                     " ms; its lock is given up");
     // The hide may still sit in the queue of a thread that is only slow; queue a show behind it,
     // so that the window cannot vanish later without an icon to bring it back.
     if (wasVisible) {
-        wm_.ShowWindowAsync(hwnd, win::SW_SHOW);
+        wm_.ShowWindowAsync(window, win::SW_SHOW);
     }
     return false;
 }
@@ -50,9 +56,9 @@ bool Window::StillTheSame() {
     return now.processId == Identity.processId && now.className == Identity.className;
 }
 
-void Window::AwaitVisibility(bool visible) {
+void Window::AwaitVisibility(Hwnd window, bool visible) {
     const std::uint32_t start = system_.GetTickCount();
-    while (wm_.IsWindowVisible(hwnd) != visible && wm_.IsWindow(hwnd) &&
+    while (wm_.IsWindowVisible(window) != visible && wm_.IsWindow(window) &&
            system_.GetTickCount() - start < HideConfirmTimeoutMs) {
         system_.Sleep(HideConfirmPollMs);
     }
@@ -78,19 +84,51 @@ void Window::Show(bool bShow) {
         return;
     }
     // Asked now, before the window goes: a window that is already gone has no process to note,
-    // and an identity of nothing must match no later window that gets the handle.
+    // and an identity of nothing must match no later window that gets the handle. The look the
+    // caller knows already (another slot holds the window transparent) is the window's own.
+    const std::optional<WindowLook> known = Identity.hwnd == hwnd ? Identity.look : std::nullopt;
     Identity = IdentifyWindow(wm_, Id, hwnd);
     if (Identity.processId == 0) {
         LastLockFailure = LockFailure::Gone;
         return;
     }
+    Identity.look = known ? *known : cloak_.Read(hwnd);
+    // Only a lock of the window the user is working in (or of a box of its application) moves
+    // the keyboard; a window locked behind their back leaves it where it is.
+    const bool inFront = Covers(wm_.GetForegroundWindow());
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {
         LastLockFailure = LockFailure::NoIcon;
         return;
     }
-    if (!Hide()) {
+    Members.assign(1, {hwnd, *Identity.look, false});
+    // Velmora's own window owns only its boxes, which never lock.
+    if (!OwnThread()) {
+        for (const Hwnd owned : VisibleOwnedWindows(wm_, hwnd)) {
+            Members.push_back({owned, cloak_.Read(owned), false});
+        }
+    }
+    if (Members.size() > 1 && !wm_.IsWindowVisible(hwnd)) {
+        Members.front().show = false;
+    }
+    // The owned windows go first, the box on top first: hidden before its owner, nothing of
+    // the application is left over it.
+    std::vector<Hwnd> order;
+    for (std::size_t i = 1; i < Members.size(); ++i) {
+        order.push_back(Members[i].hwnd);
+    }
+    order.push_back(hwnd);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (Hide(order[i])) {
+            continue;
+        }
+        // All or nothing: what was hidden comes back (a window that will not hide has queued
+        // its own show), and the icon goes.
+        for (std::size_t back = i; back-- > 0;) {
+            wm_.ShowWindowAsync(order[back], win::SW_SHOW);
+        }
+        Members.clear();
         balloon_.RemoveTrayIcon(Id);
         LastLockFailure = LockFailure::WouldNotHide;
         return;
@@ -98,6 +136,47 @@ void Window::Show(bool bShow) {
     LastLockFailure = LockFailure::None;
     IconShown = true;
     Hiding = true;
+    KeepTransparent();
+    if (inFront) {
+        PassForegroundOn(wm_, hwnd);
+    }
+}
+
+void Window::KeepTransparent() {
+    if (hwnd == 0 || OwnThread()) {
+        return;
+    }
+    for (Member& member : Members) {
+        // Made transparent once, it may have lost it since: its program set a style of its own.
+        if (!member.transparent || !cloak_.Transparent(member.hwnd)) {
+            member.transparent = cloak_.Apply(member.hwnd, member.look);
+        }
+    }
+}
+
+Window::Member& Window::Take(Hwnd owned, const WindowLook& look) {
+    Members.push_back({owned, look, false});
+    return Members.back();
+}
+
+bool Window::Covers(Hwnd window) {
+    if (window == 0 || hwnd == 0) {
+        return false;
+    }
+    if (window == hwnd) {
+        return true;
+    }
+    return !OwnThread() && RootOwner(wm_, window) == hwnd;
+}
+
+bool Window::AnyShown() {
+    if (hwnd == 0) {
+        return false;
+    }
+    if (wm_.IsWindowVisible(hwnd)) {
+        return true;
+    }
+    return !OwnThread() && !VisibleOwnedWindows(wm_, hwnd).empty();
 }
 
 void Window::HoldHidden() {
@@ -105,6 +184,30 @@ void Window::HoldHidden() {
         return;
     }
     Hiding = true;
+    if (!OwnThread()) {
+        // A record of an older Velmora keeps no look: that one never changed it, so the look
+        // now is the window's own.
+        if (!Identity.look) {
+            Identity.look = cloak_.Read(hwnd);
+        }
+        Members.assign(1, {hwnd, *Identity.look, cloak_.Transparent(hwnd)});
+        // The windows it owns that the Velmora before made transparent are part of the lock.
+        // Their own look was not recorded; such windows are almost never layered of their own.
+        for (const bool visible : {true, false}) {
+            const std::vector<Hwnd> owned =
+                visible ? VisibleOwnedWindows(wm_, hwnd) : HiddenOwnedWindows(wm_, hwnd);
+            for (const Hwnd each : owned) {
+                if (cloak_.Transparent(each)) {
+                    WindowLook look = cloak_.Read(each);
+                    look = WindowLook{look.exStyle & ~win::WS_EX_LAYERED};
+                    Take(each, look).transparent = true;
+                }
+            }
+        }
+        HideAgain();
+    } else {
+        Members.assign(1, {hwnd, WindowLook{}, false});
+    }
     IconShown = AddToTray();
 }
 
@@ -119,18 +222,39 @@ void Window::Reveal() {
 void Window::ShowAgain() {
     // A window that died while locked frees its slot all the same; but should its handle name
     // another program's window by now, that one was never locked and is not shown.
-    if (StillTheSame()) {
-        if (OwnThread()) {
-            wm_.ShowWindow(hwnd, win::SW_SHOW);
-        } else if (wm_.ShowWindowAsync(hwnd, win::SW_SHOW)) {
-            AwaitVisibility(true);
+    if (!StillTheSame()) {
+        return;
+    }
+    if (OwnThread()) {
+        wm_.ShowWindow(hwnd, win::SW_SHOW);
+        return;
+    }
+    if (Members.empty()) {
+        Members.assign(1, {hwnd, Identity.look.value_or(WindowLook{}), false});
+    }
+    // The owner first, then what it owns from the bottom up, so that each comes back in the
+    // order it was, the box on top. Each gets its look back before it shows.
+    std::vector<Member> order{Members.front()};
+    order.insert(order.end(), Members.rbegin(), Members.rend() - 1);
+    revealing_ = true;
+    for (const Member& member : order) {
+        if (member.hwnd != hwnd && RootOwner(wm_, member.hwnd) != hwnd) {
+            continue; // closed meanwhile, and its handle is another window's by now
+        }
+        if (member.transparent) {
+            cloak_.PutBack(member.hwnd, member.look);
+        }
+        if (member.show && wm_.ShowWindowAsync(member.hwnd, win::SW_SHOW)) {
+            AwaitVisibility(member.hwnd, true);
         }
     }
+    revealing_ = false;
 }
 
 void Window::Free() {
     Hiding = false;
     IconShown = false;
+    Members.clear();
     balloon_.RemoveTrayIcon(Id);
 }
 
@@ -166,14 +290,32 @@ void Window::RefreshTip() {
 }
 
 void Window::HideAgain() {
-    if (hwnd == 0) {
+    if (hwnd == 0 || revealing_) {
         return;
     }
     if (OwnThread()) {
         wm_.ShowWindow(hwnd, win::SW_HIDE);
-    } else {
-        wm_.ShowWindowAsync(hwnd, win::SW_HIDE);
+        return;
     }
+    // A window of the application that the lock does not hold yet (a box its program opened)
+    // joins it; one that closed and whose handle went to another window leaves it.
+    std::erase_if(Members, [&](const Member& m) { return m.hwnd != hwnd && RootOwner(wm_, m.hwnd) != hwnd; });
+    for (const Hwnd owned : VisibleOwnedWindows(wm_, hwnd)) {
+        const bool held =
+            std::any_of(Members.begin(), Members.end(), [&](const Member& m) { return m.hwnd == owned; });
+        if (!held) {
+            Take(owned, cloak_.Read(owned));
+        }
+    }
+    if (Members.empty()) {
+        Members.assign(1, {hwnd, Identity.look.value_or(cloak_.Read(hwnd)), false});
+    }
+    for (const Member& member : Members) {
+        if (wm_.IsWindowVisible(member.hwnd)) {
+            wm_.ShowWindowAsync(member.hwnd, win::SW_HIDE);
+        }
+    }
+    KeepTransparent();
 }
 
 TrayEntry Window::Entry() {

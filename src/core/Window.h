@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/Cloak.h"
 #include "core/LockRecord.h"
 #include "platform/Handles.h"
 
@@ -18,7 +20,8 @@ class WindowManager;
 // One slot of the lock table: the window it locks, and whether that window is hidden now.
 class Window {
 public:
-    Window(WindowManager& wm, System& system, ModBalloon& balloon, AccessGate& gate, Hicon formIcon);
+    Window(WindowManager& wm, System& system, ModBalloon& balloon, AccessGate& gate, Cloak& cloak,
+           Hicon formIcon);
 
     std::int32_t Id = 0;
     Hwnd hwnd = 0;
@@ -35,6 +38,19 @@ public:
     LockFailure LastLockFailure = LockFailure::None;
     // The title its icon's tip shows, as last read.
     std::u16string Title;
+    // Every window the lock holds: the locked window first, then the windows of its
+    // application that it owns and that were on the screen (a palette, a modal box), in z-order
+    // from the top, and any its program opened since. Each with its look before the lock, and
+    // whether the lock made it transparent.
+    struct Member {
+        Hwnd hwnd;
+        WindowLook look;
+        bool transparent;
+        // False for an owner that was hidden when the lock took the windows it owns (many
+        // programs own their windows by one that never shows): the unlock leaves it hidden.
+        bool show = true;
+    };
+    std::vector<Member> Members;
 
     // False puts the icon in place and then hides the window; with no icon there is no lock,
     // and a window that will not hide takes its icon back. Hiding tells afterwards whether it took.
@@ -55,8 +71,15 @@ public:
     void RefreshTip();
 
     // The locked window showed itself: hide it again, without waiting on its thread. The slot
-    // and its icon stay as they are.
+    // and its icon stay as they are. The same for every window of its application, including
+    // one its program opened since (a modal box), and each is made transparent if it is not.
     void HideAgain();
+    // Whether hwnd is a window of this lock's application: the locked window or one it owns.
+    bool Covers(Hwnd hwnd);
+    // Whether any window of the lock's application is visible now.
+    bool AnyShown();
+    // Every window the lock holds is made transparent, as far as it can be.
+    void KeepTransparent();
 
     // Whether hwnd still names the window that was locked (same process and class); true when
     // nothing was noted of it.
@@ -75,20 +98,26 @@ private:
     // Waits, with the hide's bound, until another thread's window is hidden or shown as asked;
     // after a show, so that whatever comes next (the next prompt at close) comes after it and
     // keeps the keyboard.
-    void AwaitVisibility(bool visible);
+    void AwaitVisibility(Hwnd window, bool visible);
     std::u16string ReadTitle();
     // The two halves of an unlock: the window back (if it is still the one that was locked),
     // then the slot free and its icon gone.
     void ShowAgain();
     void Free();
     bool OwnThread() const;
-    bool Hide();
+    bool Hide(Hwnd window);
+    // Adds a window of the application that the lock does not hold yet.
+    Member& Take(Hwnd owned, const WindowLook& look);
 
     WindowManager& wm_;
     System& system_;
     ModBalloon& balloon_;
     AccessGate& gate_;
+    Cloak& cloak_;
     Hicon formIcon_;
+    // While the unlock shows its windows one after the other: a report of one of them shown,
+    // let in by a wait for the next one, is no window showing itself.
+    bool revealing_ = false;
 };
 
 } // namespace velmora

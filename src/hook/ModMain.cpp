@@ -1,7 +1,5 @@
 #include "hook/ModMain.h"
 
-#include "core/Form1.h"
-#include "core/HandleText.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
 #include "shell/ModBalloon.h"
@@ -157,8 +155,7 @@ void ModMain::HotKeyPressed() {
     if (foreground != 0 && form1_.IsHotKeyDialog(foreground)) {
         return;
     }
-    form1_.form().SetText("Text1", HandleToText(foreground));
-    form1_.Command1_Click();
+    form1_.HotKeyLock(foreground);
 }
 
 void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
@@ -166,7 +163,7 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     lastIconId_ = id;
     lastIconEvent_ = event;
     // The identifier is a slot index; anything else was never an icon of ours.
-    if (id >= static_cast<std::uint32_t>(Form1::SlotCount)) {
+    if (id >= static_cast<std::uint32_t>(MainWindowCommands::SlotCount)) {
         return;
     }
     const auto slot = static_cast<std::int16_t>(id);

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "hook/HotKey.h"
+#include "hook/MainWindowCommands.h"
 #include "platform/Handles.h"
 #include "platform/WindowManagerHandles.h"
 
 namespace velmora {
 
-class Form1;
 class WindowManager;
 
 // The hotkey and the main window's replacement procedure, which turn Ctrl+Space and a double
@@ -35,7 +35,7 @@ public:
     static constexpr std::uint32_t HotKeyRetryTimerId = 3;
     static constexpr std::uint32_t HotKeyRetryIntervalMs = 3000;
 
-    ModMain(WindowManager& wm, Form1& form1) : wm_(wm), form1_(form1) {}
+    ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {}
     ~ModMain();
     ModMain(const ModMain&) = delete;
     ModMain& operator=(const ModMain&) = delete;
@@ -78,7 +78,7 @@ private:
     static ModMain* program_;
 
     WindowManager& wm_;
-    Form1& form1_;
+    MainWindowCommands& form1_;
     std::uint32_t taskbarCreated_ = 0;
     std::uint32_t anotherStart_ = 0;
     int retriesLeft_ = 0;

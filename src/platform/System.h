@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace velmora {
 
@@ -12,6 +13,9 @@ public:
     virtual void Sleep(std::uint32_t milliseconds) = 0;
     virtual std::uint32_t GetCurrentThreadId() = 0;
     virtual std::uint32_t GetCurrentProcessId() = 0;
+    // A failure the user is not told of, for whoever watches the program's diagnostics. Never
+    // a secret or a typed text: the program's own words only.
+    virtual void Diagnose(std::string_view what) = 0;
 };
 
 } // namespace velmora

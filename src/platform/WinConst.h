@@ -30,6 +30,15 @@ inline constexpr std::uint32_t ICON_BIG = 1;
 inline constexpr int GCLP_HICONSM = -34;
 inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr std::uint32_t GW_OWNER = 4;
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr std::uint32_t WS_EX_LAYERED = 0x00080000;
+inline constexpr std::uint32_t LWA_COLORKEY = 0x1;
+inline constexpr std::uint32_t LWA_ALPHA = 0x2;
+inline constexpr std::uint32_t GA_ROOTOWNER = 3;
+inline constexpr std::uint32_t WM_NULL = 0x0000;
+inline constexpr std::uint32_t GW_HWNDNEXT = 2;
+inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000;
 
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/Handles.h"
@@ -60,6 +61,22 @@ public:
     virtual std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) = 0;
     virtual Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
                                     Lparam lParam) = 0;
+
+    // GetWindowLongPtrW(hwnd, GWL_EXSTYLE) and SetWindowLongPtrW: pointer-sized as Windows has
+    // them. The Set form returns the previous value, 0 when it failed (or the value was 0).
+    virtual std::intptr_t GetWindowLongPtrW(Hwnd hwnd, int index) = 0;
+    virtual std::intptr_t SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) = 0;
+    // False for a window that is not layered, and for one that paints itself with
+    // UpdateLayeredWindow: it has no attributes to read.
+    virtual bool GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                            std::uint32_t* flags) = 0;
+    virtual bool SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                            std::uint32_t flags) = 0;
+    virtual Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) = 0;
+    // EnumWindows: every top-level window, in z-order from the top, until visit answers false.
+    virtual bool EnumWindows(const std::function<bool(Hwnd)>& visit) = 0;
+    virtual bool SetForegroundWindow(Hwnd hwnd) = 0;
+    virtual bool IsWindowEnabled(Hwnd hwnd) = 0;
 };
 
 } // namespace velmora

@@ -4,20 +4,20 @@
 
 namespace velmora {
 
-void WinEventHookTraits::Release(WindowManager& wm, Hhook hook) {
+void ReleaseWinEventHook(WindowManager& wm, Hhook hook) {
     wm.UnhookWinEvent(hook);
 }
 
-void HotKeyTraits::Release(WindowManager& wm, Value v) {
-    wm.UnregisterHotKey(v.hwnd, v.id);
+void ReleaseHotKey(WindowManager& wm, HotKeyRegistration hotKey) {
+    wm.UnregisterHotKey(hotKey.hwnd, hotKey.id);
 }
 
-void TimerTraits::Release(WindowManager& wm, Value v) {
-    wm.KillTimer(v.hwnd, v.id);
+void ReleaseTimer(WindowManager& wm, TimerRegistration timer) {
+    wm.KillTimer(timer.hwnd, timer.id);
 }
 
-void SubclassTraits::Release(WindowManager& wm, Value v) {
-    wm.SetWindowLongPtrA(v.hwnd, win::GWLP_WNDPROC, v.previous);
+void ReleaseSubclass(WindowManager& wm, SubclassRegistration subclass) {
+    wm.SetWindowLongPtrA(subclass.hwnd, win::GWLP_WNDPROC, subclass.previous);
 }
 
 } // namespace velmora

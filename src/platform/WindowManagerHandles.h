@@ -8,16 +8,37 @@
 
 namespace velmora {
 
+// What a hotkey, a timer and a replaced procedure are known by when they are given back.
+struct HotKeyRegistration {
+    Hwnd hwnd = 0;
+    int id = 0;
+};
+struct TimerRegistration {
+    Hwnd hwnd = 0;
+    std::uint32_t id = 0;
+};
+// A window procedure put in front of a window's own, given back by putting the one it replaced
+// back in place.
+struct SubclassRegistration {
+    Hwnd hwnd = 0;
+    WndProcValue previous = 0;
+};
+
+// The calls that give each back. Written out of line: this header reaches files that include
+// <windows.h>, whose macros the names of platform/WinConst.h would meet.
+void ReleaseWinEventHook(WindowManager& wm, Hhook hook);
+void ReleaseHotKey(WindowManager& wm, HotKeyRegistration hotKey);
+void ReleaseTimer(WindowManager& wm, TimerRegistration timer);
+void ReleaseSubclass(WindowManager& wm, SubclassRegistration subclass);
+
 // Owns one thing the program asked of the window manager and must give back: a WinEvent hook,
-// a hotkey, a timer, a procedure put in front of a window's own. The handle owners of the
-// Win32 layer close what they hold themselves; these give it back through the seam, so that
-// the simulated desktop sees every release as it sees every request. Traits name what is held
-// and the call that gives it back. An owner is only ever made for a request that succeeded.
-template <class Traits>
+// a hotkey, a timer, a procedure put in front of a window's own. The shape is the Win32 layer's
+// UniqueAny (what is held, and the call that gives it back), but the release goes through the
+// seam, so that the simulated desktop sees every release as it sees every request. An owner is
+// only ever made for a request that succeeded.
+template <typename Value, void (*Release)(WindowManager&, Value)>
 class UniqueWmHandle {
 public:
-    using Value = typename Traits::Value;
-
     UniqueWmHandle() = default;
     UniqueWmHandle(WindowManager& wm, Value value) : wm_(&wm), value_(value) {}
     UniqueWmHandle(const UniqueWmHandle&) = delete;
@@ -41,7 +62,7 @@ public:
 
     void reset() {
         if (WindowManager* wm = std::exchange(wm_, nullptr)) {
-            Traits::Release(*wm, std::exchange(value_, Value{}));
+            Release(*wm, std::exchange(value_, Value{}));
         }
     }
 
@@ -50,41 +71,9 @@ private:
     Value value_{};
 };
 
-struct WinEventHookTraits {
-    using Value = Hhook;
-    static void Release(WindowManager& wm, Hhook hook);
-};
-
-struct HotKeyTraits {
-    struct Value {
-        Hwnd hwnd = 0;
-        int id = 0;
-    };
-    static void Release(WindowManager& wm, Value v);
-};
-
-struct TimerTraits {
-    struct Value {
-        Hwnd hwnd = 0;
-        std::uint32_t id = 0;
-    };
-    static void Release(WindowManager& wm, Value v);
-};
-
-// A window procedure put in front of a window's own, given back by putting the one it replaced
-// back in place. The releases are written out of line: this header reaches files that include
-// <windows.h>, whose macros the names of platform/WinConst.h would meet.
-struct SubclassTraits {
-    struct Value {
-        Hwnd hwnd = 0;
-        WndProcValue previous = 0;
-    };
-    static void Release(WindowManager& wm, Value v);
-};
-
-using UniqueWinEventHook = UniqueWmHandle<WinEventHookTraits>;
-using UniqueHotKey = UniqueWmHandle<HotKeyTraits>;
-using UniqueTimer = UniqueWmHandle<TimerTraits>;
-using UniqueSubclass = UniqueWmHandle<SubclassTraits>;
+using UniqueWinEventHook = UniqueWmHandle<Hhook, &ReleaseWinEventHook>;
+using UniqueHotKey = UniqueWmHandle<HotKeyRegistration, &ReleaseHotKey>;
+using UniqueTimer = UniqueWmHandle<TimerRegistration, &ReleaseTimer>;
+using UniqueSubclass = UniqueWmHandle<SubclassRegistration, &ReleaseSubclass>;
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "ui/Layout.h"
 
+#include <algorithm>
 #include <array>
 
 namespace velmora::ui {
@@ -13,11 +14,44 @@ const ControlLayout* FormLayout::Find(std::string_view controlName) const {
     return nullptr;
 }
 
+const ControlLayout* FormLayout::LabelOf(std::string_view controlName) const {
+    for (const ControlLayout& c : controls) {
+        if (c.kind == ControlKind::Label && c.labelFor == controlName) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
 int TwipsToPixels(int twips, int dpi) {
     const long long scaled = static_cast<long long>(twips) * dpi;
     const long long half = TwipsPerInch / 2;
     return static_cast<int>(scaled >= 0 ? (scaled + half) / TwipsPerInch
                                         : -((-scaled + half) / TwipsPerInch));
+}
+
+std::vector<std::size_t> ZOrder(const FormLayout& layout) {
+    const auto& controls = layout.controls;
+    const auto names = [&](std::size_t i) -> const ControlLayout* {
+        return controls[i].labelFor.empty() ? nullptr : layout.Find(controls[i].labelFor);
+    };
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (names(i) == nullptr) {
+            order.push_back(i);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return controls[a].tabIndex < controls[b].tabIndex;
+    });
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (const ControlLayout* target = names(i)) {
+            const auto at = std::find_if(order.begin(), order.end(),
+                                         [&](std::size_t j) { return &controls[j] == target; });
+            order.insert(at, i);
+        }
+    }
+    return order;
 }
 
 namespace {
@@ -29,25 +63,27 @@ using namespace Style;
 constexpr std::array<ControlLayout, 8> MainControls{{
     // name        kind        parent    caption                                                     left  top   width height tab shown
     {"Frame1",    K::Frame,   "",       "Welcome to Velmora",                                        120,   80, 3855, 1575, 0, true},
-    {"Label3",    K::Label,   "Frame1", "Password to Lock/Unlock Window",                            240,  280, 3375,  255, 7, true, Bold | Underline | Centred},
+    {"Label3",    K::Label,   "Frame1", "Password to Lock/Unlock Window",                            240,  280, 3375,  255, 7, true, Bold | Underline | Centred, "Password"},
     {"Password",  K::TextBox, "Frame1", "",                                                          240,  600, 3375,  285, 6, true, Masked},
     {"Label2",    K::Label,   "Frame1", "Press CTRL +  SPACE on the window that you want to lock",   240, 1020, 3375,  495, 5, true, Underline | Centred},
-    {"Label1",    K::Label,   "Frame1", "Enter Hwnd",                                                480, 1680, 1095,  255, 2, false},
+    {"Label1",    K::Label,   "Frame1", "Enter Hwnd",                                                480, 1680, 1095,  255, 2, false, 0, "Text1"},
     {"Text1",     K::TextBox, "Frame1", "",                                                          480, 2040, 1455,  285, 1, false},
     {"Command1",  K::Button,  "Frame1", "HideWindow",                                               2640, 1920, 1095,  375, 3, false, Disabled},
     {"HideMe",    K::Button,  "",       "Hide Velmora To Taskbar Tray",                              120, 1680, 3855,  375, 8, true, Underline},
 }};
 
 // WindowLabel names the window the password unlocks; the lines below it sit one line lower.
-constexpr std::array<ControlLayout, 5> PasswordControls{{
-    {"Label1",       K::Label,   "", "Enter password to unlock window", 120,  125, 4335, 255, 3, true, Bold | Underline | Centred},
+// Note, under the buttons, says what the prompt is part of (Velmora closing) when it is.
+constexpr std::array<ControlLayout, 6> PasswordControls{{
+    {"Label1",       K::Label,   "", "Enter password to unlock window", 120,  125, 4335, 255, 3, true, Bold | Underline | Centred, "Password"},
     {"WindowLabel",  K::Label,   "", "",                                120,  445, 4335, 255, 4, true, Centred | TextLine},
     {"Password",     K::TextBox, "", "",                                120,  840, 4335, 285, 0, true, Masked},
     {"OKButton",     K::Button,  "", "OK",                             2400, 1200, 2055, 375, 1, true, Bold | Underline | DefaultButton},
     {"CancelButton", K::Button,  "", "Cancel",                          120, 1200, 2175, 375, 2, true, CancelButton},
+    {"Note",         K::Label,   "", "",                                120, 1650, 4335, 600, 5, false, Centred | Note},
 }};
 constexpr std::array<ControlLayout, 5> HotKeyControls{{
-    {"Label1",       K::Label,   "", "Press the keys of the new hotkey:", 120,  120, 4335, 255, 3, true},
+    {"Label1",       K::Label,   "", "Press the keys of the new hotkey:", 120,  120, 4335, 255, 3, true, 0, "HotKey"},
     {"HotKey",       K::HotKey,  "", "",                                  120,  420, 4335, 300, 0, true},
     {"Reason",       K::Label,   "", "",                                  120,  810, 4335, 435, 4, true},
     {"OKButton",     K::Button,  "", "OK",                               2400, 1320, 2055, 375, 1, true, DefaultButton},

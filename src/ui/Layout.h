@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace velmora::ui {
 
@@ -23,6 +25,9 @@ inline constexpr unsigned Disabled = 1u << 5;      // created disabled
 inline constexpr unsigned CancelButton = 1u << 6;  // Esc presses it
 // One line of text in any script, cut with "..." where it does not fit; "&" shows as itself.
 inline constexpr unsigned TextLine = 1u << 7;
+// Text in any script that shows only while there is some: the window grows to hold it below
+// the client area the form is defined with, and shrinks back when it is emptied.
+inline constexpr unsigned Note = 1u << 8;
 } // namespace Style
 
 // One control of a window, in twips; a control whose parent names a frame is placed
@@ -39,6 +44,9 @@ struct ControlLayout {
     int tabIndex;
     bool visible;
     unsigned style = 0; // Style flags
+    // For a label: the control it names. A screen reader reads a box's name from the label
+    // just before it among its siblings, so that label is placed there whatever its tab index.
+    std::string_view labelFor = {};
 
     bool Has(unsigned flag) const { return (style & flag) != 0; }
 };
@@ -60,12 +68,19 @@ struct FormLayout {
     std::span<const ControlLayout> controls;
 
     const ControlLayout* Find(std::string_view controlName) const;
+    // The label that names the control, if one does.
+    const ControlLayout* LabelOf(std::string_view controlName) const;
 };
 
 inline constexpr int TwipsPerInch = 1440;
 
 // Twips to pixels at the given dots per inch, rounded to the nearest pixel as MulDiv does.
 int TwipsToPixels(int twips, int dpi);
+
+// The controls as indices into layout.controls, in the order they stand among their siblings,
+// the first on top: by tab index, which is the order Tab walks them in, except that a label
+// stands just before the control it names.
+std::vector<std::size_t> ZOrder(const FormLayout& layout);
 
 const FormLayout& MainWindowLayout();
 const FormLayout& PasswordFormLayout();

@@ -358,6 +358,21 @@ TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
     // the third comes in a window of its own.
     HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr) << "no prompt for slot 0";
+    // Each says where the walk is, and what Cancel does there, on lines the prompt grew to hold.
+    const auto expectNote = [&](HWND shown, const std::wstring& where) {
+        const HWND note = FindControl(shown, velmora::ui::PasswordFormLayout(), "Note");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(
+            WindowText(note).starts_with(L"Velmora is closing: window " + where + L".\r\nCancel keeps "))
+            << Narrow(WindowText(note));
+        EXPECT_TRUE(IsWindowVisible(note));
+        RECT inside{};
+        const RECT client = ClientScreenRect(shown);
+        const RECT noteRect = ScreenRect(note);
+        EXPECT_TRUE(IntersectRect(&inside, &client, &noteRect) && EqualRect(&inside, &noteRect))
+            << "the note lies outside the prompt";
+    };
+    expectNote(prompt, L"1 of 3");
     SaveWindowScreenshot(prompt, L"shut-down-prompt");
     Answer(prompt, Password, true);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE; }));
@@ -378,6 +393,7 @@ TEST_F(LockRoad, ClosingOffersTheLockedWindowsInSlotOrder) {
 
     const HWND third = PromptUp();
     ASSERT_NE(third, nullptr) << "no prompt for slot 2";
+    expectNote(third, L"3 of 3");
     EXPECT_FALSE(IsWindowVisible(windows[1]));
     EXPECT_FALSE(IsWindowVisible(windows[2]));
     Answer(third, Password, true);
@@ -589,6 +605,48 @@ TEST_F(LockRoad, EveryPromptHasTheKeyboardTheMomentItShows) {
     for (const HWND w : windows) {
         EXPECT_EQ(KeysTypedInto(w), 0u) << "keys meant for the prompt went into " << Narrow(WindowText(w));
     }
+}
+
+// Velmora's main window is in view, below three windows of another program: the one in front,
+// a floating tool window, and a plain window. Locking the one in front leaves the keyboard with
+// the plain window, not the palette, and so does a wrong password: what the user types next,
+// often the password again, never lands in Velmora's own password box.
+TEST_F(LockRoad, AfterALockOrAWrongPasswordTheKeysGoToTheWindowBelow) {
+    const std::vector<HWND> windows = StartTargets(L"Below", 3, L"--tool=2");
+    ASSERT_EQ(windows.size(), 3u);
+    ASSERT_TRUE(BringToForeground(mainWindow));
+    for (const HWND window : windows) {
+        ASSERT_TRUE(BringToForeground(window));
+    }
+    const auto storedPassword = [] {
+        return ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password");
+    };
+    const auto passwordBefore = storedPassword();
+    const auto typeAndCount = [&](const std::wstring& what, std::uintptr_t expected) {
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == windows[0]; }))
+            << Narrow(what) << ": the foreground is " << Narrow(WindowText(GetForegroundWindow()));
+        ASSERT_TRUE(TypeText(L"abc"));
+        if (!WaitUntil([&] { return KeysTypedInto(windows[0]) >= expected; })) {
+            SaveScreen(what + L"-keys-lost");
+            FAIL() << Narrow(what) << ": " << KeysTypedInto(windows[0]) << " keys reached the window below";
+        }
+        ASSERT_TRUE(Responds(mainWindow));
+        EXPECT_EQ(storedPassword(), passwordBefore)
+            << Narrow(what) << ": the keys went into Velmora's password box";
+    };
+
+    ASSERT_TRUE(LockWithCtrlSpace(windows[2]));
+    typeAndCount(L"after-lock", 3);
+
+    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
+    AnswerWithoutClicking(prompt, L"999");
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+    EXPECT_FALSE(IsWindowVisible(windows[2]));
+    typeAndCount(L"after-wrong-password", 6);
+    EXPECT_EQ(KeysTypedInto(windows[1]), 0u) << "keys went into the tool window";
+    SaveScreen(L"keys-to-the-window-below");
 }
 
 // A message box of Velmora's own is in front (here the word that the task bar is no window to

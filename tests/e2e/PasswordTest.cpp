@@ -279,22 +279,34 @@ TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTyped) {
     EXPECT_EQ(WindowText(frame), L"Type a password first");
     Shoot(main_, L"main-window-first-run");
 
-    // The lock holds, and says once that nothing unlocks it yet.
-    LockTarget();
-    const HWND box = WaitFor([&] {
+    // Nothing locks yet, as nothing could unlock it: the press is told, and the window stays.
+    ASSERT_TRUE(target_.Start(TargetPath(), std::wstring(L"--caption=\"") + TargetCaption + L"\""))
+        << Narrow(target_.Error());
+    targetWindow_ = target_.WaitForWindow(TargetCaption);
+    ASSERT_NE(targetWindow_, nullptr);
+    const auto boxUp = [&] {
         return FindTopLevel(
             {.caption = L"Velmora", .className = L"#32770", .processId = app_.Pid(), .visibleOnly = true});
-    });
-    ASSERT_NE(box, nullptr) << "the lock was not told that nothing unlocks it";
-    EXPECT_NE(WindowText(FindChildById(box, 0xFFFF)).find(L"nothing will unlock this window"),
-              std::wstring::npos);
-    Shoot(box, L"first-lock-without-password");
+    };
+    ASSERT_TRUE(PressUntil([&] { return BringToForeground(targetWindow_) && SendCtrlSpace(); },
+                           [&] { return boxUp() != nullptr; }, main_, "Ctrl+Space on the target"))
+        << "the refused lock was not told";
+    const HWND box = boxUp();
+    EXPECT_NE(WindowText(FindChildById(box, 0xFFFF)).find(L"Type a password first"), std::wstring::npos);
+    Shoot(box, L"lock-without-password");
     ASSERT_TRUE(BringToForeground(box));
     ASSERT_TRUE(PressEnter());
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(box); }));
+    EXPECT_TRUE(IsWindowVisible(targetWindow_));
+    EXPECT_FALSE(IconDrawnAt(0));
 
     TypeIntoMainWindow(L"pw");
     EXPECT_TRUE(WaitUntil([&] { return WindowText(frame) == L"Welcome to Velmora"; }));
+    ASSERT_TRUE(PressUntil([&] { return BringToForeground(targetWindow_) && SendCtrlSpace(); },
+                           [&] { return !IsWindowVisible(targetWindow_); }, main_, "Ctrl+Space on the target",
+                           [] { return IconDrawnAt(0); }))
+        << "Ctrl+Space did not lock it once a password was typed";
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
     HWND prompt = AskToUnlock();
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, L"pw");

@@ -118,7 +118,19 @@ SimWindow& SimDesktop::AddWindow(std::string title, std::string className) {
     w->className = std::move(className);
     SimWindow& ref = *w;
     windows_[ref.hwnd] = std::move(w);
+    zOrder.insert(zOrder.begin(), ref.hwnd);
     return ref;
+}
+
+void SimDesktop::BringToTop(Hwnd hwnd) {
+    if (std::erase(zOrder, hwnd) != 0) {
+        zOrder.insert(zOrder.begin(), hwnd);
+    }
+}
+
+bool SimWindow::Seen() const {
+    return visible && !((exStyle & win::WS_EX_LAYERED) != 0 && layeredAttributes &&
+                        (layeredFlags & win::LWA_ALPHA) != 0 && alpha == 0);
 }
 
 SimWindow* SimDesktop::Find(Hwnd hwnd) {
@@ -136,6 +148,7 @@ SimWindow& SimDesktop::Get(Hwnd hwnd) {
 
 void SimDesktop::DestroyWindow(Hwnd hwnd) {
     windows_.erase(hwnd);
+    std::erase(zOrder, hwnd);
     // The window manager frees the hotkeys of a window that is destroyed.
     std::erase_if(hotkeys, [hwnd](const auto& entry) { return entry.first.first == hwnd; });
     // Like the real shell, icons of a window that died linger until the next mouse-over;
@@ -550,10 +563,14 @@ bool SimWindowManager::SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, 
 Hwnd SimWindowManager::GetWindow(Hwnd hwnd, std::uint32_t cmd) {
     d_.getWindowCalls.emplace_back(hwnd, cmd);
     SimWindow* w = d_.Find(hwnd);
-    if (w == nullptr || cmd != win::GW_OWNER) {
+    if (w == nullptr) {
         return 0;
     }
-    return w->owner;
+    if (cmd == win::GW_HWNDNEXT) {
+        const auto it = std::find(d_.zOrder.begin(), d_.zOrder.end(), hwnd);
+        return it == d_.zOrder.end() || it + 1 == d_.zOrder.end() ? 0 : *(it + 1);
+    }
+    return cmd == win::GW_OWNER ? w->owner : 0;
 }
 
 int SimWindowManager::GetSystemMetrics(int index) {
@@ -655,6 +672,21 @@ Lresult SimWindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std:
     return d_.CallProc(prevProc, hwnd, msg, wParam, lParam);
 }
 
+bool SimWindowManager::SetForegroundWindow(Hwnd hwnd) {
+    d_.foregroundRequests.push_back(hwnd);
+    if (d_.Find(hwnd) == nullptr) {
+        return false;
+    }
+    d_.foreground = hwnd;
+    d_.BringToTop(hwnd);
+    return true;
+}
+
+bool SimWindowManager::IsWindowEnabled(Hwnd hwnd) {
+    const SimWindow* w = d_.Find(hwnd);
+    return w != nullptr && w->enabled;
+}
+
 std::uint32_t SimWindowManager::SetTimer(Hwnd hwnd, std::uint32_t id, std::uint32_t elapseMs) {
     d_.callLog.push_back("SetTimer");
     if (d_.refuseTimers || d_.Find(hwnd) == nullptr) {
@@ -685,6 +717,90 @@ bool SimWindowManager::UnhookWinEvent(Hhook hook) {
     d_.callLog.push_back("UnhookWinEvent");
     std::erase_if(d_.winEvents, [hook](const QueuedWinEvent& e) { return e.hook == hook; });
     return d_.winEventHooks.erase(hook) != 0;
+}
+
+std::intptr_t SimWindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || index != win::GWL_EXSTYLE) {
+        return 0;
+    }
+    return static_cast<std::intptr_t>(w->exStyle);
+}
+
+std::intptr_t SimWindowManager::SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) {
+    d_.callLog.push_back("SetWindowLongPtrW");
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || index != win::GWL_EXSTYLE) {
+        return 0;
+    }
+    if (w->hung && w->threadId != d_.threadId) {
+        // The style change is sent to the window's thread (WM_STYLECHANGING), and never
+        // comes back from a hung one.
+        ++d_.messagesSentToHungWindows;
+        return 0;
+    }
+    const std::uint32_t previous = w->exStyle;
+    w->exStyle = static_cast<std::uint32_t>(value);
+    if ((w->exStyle & win::WS_EX_LAYERED) == 0) {
+        w->layeredAttributes = false;
+        w->colorKey = 0;
+        w->alpha = 255;
+        w->layeredFlags = 0;
+    }
+    return static_cast<std::intptr_t>(previous);
+}
+
+bool SimWindowManager::GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                                  std::uint32_t* flags) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || (w->exStyle & win::WS_EX_LAYERED) == 0 || !w->layeredAttributes) {
+        return false;
+    }
+    *colorKey = w->colorKey;
+    *alpha = w->alpha;
+    *flags = w->layeredFlags;
+    return true;
+}
+
+bool SimWindowManager::SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                                  std::uint32_t flags) {
+    d_.callLog.push_back("SetLayeredWindowAttributes");
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || (w->exStyle & win::WS_EX_LAYERED) == 0) {
+        return false;
+    }
+    w->layeredAttributes = true;
+    w->colorKey = colorKey;
+    w->alpha = alpha;
+    w->layeredFlags = flags;
+    return true;
+}
+
+Hwnd SimWindowManager::GetAncestor(Hwnd hwnd, std::uint32_t flags) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr || flags != win::GA_ROOTOWNER) {
+        return 0;
+    }
+    // Bounded: a chain of owners a test made circular must not hang the test.
+    for (int i = 0; i < 64 && w->owner != 0; ++i) {
+        SimWindow* owner = d_.Find(w->owner);
+        if (owner == nullptr) {
+            break;
+        }
+        w = owner;
+    }
+    return w->hwnd;
+}
+
+bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
+    // A copy: the visitor may hide, show or destroy windows as it goes.
+    const std::vector<Hwnd> order = d_.zOrder;
+    for (const Hwnd hwnd : order) {
+        if (d_.Find(hwnd) != nullptr && !visit(hwnd)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -851,6 +967,10 @@ std::uint32_t SimSystem::GetCurrentProcessId() {
     return d_.processId;
 }
 
+void SimSystem::Diagnose(std::string_view what) {
+    d_.diagnostics.emplace_back(what);
+}
+
 // ---------------------------------------------------------------------------------------------
 // SimSettingsStore
 
@@ -969,6 +1089,7 @@ bool SimForm::Visible() const {
 void SimForm::Show() {
     if (SimWindow* w = destroyed_ ? nullptr : d_.Find(hwnd_)) {
         w->visible = true;
+        d_.BringToTop(hwnd_);
     }
 }
 

@@ -52,6 +52,17 @@ struct SimWindow {
     std::vector<std::pair<std::uint32_t, Hicon>> setIcons;
     // Called after the window's visibility changed through ShowWindow/ShowWindowAsync.
     std::function<void(SimWindow&)> onShowChanged;
+    // GWL_EXSTYLE, and the attributes SetLayeredWindowAttributes gave a layered window; a
+    // layered window without them paints itself with UpdateLayeredWindow. Taking WS_EX_LAYERED
+    // away drops them, as Windows does.
+    std::uint32_t exStyle = 0;
+    bool layeredAttributes = false;
+    std::uint32_t colorKey = 0;
+    std::uint8_t alpha = 255;
+    std::uint32_t layeredFlags = 0;
+    // What a person would see of it: visible, and not made fully transparent.
+    bool Seen() const;
+    bool enabled = true;
 };
 
 // A message that reached a form's own window procedure (behind any hook).
@@ -179,6 +190,16 @@ public:
     std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) override;
     Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
                             Lparam lParam) override;
+    std::intptr_t GetWindowLongPtrW(Hwnd hwnd, int index) override;
+    std::intptr_t SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) override;
+    bool GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                    std::uint32_t* flags) override;
+    bool SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                    std::uint32_t flags) override;
+    Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
+    bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
+    bool SetForegroundWindow(Hwnd hwnd) override;
+    bool IsWindowEnabled(Hwnd hwnd) override;
 
 private:
     SimDesktop& d_;
@@ -220,6 +241,7 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
+    void Diagnose(std::string_view what) override;
 
 private:
     SimDesktop& d_;
@@ -355,6 +377,12 @@ public:
     SimWindow& Get(Hwnd hwnd); // throws when there is no such window
     void DestroyWindow(Hwnd hwnd);
     Hwnd foreground = 0;
+    // Top-level windows from the top down, as GW_HWNDNEXT walks them: a new window comes on
+    // top, and so does one that is brought to the foreground.
+    std::vector<Hwnd> zOrder;
+    void BringToTop(Hwnd hwnd);
+    // Every SetForegroundWindow, in order.
+    std::vector<Hwnd> foregroundRequests;
     Hwnd shellWindow = 0;
     Hwnd trayWindow = 0;
 
@@ -454,11 +482,14 @@ public:
     int messagesSentToHungWindows = 0; // a plain SendMessage to a hung window would block forever
     std::uint32_t lastSendTimeout = 0;
 
+
     Hinstance instance = 0x00400000;
     Hicon formIcon = 0x0000F001; // icon group 1 of the program
     std::uint32_t processId = 1;
     std::uint32_t threadId = 2;
     std::uint32_t tick = 1000;
+    // What the program said through System::Diagnose, in order.
+    std::vector<std::string> diagnostics;
 
     SimWindowManager wm;
     SimShell shell;

@@ -7,10 +7,9 @@ namespace {
 
 const std::string FirstRunCaption = "Type a password first";
 const std::string Welcome = "Welcome to Velmora";
-const std::string NoPasswordYet =
-    "No password is set yet: nothing will unlock this window until you type one in Velmora's window.";
-const std::string OwnWindowNeedsPassword =
-    "Type a password first: without one, nothing could bring Velmora's window back.";
+const std::string NoPassword =
+    "Type a password first: nothing is locked before there is a password to unlock it "
+    "with.\n\nType one into the box in Velmora's window, then lock again.";
 
 // A copy of Velmora that no installer set up: nothing stored, no initial password.
 class FirstRun : public LockRoad {
@@ -48,35 +47,47 @@ TEST_F(FirstRun, TheFrameSaysSoWhileNoPasswordIsInForce) {
     }
 }
 
-TEST_F(FirstRun, ALockIsToldOnceThatNothingUnlocksItAndTypingAPasswordEndsThat) {
+// Nothing could unlock a window locked now, nor bring back the window where the password is
+// typed: every door locks nothing, and the one who pressed is told, one box at a time.
+TEST_F(FirstRun, NothingLocksBeforeAPasswordIsInForceAndThePressIsTold) {
     StartProgram();
-    const Hwnd first = NewTarget("First");
-    const Hwnd second = NewTarget("Second");
-    LockByHotKey(first);
-    LockByHotKey(second);
-    EXPECT_GE(SlotOf(first), 0) << "the lock holds all the same";
-    EXPECT_GE(SlotOf(second), 0);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{NoPasswordYet});
-
-    mainForm().Type("Password", "pw");
-    EXPECT_EQ(mainForm().GetText("Frame1"), Welcome);
-    LockByHotKey(NewTarget("Third"));
-    EXPECT_EQ(Boxes().size(), 1u);
-}
-
-TEST_F(FirstRun, VelmorasOwnWindowIsNotLockedBeforeAPasswordCouldBringItBack) {
-    StartProgram();
+    const Hwnd target = NewTarget("First");
+    // A held key repeats its hotkey while the box is up: still one box.
+    d.msgBoxScripts.push_back([&] { LockByHotKey(target); });
+    LockByHotKey(target);
     mainForm().ClickButton("HideMe");
-    LockByHotKey(main());
+    EXPECT_TRUE(Visible(target));
     EXPECT_TRUE(Visible(main()));
+    EXPECT_EQ(SlotOf(target), -1);
     EXPECT_EQ(SlotOf(main()), -1);
     EXPECT_EQ(form1().FreeSlot, 0);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{OwnWindowNeedsPassword, OwnWindowNeedsPassword}));
+    EXPECT_TRUE(d.trayIcons.empty());
+    EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "0"));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{NoPassword, NoPassword}));
+    EXPECT_EQ(d.messageBoxes[0].style, win::MB_ICONWARNING | win::MB_OK);
 
     mainForm().Type("Password", "pw");
+    LockByHotKey(target);
     mainForm().ClickButton("HideMe");
-    EXPECT_FALSE(Visible(main()));
-    EXPECT_EQ(SlotOf(main()), 0);
+    EXPECT_EQ(SlotOf(target), 0);
+    EXPECT_EQ(SlotOf(main()), 1);
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
+// An older Velmora locked windows without a password and was ended: the next start takes them
+// back behind their icons, and shows its own window, where a password can be set to unlock them.
+TEST_F(FirstRun, AStartThatFindsLocksWithoutAPasswordShowsItsWindowToSetOne) {
+    sim::SimWindow& old = d.AddWindow("Locked by an older Velmora");
+    old.visible = false;
+    d.settings.values[{"Velmora", "Locked", "0"}] = HandleToText(old.hwnd) + " 100 SimWindow";
+    StartProgram();
+    EXPECT_EQ(SlotOf(old.hwnd), 0);
+    EXPECT_TRUE(mainForm().Visible());
+    EXPECT_FALSE(form1().MainWindowLocked());
+
+    mainForm().Type("Password", "pw");
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    EXPECT_TRUE(old.Seen());
 }
 
 } // namespace

@@ -417,6 +417,9 @@ TEST_F(LockRoad, AHungWindowIsNotLockedAndComesBackVisibleWhenItWakes) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{NotValid});
     EXPECT_EQ(d.messagesSentToHungWindows, 0);
     EXPECT_TRUE(d.trayIcons.empty());
+    // The box says only "Not Valid window"; the diagnostics say why.
+    ASSERT_EQ(d.diagnostics.size(), 1u);
+    EXPECT_NE(d.diagnostics[0].find("did not hide"), std::string::npos);
     d.Unhang(hung.hwnd);
     EXPECT_TRUE(hung.visible);
 }

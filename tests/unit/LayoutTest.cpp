@@ -30,6 +30,10 @@ void CheckLayoutIsSound(const FormLayout& layout) {
     for (const ControlLayout& c : layout.controls) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         EXPECT_TRUE(tabs.insert(c.tabIndex).second) << c.name;
+        if (!c.labelFor.empty()) {
+            EXPECT_EQ(c.kind, ControlKind::Label) << c.name;
+            EXPECT_NE(layout.Find(c.labelFor), nullptr) << c.name << " names no control";
+        }
         if (!c.parent.empty()) {
             const ControlLayout* frame = layout.Find(c.parent);
             ASSERT_NE(frame, nullptr) << c.name;
@@ -42,7 +46,13 @@ void CheckLayoutIsSound(const FormLayout& layout) {
             }
         } else {
             EXPECT_LE(c.left + c.width, layout.clientWidth) << c.name;
-            EXPECT_LE(c.top + c.height, layout.clientHeight) << c.name;
+            if (c.Has(Style::Note)) {
+                // Below the client area, which grows to hold it while it shows.
+                EXPECT_GE(c.top, layout.clientHeight) << c.name;
+                EXPECT_FALSE(c.visible) << c.name;
+            } else {
+                EXPECT_LE(c.top + c.height, layout.clientHeight) << c.name;
+            }
         }
     }
 }

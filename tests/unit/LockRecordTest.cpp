@@ -14,7 +14,7 @@ Address Slot(int slot) {
 }
 
 TEST(LockRecordText, ReadsBackWhatItWritesAndRefusesEverythingElse) {
-    const LockedWindow window{3, HwndFromSignificant(0x8001A2B4), 4242, "Notepad Class"};
+    const LockedWindow window{3, HwndFromSignificant(0x8001A2B4), 4242, "Notepad Class", std::nullopt};
     EXPECT_EQ(LockRecord::Format(window), "8001A2B4 4242 Notepad Class");
     EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(window), 11), window);
 
@@ -66,8 +66,8 @@ TEST(LockRecordText, EitherBuildReadsTheWindowTheOtherWrote) {
         const std::string written = std::string(c.text) + " 4242 C";
         // Written here or by the other build (whose handle is the bare 32 bits, or the sign-extended
         // ones), the record says the same...
-        EXPECT_EQ(LockRecord::Format({3, here, 4242, "C"}), written);
-        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C"}), written);
+        EXPECT_EQ(LockRecord::Format({3, here, 4242, "C", std::nullopt}), written);
+        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt}), written);
         // ...and reads back as this build's own handle of the window.
         const std::optional<LockedWindow> read = LockRecord::Parse("3", written, 11);
         ASSERT_TRUE(read);
@@ -80,7 +80,8 @@ TEST_F(LockRoad, EachLockIsRecordedUntilItsWindowIsShown) {
     target.processId = 4242;
     LockByHotKey(target.hwnd);
     ASSERT_EQ(SlotOf(target.hwnd), 0);
-    EXPECT_EQ(d.settings.Get("Velmora", "Locked", "0"), HandleToText(target.hwnd) + " 4242 EditorFrame");
+    EXPECT_EQ(d.settings.Get("Velmora", "Locked", "0"),
+              HandleToText(target.hwnd) + " 4242 X00000000 EditorFrame");
 
     // A wrong password leaves the record as it is; the right one removes it.
     gate.answers = {[] { return false; }};
@@ -152,7 +153,8 @@ TEST_F(LockRoad, AStartAfterAKillTakesBackOnlyTheWindowsThatAreStillTheSameAndHi
     d.DestroyWindow(targets[1]);             // closed meanwhile
     d.Get(targets[2]).processId = 777;       // gone, and its handle now names another program's window
     d.Get(targets[3]).className = "Another"; // the same for a window of the same program
-    d.ShowOnItsOwn(targets[4]);              // its program showed it while no Velmora watched
+    d.ShowOnItsOwn(targets[4]);              // its program showed it while no Velmora watched,
+    d.Get(targets[4]).exStyle = 0;           // and made it opaque
     gate.calls = 0;
     StartProgram();
 

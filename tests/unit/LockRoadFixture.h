@@ -30,6 +30,7 @@ public:
     bool VerifyAccess(std::u16string_view subject) override {
         ++calls;
         subjects.emplace_back(subject);
+        notes.push_back(note);
         if (answers.empty()) {
             return defaultAnswer;
         }
@@ -38,10 +39,14 @@ public:
         return answer();
     }
 
+    void SetNote(std::u16string_view text) override { note.assign(text); }
+
     std::deque<std::function<bool()>> answers;
     bool defaultAnswer = true;
     int calls = 0;
     std::vector<std::u16string> subjects; // what each prompt named
+    std::u16string note;
+    std::vector<std::u16string> notes; // the note each prompt showed
 };
 
 class LockRoad : public ::testing::Test {

@@ -297,6 +297,28 @@ TEST(PasswordForm, ThePromptNamesTheWindowItWasOpenedFor) {
               (std::vector<std::string>{"Отчёт.docx - Word", "Отчёт.docx - Word", "文档 - 记事本", ""}));
 }
 
+TEST(PasswordForm, ANoteShowsInEveryPromptUntilItIsEmptied) {
+    Rig r("pw");
+    std::vector<std::string> notes;
+    const auto read = [&](SimForm& f) { notes.push_back(f.GetText("Note")); };
+    r.d.modalScripts = {read,
+                        [&](SimForm& f) {
+                            read(f);
+                            f.CloseByUser();
+                        },
+                        read, read};
+    r.prompt.SetNote(u"Velmora is closing: window 1 of 2.");
+    r.prompt.VerifyAccess(u"One");
+    r.prompt.SetNote(u"Velmora is closing: window 2 of 2.");
+    r.prompt.VerifyAccess(u"Two");
+    r.prompt.VerifyAccess(u"Two"); // the dialog rebuilt after the close
+    r.prompt.SetNote({});
+    r.prompt.VerifyAccess(u"Three");
+    EXPECT_EQ(notes, (std::vector<std::string>{"Velmora is closing: window 1 of 2.",
+                                               "Velmora is closing: window 2 of 2.",
+                                               "Velmora is closing: window 2 of 2.", ""}));
+}
+
 TEST(PasswordForm, ARequestRightAfterACloseGetsARebuiltPromptOfItsOwn) {
     Rig r("pw");
     bool inner = false;

@@ -107,6 +107,30 @@ TEST_F(WindowTest, TheShutDownWalkNamesEachWindowItAsksFor) {
     EXPECT_EQ(gate.subjects, (std::vector<std::u16string>{u"Отчёт.docx - Word", u"Отчёт.docx - Word (2)"}));
 }
 
+// Each prompt of the walk says where it is among the windows left, counted again as it comes:
+// one unlocked from its icon while the first prompt was up is no longer among them.
+TEST_F(WindowTest, TheShutDownWalkSaysWhichWindowOfHowManyAndWhatCancelDoes) {
+    for (const char* title : {"One", "Two", "Three"}) {
+        LockByHotKey(NewTarget(title));
+    }
+    mainForm().ClickButton("HideMe");
+    gate.answers = {[&] {
+                        // "Three" from its icon, answered from the prompt that is up.
+                        d.DoubleClickTrayIcon(main(), 2);
+                        return false;
+                    },
+                    [] { return true; }, [] { return false; }, [] { return false; }};
+    mainForm().CloseByUser();
+    ASSERT_EQ(gate.notes.size(), 4u);
+    const std::u16string cancel =
+        u"Cancel keeps this window hidden and locked, and Velmora guards it again when it next starts.";
+    EXPECT_EQ(gate.notes[0], u"Velmora is closing: window 1 of 4.\r\n" + cancel);
+    EXPECT_EQ(gate.notes[2], u"Velmora is closing: window 2 of 3.\r\n" + cancel);
+    EXPECT_EQ(gate.notes[3],
+              u"Velmora is closing: window 3 of 3.\r\nVelmora's own window closes with it either way.");
+    EXPECT_EQ(gate.note, u"");
+}
+
 TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
     struct Case {
         const char* name;

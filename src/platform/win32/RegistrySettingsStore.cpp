@@ -1,7 +1,10 @@
 #include "platform/win32/RegistrySettingsStore.h"
 
+#include <string>
+
 #include <windows.h>
 
+#include "platform/win32/Diagnostics.h"
 #include "platform/win32/TextConvert.h"
 #include "platform/win32/UniqueHandle.h"
 
@@ -113,14 +116,22 @@ bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view s
         return false;
     }
     UniqueRegKey hkey;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                          nullptr, hkey.put(), nullptr) != ERROR_SUCCESS) {
+    if (const LSTATUS status =
+            ::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_SET_VALUE, nullptr, hkey.put(), nullptr);
+        status != ERROR_SUCCESS) {
+        Diagnose("the settings store would not open its key for a write", static_cast<DWORD>(status));
         return false;
     }
     // One RegSetValueExW replaces the old value whole: a reader never sees half of a new one.
     const DWORD bytes = static_cast<DWORD>((data.value.size() + 1) * sizeof(wchar_t));
-    return ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>(data.value.c_str()), bytes) == ERROR_SUCCESS;
+    if (const LSTATUS status = ::RegSetValueExW(hkey.get(), name.c_str(), 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(data.value.c_str()), bytes);
+        status != ERROR_SUCCESS) {
+        Diagnose("the settings store refused a write", static_cast<DWORD>(status));
+        return false;
+    }
+    return true;
 }
 
 bool RegistrySettingsStore::DeleteSetting(std::string_view app, std::string_view section,

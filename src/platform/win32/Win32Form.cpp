@@ -79,9 +79,10 @@ void Win32Form::Hide() {
     if (!window_) {
         return;
     }
-    // Enabled again before the window goes, so that activation falls to one of the program's
-    // windows and not to whatever other program happens to be behind.
+    // Enabled again before the window goes: the main window may be the one to take the
+    // keyboard back.
     EnableOtherWindows();
+    ReturnForeground();
     ::ShowWindow(window_.get(), SW_HIDE);
 }
 
@@ -142,6 +143,45 @@ void Win32Form::SetUnicodeText(std::string_view control, std::u16string_view tex
     const HWND outer = std::exchange(settingText_, c->hwnd);
     ::SetWindowTextW(c->hwnd, terminated.c_str());
     settingText_ = outer;
+    if (c->layout->Has(ui::Style::Note)) {
+        ::ShowWindow(c->hwnd, text.empty() ? SW_HIDE : SW_SHOWNA);
+        FitNotes();
+    }
+}
+
+void Win32Form::FitNotes() {
+    int dpiY = 96;
+    if (UniqueScreenDc screen{::GetDC(nullptr)}) {
+        dpiY = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+    }
+    // The notes lie below the client area of the layout; the margin under the last one is the
+    // one the layout leaves under its buttons.
+    int bottom = layout_.clientHeight;
+    int lowestFixed = 0;
+    for (const Control& c : controls_) {
+        if (!c.layout->Has(ui::Style::Note) && c.layout->parent.empty()) {
+            lowestFixed = std::max(lowestFixed, c.layout->top + c.layout->height);
+        }
+    }
+    for (const Control& c : controls_) {
+        if (c.layout->Has(ui::Style::Note) && c.hwnd != nullptr &&
+            (::GetWindowLongA(c.hwnd, GWL_STYLE) & WS_VISIBLE) != 0) {
+            bottom =
+                std::max(bottom, c.layout->top + c.layout->height + (layout_.clientHeight - lowestFixed));
+        }
+    }
+    HWND self = window_.get();
+    RECT client{};
+    RECT outer{};
+    ::GetClientRect(self, &client);
+    ::GetWindowRect(self, &outer);
+    const int grow = ui::TwipsToPixels(bottom, dpiY) - client.bottom;
+    if (grow == 0) {
+        return;
+    }
+    // It grows about its middle, so that a dialog centred on the screen stays centred.
+    ::SetWindowPos(self, nullptr, outer.left, outer.top - grow / 2, outer.right - outer.left,
+                   outer.bottom - outer.top + grow, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Win32Form::GetSecretText(std::string_view control, std::string& out) const {

@@ -66,6 +66,8 @@ private:
     };
 
     const Control* Find(std::string_view name) const;
+    // The window's height follows the notes that show (Style::Note).
+    void FitNotes();
 
     // Win32FormBuild.cpp
     HFONT FontFor(const ui::ControlLayout& layout);
@@ -89,6 +91,9 @@ private:
     static constexpr DWORD KeepKeyboardMs = 600;
     void DisableOtherWindows();
     void EnableOtherWindows();
+    // The dialog is going while it is still in front: the window that was in front before it
+    // showed takes the foreground back, instead of whatever Windows would activate next.
+    void ReturnForeground();
 
     // Win32FormMessages.cpp
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -108,6 +113,7 @@ private:
     std::array<UniqueFont, 4> fonts_;
     std::vector<HWND> disabledByModal_;
     bool modalEnded_ = false;
+    HWND foregroundBefore_ = nullptr;
     HWND focus_ = nullptr;
     HWND settingText_ = nullptr;
     bool built_ = false;

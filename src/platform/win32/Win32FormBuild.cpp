@@ -183,7 +183,14 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
     const int cx = ui::TwipsToPixels(layout.width, dpiX);
     const int cy = ui::TwipsToPixels(layout.height, dpiY);
     HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id));
-    const std::string caption(layout.caption);
+    std::string caption(layout.caption);
+    if (layout.kind == ui::ControlKind::HotKey) {
+        // It draws the keys pressed, never its text; a screen reader takes the text as its name
+        // where it does not look for a label (Wine's looks for one before edit boxes only).
+        if (const ui::ControlLayout* label = layout_.LabelOf(layout.name)) {
+            caption = label->caption;
+        }
+    }
 
     HWND hwnd = nullptr;
     if (layout.kind == ui::ControlKind::Label && layout.Has(ui::Style::TextLine)) {
@@ -217,15 +224,12 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
 }
 
 void Win32Form::ApplyTabOrder() {
-    // The dialog manager's Tab walks each parent's children in z-order, so sorting siblings by
-    // tab index is what makes the tab order.
+    // The dialog manager's Tab walks each parent's children in z-order, and a screen reader
+    // names a box after the label just before it there.
     std::vector<const Control*> sorted;
-    for (const Control& c : controls_) {
-        sorted.push_back(&c);
+    for (const std::size_t i : ui::ZOrder(layout_)) {
+        sorted.push_back(&controls_[i]);
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Control* a, const Control* b) {
-        return a->layout->tabIndex < b->layout->tabIndex;
-    });
     std::vector<std::pair<HWND, HWND>> lastOfParent; // parent, last child placed
     for (const Control* c : sorted) {
         HWND parent = ::GetParent(c->hwnd);

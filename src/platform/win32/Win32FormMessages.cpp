@@ -150,6 +150,7 @@ void Win32Form::OnClose() {
         return;
     }
     EnableOtherWindows();
+    ReturnForeground();
     const bool main = layout_.showInTaskbar;
     ::DestroyWindow(window_.get());
     if (main) {

@@ -3,6 +3,7 @@
 // because it is where the program's own messages re-enter while a form waits, the hardest
 // part of the program to follow.
 
+#include <utility>
 #include <vector>
 
 #include "platform/win32/Win32Form.h"
@@ -34,6 +35,7 @@ ModalResult Win32Form::ShowModal() {
     if (::IsWindowVisible(window_.get())) {
         return ModalResult::AlreadyShown;
     }
+    foregroundBefore_ = ::GetForegroundWindow();
     DisableOtherWindows();
     Show();
     modalEnded_ = false;
@@ -113,6 +115,19 @@ void Win32Form::TakeKeyboard() {
     if (::GetActiveWindow() == self && (focus == nullptr || !::IsChild(self, focus))) {
         FocusControl();
     }
+}
+
+void Win32Form::ReturnForeground() {
+    HWND self = window_.get();
+    HWND back = std::exchange(foregroundBefore_, nullptr);
+    // A dialog no longer in front was left already (the window an unlock showed took the
+    // keyboard); a window hidden or disabled since (locked, or behind a box of its own) must not
+    // take keys it cannot show.
+    if (self == nullptr || back == nullptr || back == self || ::GetForegroundWindow() != self ||
+        !::IsWindow(back) || !::IsWindowVisible(back) || !::IsWindowEnabled(back)) {
+        return;
+    }
+    ::SetForegroundWindow(back);
 }
 
 void Win32Form::DisableOtherWindows() {

@@ -1,10 +1,13 @@
 #include "platform/win32/Win32Shell.h"
 
 #include <cstddef>
+#include <string>
 
 #include <windows.h>
 
 #include <shellapi.h>
+
+#include "platform/win32/Diagnostics.h"
 
 namespace velmora::win32 {
 
@@ -41,7 +44,12 @@ bool Win32Shell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA&
         return false;
     }
     auto* request = reinterpret_cast<NOTIFYICONDATAA*>(const_cast<NotifyIconDataA*>(&data));
-    return ::Shell_NotifyIconA(message, request) != FALSE;
+    if (::Shell_NotifyIconA(message, request) == FALSE) {
+        DiagnoseLastError("Shell_NotifyIconA refused request " + std::to_string(message) + " for icon " +
+                          std::to_string(data.uID));
+        return false;
+    }
+    return true;
 }
 
 bool Win32Shell::Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) {
@@ -49,7 +57,12 @@ bool Win32Shell::Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW&
         return false;
     }
     auto* request = reinterpret_cast<NOTIFYICONDATAW*>(const_cast<NotifyIconDataW*>(&data));
-    return ::Shell_NotifyIconW(message, request) != FALSE;
+    if (::Shell_NotifyIconW(message, request) == FALSE) {
+        DiagnoseLastError("Shell_NotifyIconW refused request " + std::to_string(message) + " for icon " +
+                          std::to_string(data.uID));
+        return false;
+    }
+    return true;
 }
 
 } // namespace velmora::win32

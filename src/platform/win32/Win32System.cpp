@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/Diagnostics.h"
+
 namespace velmora::win32 {
 
 std::uint32_t Win32System::GetTickCount() {
@@ -18,6 +20,10 @@ std::uint32_t Win32System::GetCurrentThreadId() {
 
 std::uint32_t Win32System::GetCurrentProcessId() {
     return ::GetCurrentProcessId();
+}
+
+void Win32System::Diagnose(std::string_view what) {
+    win32::Diagnose(what, ERROR_SUCCESS);
 }
 
 } // namespace velmora::win32

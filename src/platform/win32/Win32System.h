@@ -11,6 +11,7 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
+    void Diagnose(std::string_view what) override;
 };
 
 } // namespace velmora::win32

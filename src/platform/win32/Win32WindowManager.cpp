@@ -1,12 +1,30 @@
 #include "platform/win32/Win32WindowManager.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include <windows.h>
 
+#include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
 #include "platform/win32/LongPtr.h"
+
+namespace {
+
+// On a 32-bit build <windows.h> makes the pointer-sized calls macros for the 32-bit ones, which
+// would rename the methods of the same name below; they are called through these instead.
+LONG_PTR NativeGetWindowLongPtr(HWND hwnd, int index) {
+    return ::GetWindowLongPtrW(hwnd, index);
+}
+LONG_PTR NativeSetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+    return ::SetWindowLongPtrW(hwnd, index, value);
+}
+
+} // namespace
+
+#undef GetWindowLongPtrW
+#undef SetWindowLongPtrW
 
 namespace velmora::win32 {
 
@@ -126,7 +144,12 @@ Hicon Win32WindowManager::LoadImageA(Hinstance instance, const char* name, unsig
 }
 
 bool Win32WindowManager::RegisterHotKey(Hwnd hwnd, int id, unsigned modifiers, unsigned vk) {
-    return ::RegisterHotKey(ToHwnd(hwnd), id, modifiers, vk) != FALSE;
+    if (::RegisterHotKey(ToHwnd(hwnd), id, modifiers, vk) == FALSE) {
+        DiagnoseLastError("RegisterHotKey refused modifiers " + std::to_string(modifiers) + " key " +
+                          std::to_string(vk));
+        return false;
+    }
+    return true;
 }
 
 bool Win32WindowManager::UnregisterHotKey(Hwnd hwnd, int id) {
@@ -197,6 +220,70 @@ Lresult Win32WindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, st
     // other character set; CallWindowProcA tells the two apart.
     const WNDPROC prev = reinterpret_cast<WNDPROC>(prevProc);
     return ::CallWindowProcA(prev, ToHwnd(hwnd), msg, wParam, lParam);
+}
+
+std::intptr_t Win32WindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
+    return static_cast<std::intptr_t>(NativeGetWindowLongPtr(ToHwnd(hwnd), index));
+}
+
+std::intptr_t Win32WindowManager::SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) {
+    return static_cast<std::intptr_t>(
+        NativeSetWindowLongPtr(ToHwnd(hwnd), index, static_cast<LONG_PTR>(value)));
+}
+
+bool Win32WindowManager::GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                                    std::uint32_t* flags) {
+    COLORREF key = 0;
+    BYTE a = 0;
+    DWORD f = 0;
+    if (::GetLayeredWindowAttributes(ToHwnd(hwnd), &key, &a, &f) == FALSE) {
+        return false;
+    }
+    if (colorKey != nullptr) {
+        *colorKey = key;
+    }
+    if (alpha != nullptr) {
+        *alpha = a;
+    }
+    if (flags != nullptr) {
+        *flags = f;
+    }
+    return true;
+}
+
+bool Win32WindowManager::SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                                    std::uint32_t flags) {
+    return ::SetLayeredWindowAttributes(ToHwnd(hwnd), colorKey, alpha, flags) != FALSE;
+}
+
+Hwnd Win32WindowManager::GetAncestor(Hwnd hwnd, std::uint32_t flags) {
+    return FromHwnd(::GetAncestor(ToHwnd(hwnd), flags));
+}
+
+namespace {
+
+BOOL CALLBACK EnumWindowsThunk(HWND hwnd, LPARAM lParam) {
+    const auto& visit = *reinterpret_cast<const std::function<bool(Hwnd)>*>(lParam);
+    // Nothing may unwind into user32; a visitor that fails ends the walk.
+    try {
+        return visit(FromHwnd(hwnd)) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+} // namespace
+
+bool Win32WindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
+    return ::EnumWindows(&EnumWindowsThunk, reinterpret_cast<LPARAM>(&visit)) != FALSE;
+}
+
+bool Win32WindowManager::SetForegroundWindow(Hwnd hwnd) {
+    return ::SetForegroundWindow(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32WindowManager::IsWindowEnabled(Hwnd hwnd) {
+    return ::IsWindowEnabled(ToHwnd(hwnd)) != FALSE;
 }
 
 } // namespace velmora::win32

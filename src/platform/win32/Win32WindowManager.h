@@ -44,6 +44,16 @@ public:
     std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) override;
     Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
                             Lparam lParam) override;
+    std::intptr_t GetWindowLongPtrW(Hwnd hwnd, int index) override;
+    std::intptr_t SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) override;
+    bool GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
+                                    std::uint32_t* flags) override;
+    bool SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t colorKey, std::uint8_t alpha,
+                                    std::uint32_t flags) override;
+    Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
+    bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
+    bool SetForegroundWindow(Hwnd hwnd) override;
+    bool IsWindowEnabled(Hwnd hwnd) override;
 };
 
 } // namespace velmora::win32

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/win32/UniqueHandle.h"
+
 namespace velmora::e2e {
 
 namespace {
@@ -12,51 +14,38 @@ REGSAM View(HKEY root) {
     return root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
 }
 
-// Owns an open key for the length of one helper.
-class OpenKey {
-public:
-    OpenKey(HKEY root, std::wstring_view key, REGSAM access, bool create) {
-        const std::wstring path(key);
-        access |= View(root);
-        const LONG status =
-            create ? RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr)
-                   : RegOpenKeyExW(root, path.c_str(), 0, access, &key_);
-        if (status != ERROR_SUCCESS) {
-            key_ = nullptr;
-        }
+// An open key for the length of one helper, or none when it could not be opened.
+win32::UniqueRegKey OpenKey(HKEY root, std::wstring_view key, REGSAM access, bool create) {
+    const std::wstring path(key);
+    access |= View(root);
+    win32::UniqueRegKey opened;
+    const LONG status =
+        create ? RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, access, nullptr, opened.put(), nullptr)
+               : RegOpenKeyExW(root, path.c_str(), 0, access, opened.put());
+    if (status != ERROR_SUCCESS) {
+        // A failed open leaves nothing to close.
+        opened.release();
     }
-    ~OpenKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-
-    HKEY Get() const { return key_; }
-    explicit operator bool() const { return key_ != nullptr; }
-
-private:
-    HKEY key_ = nullptr;
-};
+    return opened;
+}
 
 } // namespace
 
 std::optional<std::wstring> ReadRegistryString(HKEY root, std::wstring_view key, std::wstring_view value) {
-    OpenKey open(root, key, KEY_QUERY_VALUE, false);
+    const win32::UniqueRegKey open = OpenKey(root, key, KEY_QUERY_VALUE, false);
     if (!open) {
         return std::nullopt;
     }
     const std::wstring name(value);
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegQueryValueExW(open.Get(), name.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(open.get(), name.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ)) {
         return std::nullopt;
     }
     std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(open.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+    if (RegQueryValueExW(open.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
                          &bytes) != ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -69,7 +58,7 @@ std::optional<std::wstring> ReadRegistryString(HKEY root, std::wstring_view key,
 }
 
 std::optional<DWORD> ReadRegistryDword(HKEY root, std::wstring_view key, std::wstring_view value) {
-    OpenKey open(root, key, KEY_QUERY_VALUE, false);
+    const win32::UniqueRegKey open = OpenKey(root, key, KEY_QUERY_VALUE, false);
     if (!open) {
         return std::nullopt;
     }
@@ -77,7 +66,7 @@ std::optional<DWORD> ReadRegistryDword(HKEY root, std::wstring_view key, std::ws
     DWORD type = 0;
     DWORD data = 0;
     DWORD bytes = sizeof(data);
-    if (RegQueryValueExW(open.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes) !=
+    if (RegQueryValueExW(open.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes) !=
             ERROR_SUCCESS ||
         type != REG_DWORD) {
         return std::nullopt;
@@ -86,24 +75,24 @@ std::optional<DWORD> ReadRegistryDword(HKEY root, std::wstring_view key, std::ws
 }
 
 bool WriteRegistryString(HKEY root, std::wstring_view key, std::wstring_view value, std::wstring_view data) {
-    OpenKey open(root, key, KEY_SET_VALUE, true);
+    const win32::UniqueRegKey open = OpenKey(root, key, KEY_SET_VALUE, true);
     if (!open) {
         return false;
     }
     const std::wstring name(value);
     const std::wstring text(data);
     const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(open.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    return RegSetValueExW(open.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                           bytes) == ERROR_SUCCESS;
 }
 
 bool WriteRegistryDword(HKEY root, std::wstring_view key, std::wstring_view value, DWORD data) {
-    OpenKey open(root, key, KEY_SET_VALUE, true);
+    const win32::UniqueRegKey open = OpenKey(root, key, KEY_SET_VALUE, true);
     if (!open) {
         return false;
     }
     const std::wstring name(value);
-    return RegSetValueExW(open.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+    return RegSetValueExW(open.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
                           sizeof(data)) == ERROR_SUCCESS;
 }
 
@@ -112,23 +101,23 @@ bool RegistryKeyExists(HKEY root, std::wstring_view key) {
 }
 
 bool DeleteRegistryValue(HKEY root, std::wstring_view key, std::wstring_view value) {
-    OpenKey open(root, key, KEY_SET_VALUE, false);
+    const win32::UniqueRegKey open = OpenKey(root, key, KEY_SET_VALUE, false);
     if (!open) {
         return true;
     }
     const std::wstring name(value);
-    const LONG status = RegDeleteValueW(open.Get(), name.c_str());
+    const LONG status = RegDeleteValueW(open.get(), name.c_str());
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
 bool DeleteRegistryKey(HKEY root, std::wstring_view key) {
     const std::wstring path(key);
     {
-        OpenKey open(root, key, KEY_ALL_ACCESS, false);
+        const win32::UniqueRegKey open = OpenKey(root, key, KEY_ALL_ACCESS, false);
         if (!open) {
             return true;
         }
-        const LONG status = RegDeleteTreeW(open.Get(), nullptr);
+        const LONG status = RegDeleteTreeW(open.get(), nullptr);
         if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
             return false;
         }

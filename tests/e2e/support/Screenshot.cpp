@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/win32/UniqueHandle.h"
 #include "support/App.h"
 #include "support/Png.h"
 #include "support/Wait.h"
@@ -16,26 +17,14 @@ namespace {
 class Capture {
 public:
     Capture(int width, int height)
-        : screen_(GetDC(nullptr)), memory_(CreateCompatibleDC(screen_)),
-          bitmap_(CreateCompatibleBitmap(screen_, width, height)) {
-        if (memory_ != nullptr && bitmap_ != nullptr) {
-            previous_ = SelectObject(memory_, bitmap_);
+        : screen_(GetDC(nullptr)), memory_(CreateCompatibleDC(screen_.get())),
+          bitmap_(CreateCompatibleBitmap(screen_.get(), width, height)) {
+        if (memory_ && bitmap_) {
+            previous_ = SelectObject(memory_.get(), bitmap_.get());
         }
     }
-    ~Capture() {
-        if (previous_ != nullptr) {
-            SelectObject(memory_, previous_);
-        }
-        if (bitmap_ != nullptr) {
-            DeleteObject(bitmap_);
-        }
-        if (memory_ != nullptr) {
-            DeleteDC(memory_);
-        }
-        if (screen_ != nullptr) {
-            ReleaseDC(nullptr, screen_);
-        }
-    }
+    // The bitmap leaves the memory DC before either goes; the owners then go in reverse order.
+    ~Capture() { Deselect(); }
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
 
@@ -43,18 +32,18 @@ public:
     // GetDIBits wants the bitmap out of every DC while it reads it.
     void Deselect() {
         if (previous_ != nullptr) {
-            SelectObject(memory_, previous_);
+            SelectObject(memory_.get(), previous_);
             previous_ = nullptr;
         }
     }
-    HDC Screen() const { return screen_; }
-    HDC Memory() const { return memory_; }
-    HBITMAP Bitmap() const { return bitmap_; }
+    HDC Screen() const { return screen_.get(); }
+    HDC Memory() const { return memory_.get(); }
+    HBITMAP Bitmap() const { return bitmap_.get(); }
 
 private:
-    HDC screen_;
-    HDC memory_;
-    HBITMAP bitmap_;
+    win32::UniqueScreenDc screen_;
+    win32::UniqueDc memory_;
+    win32::UniqueBitmap bitmap_;
     HGDIOBJ previous_ = nullptr;
 };
 

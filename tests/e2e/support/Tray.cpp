@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/win32/UniqueHandle.h"
 #include "support/Screenshot.h"
 #include "support/WindowQuery.h"
 
@@ -48,39 +49,21 @@ bool IconDrawnAt(int place) {
 
 namespace {
 
-// Memory in another process, given back when done.
-class RemoteBlock {
-public:
-    RemoteBlock(HANDLE process, SIZE_T size)
-        : process_(process),
-          address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
-    ~RemoteBlock() {
-        if (address_ != nullptr) {
-            VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-        }
-    }
-    RemoteBlock(const RemoteBlock&) = delete;
-    RemoteBlock& operator=(const RemoteBlock&) = delete;
-    void* get() const { return address_; }
-    std::uintptr_t at(SIZE_T offset) const { return reinterpret_cast<std::uintptr_t>(address_) + offset; }
-
-private:
-    HANDLE process_;
-    void* address_;
+// Memory in another process, given back when done: what is held is the process and the address.
+struct RemoteMemory {
+    HANDLE process = nullptr;
+    void* address = nullptr;
+    bool operator==(const RemoteMemory&) const = default;
 };
+void FreeRemoteMemory(RemoteMemory memory) {
+    VirtualFreeEx(memory.process, memory.address, 0, MEM_RELEASE);
+}
+using UniqueRemoteMemory = win32::UniqueAny<RemoteMemory, &FreeRemoteMemory>;
 
-struct ProcessHandle {
-    explicit ProcessHandle(DWORD pid)
-        : handle(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid)) {}
-    ~ProcessHandle() {
-        if (handle != nullptr) {
-            CloseHandle(handle);
-        }
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    HANDLE handle;
-};
+UniqueRemoteMemory AllocateIn(HANDLE process, SIZE_T size) {
+    void* address = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    return UniqueRemoteMemory(address != nullptr ? RemoteMemory{process, address} : RemoteMemory{});
+}
 
 } // namespace
 
@@ -91,33 +74,37 @@ std::vector<std::wstring> TrayTipTexts() {
         return texts;
     }
     const DWORD shell = WindowProcessId(taskbar);
-    ProcessHandle process(shell);
-    if (process.handle == nullptr) {
+    const win32::UniqueKernelHandle process(
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, shell));
+    if (!process) {
         return texts;
     }
     constexpr SIZE_T TextChars = 256;
-    RemoteBlock block(process.handle, sizeof(TTTOOLINFOW) + TextChars * sizeof(wchar_t));
-    if (block.get() == nullptr) {
+    const UniqueRemoteMemory block =
+        AllocateIn(process.get(), sizeof(TTTOOLINFOW) + TextChars * sizeof(wchar_t));
+    void* const remote = block.get().address;
+    const auto at = [remote](SIZE_T offset) { return reinterpret_cast<std::uintptr_t>(remote) + offset; };
+    if (!block) {
         return texts;
     }
     for (HWND tip : TopLevelWindows({.className = L"tooltips_class32", .processId = shell})) {
         TTTOOLINFOW info{};
         info.cbSize = sizeof info;
         SIZE_T moved = 0;
-        if (!WriteProcessMemory(process.handle, block.get(), &info, sizeof info, &moved) ||
-            SendMessageW(tip, TTM_ENUMTOOLSW, 0, static_cast<LPARAM>(block.at(0))) == FALSE ||
-            !ReadProcessMemory(process.handle, block.get(), &info, sizeof info, &moved)) {
+        if (!WriteProcessMemory(process.get(), remote, &info, sizeof info, &moved) ||
+            SendMessageW(tip, TTM_ENUMTOOLSW, 0, static_cast<LPARAM>(at(0))) == FALSE ||
+            !ReadProcessMemory(process.get(), remote, &info, sizeof info, &moved)) {
             continue;
         }
-        info.lpszText = reinterpret_cast<wchar_t*>(block.at(sizeof info));
+        info.lpszText = reinterpret_cast<wchar_t*>(at(sizeof info));
         const wchar_t empty[1] = {L'\0'};
         wchar_t text[TextChars] = {};
-        if (!WriteProcessMemory(process.handle, block.get(), &info, sizeof info, &moved) ||
-            !WriteProcessMemory(process.handle, info.lpszText, empty, sizeof empty, &moved)) {
+        if (!WriteProcessMemory(process.get(), remote, &info, sizeof info, &moved) ||
+            !WriteProcessMemory(process.get(), info.lpszText, empty, sizeof empty, &moved)) {
             continue;
         }
-        SendMessageW(tip, TTM_GETTEXTW, TextChars, static_cast<LPARAM>(block.at(0)));
-        if (ReadProcessMemory(process.handle, info.lpszText, text, sizeof text, &moved)) {
+        SendMessageW(tip, TTM_GETTEXTW, TextChars, static_cast<LPARAM>(at(0)));
+        if (ReadProcessMemory(process.get(), info.lpszText, text, sizeof text, &moved)) {
             text[TextChars - 1] = L'\0';
             texts.emplace_back(text);
         }

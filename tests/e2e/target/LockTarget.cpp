@@ -1,13 +1,14 @@
 // Plain top-level windows of one process of their own, for the lock road's end-to-end tests:
 // windows a person would lock, each with a caption the test finds it by.
 //
-//   velmora_e2e_lock_target.exe --caption=TEXT [--count=N] [--show-again-after=MS]
+//   velmora_e2e_lock_target.exe --caption=TEXT [--count=N] [--show-again-after=MS] [--tool=K]
 //
 // One window "TEXT", or N windows "TEXT 1" to "TEXT N", shown side by side, the last in front.
 // A window that is posted HangMessage with wParam = N stops answering for N milliseconds, as a
 // busy program does.
 // With --show-again-after, a window that is hidden shows itself again MS milliseconds later, once,
 // as a program does for a reminder, and then adds " (shown again)" to its caption.
+// With --tool, window K is a tool window (a floating palette: no button in the task bar).
 #include <windows.h>
 
 #include <shellapi.h>
@@ -60,6 +61,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     std::wstring caption = L"Lock Target";
     int count = 1;
+    int tool = 0;
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     for (int i = 1; argv != nullptr && i < argc; ++i) {
@@ -68,6 +70,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             caption = arg.substr(10);
         } else if (arg.starts_with(L"--count=")) {
             count = static_cast<int>(std::wcstol(argv[i] + 8, nullptr, 10));
+        } else if (arg.starts_with(L"--tool=")) {
+            tool = static_cast<int>(std::wcstol(argv[i] + 7, nullptr, 10));
         } else if (arg.starts_with(L"--show-again-after=")) {
             g_showAgainAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 19, nullptr, 10));
         }
@@ -89,9 +93,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     for (int i = 1; i <= count; ++i) {
         const std::wstring title = count == 1 ? caption : caption + L" " + std::to_wstring(i);
-        HWND window = CreateWindowExW(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                      20 + 24 * (i - 1), 20 + 18 * (i - 1), 360, 200, nullptr, nullptr,
-                                      instance, nullptr);
+        HWND window = CreateWindowExW(i == tool ? WS_EX_TOOLWINDOW : 0, windowClass.lpszClassName,
+                                      title.c_str(), WS_OVERLAPPEDWINDOW, 20 + 24 * (i - 1),
+                                      20 + 18 * (i - 1), 360, 200, nullptr, nullptr, instance, nullptr);
         if (window == nullptr) {
             return 1;
         }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,42 @@ TEST_F(FormsRuntimeTest, TabOrderFollowsTabIndexAndTheFirstTextBoxHasTheFocus) {
             EXPECT_EQ(at, Control(*form, *c.layout, c.cycle[i])) << "step " << i;
         }
     }
+}
+
+// What a screen reader announces for each box: the name MSAA gives its client object, which for
+// a box without a text of its own is the label just before it.
+TEST_F(FormsRuntimeTest, AScreenReaderNamesEachBoxAfterItsLabel) {
+    ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
+    struct Case {
+        const FormLayout* layout;
+        std::string_view control;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        {&velmora::ui::MainWindowLayout(), "Password", L"Password to Lock/Unlock Window"},
+        {&velmora::ui::PasswordFormLayout(), "Password", L"Enter password to unlock window"},
+        {&velmora::ui::HotKeyFormLayout(), "HotKey", L"Press the keys of the new hotkey:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout->name) + "." + std::string(c.control));
+        Recorder events;
+        auto form = Load(*c.layout, events);
+        form->Show();
+        Pump();
+        IAccessible* accessible = nullptr;
+        ASSERT_EQ(::AccessibleObjectFromWindow(Control(*form, *c.layout, c.control), OBJID_CLIENT,
+                                               IID_IAccessible, reinterpret_cast<void**>(&accessible)),
+                  S_OK);
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        EXPECT_EQ(accessible->get_accName(self, &name), S_OK);
+        EXPECT_EQ(std::wstring(name != nullptr ? name : L""), c.name);
+        ::SysFreeString(name);
+        accessible->Release();
+    }
+    ::CoUninitialize();
 }
 
 TEST_F(FormsRuntimeTest, EnterPressesTheDefaultButtonAndEscTheCancelButton) {

@@ -26,6 +26,10 @@
     X(GCLP_HICONSM) \
     X(GWLP_WNDPROC) \
     X(GW_OWNER) \
+    X(GW_HWNDNEXT) \
+    X(GWL_EXSTYLE) \
+    X(WS_EX_TOOLWINDOW) \
+    X(WS_EX_APPWINDOW) \
     X(SM_CXICON) \
     X(SM_CYICON) \
     X(SM_CXSMICON) \

@@ -1,0 +1,109 @@
+#include "core/Cloak.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/WinConst.h"
+#include "platform/WindowManager.h"
+
+namespace velmora {
+
+bool WindowLook::PaintsItself() const {
+    return (exStyle & win::WS_EX_LAYERED) != 0 && !hasAttributes;
+}
+
+WindowLook Cloak::Read(Hwnd hwnd) {
+    // Still transparent from a lock it has not answered since: its own look is the one kept.
+    for (const Pending& each : waiting_) {
+        if (each.hwnd == hwnd) {
+            return each.look;
+        }
+    }
+    return ReadNow(hwnd);
+}
+
+WindowLook Cloak::ReadNow(Hwnd hwnd) {
+    WindowLook look;
+    look.exStyle = static_cast<std::uint32_t>(wm_.GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE));
+    if ((look.exStyle & win::WS_EX_LAYERED) != 0) {
+        look.hasAttributes = wm_.GetLayeredWindowAttributes(hwnd, &look.colorKey, &look.alpha, &look.flags);
+    }
+    return look;
+}
+
+bool Cloak::Transparent(Hwnd hwnd) {
+    const WindowLook now = ReadNow(hwnd);
+    return now.hasAttributes && (now.flags & win::LWA_ALPHA) != 0 && now.alpha == 0;
+}
+
+bool Cloak::Answers(Hwnd hwnd) {
+    std::uintptr_t ignored = 0;
+    return wm_.SendMessageTimeoutA(hwnd, win::WM_NULL, 0, 0, win::SMTO_ABORTIFHUNG, AnswerTimeoutMs,
+                                   &ignored);
+}
+
+bool Cloak::Apply(Hwnd hwnd, const WindowLook& before) {
+    if (before.PaintsItself() || !wm_.IsWindow(hwnd) || !Answers(hwnd)) {
+        return false;
+    }
+    Forget(hwnd);
+    const auto style = static_cast<std::uint32_t>(wm_.GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE));
+    if ((style & win::WS_EX_LAYERED) == 0) {
+        wm_.SetWindowLongPtrW(hwnd, win::GWL_EXSTYLE, static_cast<std::intptr_t>(style | win::WS_EX_LAYERED));
+    }
+    // Alpha only: a colour key of its own would leave its other colours as they were.
+    return wm_.SetLayeredWindowAttributes(hwnd, 0, 0, win::LWA_ALPHA);
+}
+
+void Cloak::Restore(Hwnd hwnd, const WindowLook& before) {
+    const auto style = static_cast<std::uint32_t>(wm_.GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE));
+    if ((before.exStyle & win::WS_EX_LAYERED) == 0) {
+        // Taking the style away drops the attributes the lock gave, as it always does. Only the
+        // bit the lock set goes back: the rest is the program's, which may have changed it since.
+        if ((style & win::WS_EX_LAYERED) != 0) {
+            wm_.SetWindowLongPtrW(hwnd, win::GWL_EXSTYLE,
+                                  static_cast<std::intptr_t>(style & ~win::WS_EX_LAYERED));
+        }
+        return;
+    }
+    if ((style & win::WS_EX_LAYERED) == 0) {
+        wm_.SetWindowLongPtrW(hwnd, win::GWL_EXSTYLE, static_cast<std::intptr_t>(style | win::WS_EX_LAYERED));
+    }
+    if (before.hasAttributes) {
+        wm_.SetLayeredWindowAttributes(hwnd, before.colorKey, before.alpha, before.flags);
+    }
+}
+
+void Cloak::PutBack(Hwnd hwnd, const WindowLook& before) {
+    Forget(hwnd);
+    if (before.PaintsItself() || !wm_.IsWindow(hwnd)) {
+        return;
+    }
+    if (!Answers(hwnd)) {
+        waiting_.push_back({hwnd, before});
+        return;
+    }
+    Restore(hwnd, before);
+}
+
+void Cloak::Retry() {
+    std::vector<Pending> still;
+    for (const Pending& each : std::exchange(waiting_, {})) {
+        if (!wm_.IsWindow(each.hwnd)) {
+            continue;
+        }
+        if (Answers(each.hwnd)) {
+            Restore(each.hwnd, each.look);
+        } else {
+            still.push_back(each);
+        }
+    }
+    // A lock or an unlock in between may have added its own.
+    waiting_.insert(waiting_.end(), still.begin(), still.end());
+}
+
+void Cloak::Forget(Hwnd hwnd) {
+    std::erase_if(waiting_, [hwnd](const Pending& w) { return w.hwnd == hwnd; });
+}
+
+} // namespace velmora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/Handles.h"
+
+namespace velmora {
+
+class WindowManager;
+
+// The windows of one application as a lock takes them: a modal box, a palette or a tool window
+// is owned by the application's main window, and hiding the box alone would leave the main
+// window, with all it shows, on the screen.
+
+// The window's root owner (GetAncestor, GA_ROOTOWNER) when that is a window of the same
+// program; otherwise the window itself (a box owned by another program's window is its own).
+Hwnd RootOwner(WindowManager& wm, Hwnd window);
+
+// Every visible top-level window that root owns, directly or through another owned window, in
+// z-order from the top; root itself is not among them.
+std::vector<Hwnd> VisibleOwnedWindows(WindowManager& wm, Hwnd root);
+
+// The same for the windows that are not visible.
+std::vector<Hwnd> HiddenOwnedWindows(WindowManager& wm, Hwnd root);
+
+} // namespace velmora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Handles.h"
+
+namespace velmora {
+
+// What the hotkey and the main window's replaced procedure may ask of the main window. The lock
+// table sits above this folder and implements it; the hook knows no more of it than this.
+class MainWindowCommands {
+public:
+    // The slots of the lock table: an icon's identifier above these was never one of ours.
+    static constexpr int SlotCount = 11;
+
+    virtual ~MainWindowCommands() = default;
+
+    // The hotkey was pressed with foreground in front: the lock road through Text1.
+    virtual void HotKeyLock(Hwnd foreground) = 0;
+    virtual bool IsHotKeyDialog(Hwnd hwnd) const = 0;
+    // A double-click, or Enter or Space from the keyboard, on a locked window's icon.
+    virtual void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) = 0;
+    virtual void IconMenu(std::int16_t slot) = 0;
+    virtual bool IconHasOldCallbacks(std::int16_t slot) const = 0;
+    virtual void HotKeyChanged() = 0;
+    // A window showed itself (a WinEvent), or the watch looks at every locked window.
+    virtual void WindowShown(Hwnd hwnd) = 0;
+    virtual void HideShownWindows() = 0;
+    virtual void RefreshTips() = 0;
+    virtual void RetryMissingIcons() = 0;
+    // The shell came back without our icons.
+    virtual void ReAddTrayIcons() = 0;
+    virtual void AnotherStart() = 0;
+};
+
+} // namespace velmora
