@@ -482,7 +482,6 @@ public:
     int messagesSentToHungWindows = 0; // a plain SendMessage to a hung window would block forever
     std::uint32_t lastSendTimeout = 0;
 
-
     Hinstance instance = 0x00400000;
     Hicon formIcon = 0x0000F001; // icon group 1 of the program
     std::uint32_t processId = 1;

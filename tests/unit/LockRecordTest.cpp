@@ -67,7 +67,8 @@ TEST(LockRecordText, EitherBuildReadsTheWindowTheOtherWrote) {
         // Written here or by the other build (whose handle is the bare 32 bits, or the sign-extended
         // ones), the record says the same...
         EXPECT_EQ(LockRecord::Format({3, here, 4242, "C", std::nullopt}), written);
-        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt}), written);
+        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt}),
+                  written);
         // ...and reads back as this build's own handle of the window.
         const std::optional<LockedWindow> read = LockRecord::Parse("3", written, 11);
         ASSERT_TRUE(read);
