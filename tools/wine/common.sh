@@ -56,7 +56,7 @@ export VELMORA_WINEARCH
 run_wine() { "${IN_WINE[@]}" "$WINE_LOADER" "$@"; }
 
 # Bump when the recipe below changes, so that old template prefixes are rebuilt.
-TEMPLATE_RECIPE=5
+TEMPLATE_RECIPE=6
 SCREEN_SIZE=1024x768
 
 XVFB_PID=""
@@ -149,6 +149,17 @@ stop_wine() {
     done
 }
 
+# A 64-bit prefix made where no 32-bit program runs misses what Wine's 32-bit half writes into the
+# 32-bit view of the registry, which every 64-bit Windows has: where the 32-bit Program Files is
+# (a 64-bit installer finds it there, as $PROGRAMFILES32). Written as Windows has it.
+complete_wow64_view() {
+    [ "$VELMORA_WINEARCH" = win64 ] || return 0
+    local key='HKLM\Software\Microsoft\Windows\CurrentVersion'
+    run_wine reg query "$key" /v ProgramFilesDir /reg:32 >/dev/null 2>&1 && return 0
+    run_wine reg add "$key" /v ProgramFilesDir /d 'C:\Program Files (x86)' /f /reg:32 &&
+        run_wine reg add "$key" /v CommonFilesDir /d 'C:\Program Files (x86)\Common Files' /f /reg:32
+}
+
 # Builds the template prefix once per build tree: wineboot, then one virtual desktop with a
 # task bar and notification area, so that every program draws and behaves as on Windows and
 # screenshots show what a user sees. Safe to call from parallel tests: one builds, the rest wait.
@@ -194,7 +205,8 @@ prepare_template() {
             timeout 300 "${IN_WINE[@]}" "$WINE_LOADER" wineboot -i &&
                 cp "$WINE_FILES"/usr/share/wine/fonts/*.ttf "$new/drive_c/windows/Fonts/" &&
                 run_wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f &&
-                run_wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$SCREEN_SIZE" /f
+                run_wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$SCREEN_SIZE" /f &&
+                complete_wow64_view
             rc=$?
             # The registry reaches user.reg only when the server exits.
             WINEPREFIX="$new" timeout 60 "${IN_WINE[@]}" wineserver -w || rc=1
