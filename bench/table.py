@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """One table of the benchmarks' figures, each beside its limit.
 
-  bench/table.py HOST.json WIN32.tsv
+  bench/table.py HOST.json [BUILD=WINDOWS.tsv ...]
 
 HOST.json is Google Benchmark's JSON output of velmora_micro_bench run with repetitions;
-WIN32.tsv is what VelmoraBench.exe writes with --out.
+each WINDOWS.tsv is what VelmoraBench.exe of that build (win64, win32) writes with --out.
 Host rows show their time over the memory floor. Windows rows are judged as VelmoraBench.exe
 wrote them: figure / floor (each pair taken in turn, the median of their quotients), figure -
 floor, or the median alone, each beside its limit; a missed limit is marked.
@@ -70,8 +70,11 @@ def win32_rows(path):
     return judged, others, imports
 
 
-def show_win32(judged, others):
-    print("\nwin32: the real Velmora.exe under Wine, each figure taken in turn with its floor "
+BUILDS = {"win64": "the x86-64 Velmora.exe", "win32": "the 32-bit Velmora.exe"}
+
+
+def show_win32(build, judged, others):
+    print(f"\n{build}: {BUILDS.get(build, 'Velmora.exe')} under Wine, each figure taken in turn with its floor "
           "(QueryPerformanceCounter)")
     print(f"  {'figure':<62} {'median':>12} {'p10 .. p90':>16} {'floor':>9} {'judged':>12} {'limit':>10}")
     for label, median, lo, hi, unit, floor, judge in judged + others:
@@ -95,18 +98,20 @@ def show(title, spread, rows):
 
 
 def main():
-    host, win32 = sys.argv[1], sys.argv[2]
+    host, windows = sys.argv[1], sys.argv[2:]
     try:
         show("host: x86-64, optimised, simulated desktop (Google Benchmark, 15 repetitions)",
              "min .. max", host_rows(host))
     except (OSError, ValueError, KeyError) as e:
         print(f"\nhost: no figures ({e})")
-    try:
-        judged, others, imports = win32_rows(win32)
-        show_win32(judged, others)
-        print(f"  imports: {' '.join(imports)}")
-    except (OSError, ValueError) as e:
-        print(f"\nwin32: no figures ({e})")
+    for entry in windows:
+        build, _, path = entry.partition("=")
+        try:
+            judged, others, imports = win32_rows(path)
+            show_win32(build, judged, others)
+            print(f"  imports: {' '.join(imports)}")
+        except (OSError, ValueError) as e:
+            print(f"\n{build}: no figures ({e})")
 
 
 if __name__ == "__main__":

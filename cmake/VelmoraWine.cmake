@@ -7,6 +7,12 @@
 
 set(VELMORA_WINES 8 10)
 set(VELMORA_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine/run-test.sh)
+# The x86-64 build runs in 64-bit prefixes, the i686 one in 32-bit prefixes.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(VELMORA_WINEARCH win64)
+else()
+    set(VELMORA_WINEARCH win32)
+endif()
 
 # The name of a Wine test on the given Wine.
 function(velmora_wine_test_name out name wine)
@@ -24,7 +30,7 @@ foreach(wine IN LISTS VELMORA_WINES)
     set_tests_properties(${test} PROPERTIES
         FIXTURES_SETUP velmora_wine${wine}
         LABELS wine${wine}
-        ENVIRONMENT "VELMORA_WINE=${wine};VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}"
+        ENVIRONMENT "VELMORA_WINE=${wine};VELMORA_WINEARCH=${VELMORA_WINEARCH};VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR}"
         TIMEOUT 600)
 endforeach()
 
@@ -37,7 +43,7 @@ function(velmora_wine_script_test name)
         set_tests_properties(${test} PROPERTIES
             FIXTURES_REQUIRED velmora_wine${wine}
             LABELS wine${wine}
-            ENVIRONMENT "VELMORA_WINE=${wine};VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR};VELMORA_TEST_NAME=${test}"
+            ENVIRONMENT "VELMORA_WINE=${wine};VELMORA_WINEARCH=${VELMORA_WINEARCH};VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR};VELMORA_TEST_NAME=${test}"
             TIMEOUT 300)
     endforeach()
 endfunction()

@@ -1,11 +1,19 @@
 ; Velmora's installer. Built by packaging/build-package.sh:
-;   makensis -DVERSION=1.0.0.0 -DSTAGE=<dir> -DOUTFILE=<setup.exe> [-DICON=<file.ico>] packaging/Velmora.nsi
-; STAGE holds Velmora.exe, README.txt and LICENSE.txt exactly as they are to be installed.
+;   makensis -DVERSION=1.0.0.0 -DSTAGE=<dir> -DOUTFILE=<setup.exe> [-DEXE64] [-DEXE32] [-DICON=<file.ico>]
+;            packaging/Velmora.nsi
+; STAGE holds README.txt and LICENSE.txt exactly as they are to be installed, and the builds of
+; Velmora.exe that EXE64 and EXE32 name: Velmora.exe (x86-64) and Velmora-32bit.exe (i686).
+; One installer for both: on 64-bit Windows it installs the x86-64 Velmora.exe into the 64-bit
+; Program Files, elsewhere the 32-bit one into Program Files; each as Velmora.exe.
+; -DAMD64 builds the same installer as a 64-bit program (NSIS's amd64-unicode stub), for 64-bit
+; Windows only: it runs where no 32-bit program can, and does everything as the 32-bit one does.
 ;
 ; Command line of the installer:
 ;   /S               silent; then /PASSWORD=ddd is required
 ;   /PASSWORD=ddd    the installation's initial password, exactly three decimal digits
-;   /AUTOSTART       select "Start Velmora when I sign in" (off otherwise)
+;   /AUTOSTART       select "Start Velmora when I sign in" (off otherwise, unless an earlier
+;                    installation started at sign-in)
+;   /NOAUTOSTART     unselect it, also over an earlier installation that started at sign-in
 ;   /D=path          the installation folder (NSIS's own; must come last)
 ; Command line of the uninstaller:
 ;   /S               silent
@@ -20,6 +28,9 @@
 !endif
 
 Unicode true
+!ifdef AMD64
+  Target amd64-unicode
+!endif
 ; A solid LZMA stream and no file times in the data: the same input gives the same setup.exe.
 SetCompressor /SOLID /FINAL lzma
 SetDateSave off
@@ -32,11 +43,19 @@ RequestExecutionLevel admin
 !include FileFunc.nsh
 !include Sections.nsh
 !include nsDialogs.nsh
+!include x64.nsh
+
+!ifndef EXE64
+  !ifndef EXE32
+    !error "define EXE64 or EXE32 (or both) on makensis's command line"
+  !endif
+!endif
 
 !define PRODUCT "Velmora"
 !define PUBLISHER "The Velmora developers"
-; Velmora is a 32-bit program; its view of HKLM\Software is the 32-bit one, and so is the view
-; of this 32-bit installer, which is why no SetRegView appears anywhere below.
+; This installer is a 32-bit program, and its view of HKLM\Software is the 32-bit one. Both builds
+; of Velmora read their machine settings from that view, whichever is installed, which is why no
+; SetRegView appears anywhere below; HKCU\Software has only one view.
 !define CONFIG_KEY "Software\Velmora"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -175,6 +194,22 @@ Function RunVelmora
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\Velmora.exe"'
 FunctionEnd
 
+; The 32-bit copy an earlier installation put into the 32-bit Program Files, on 64-bit Windows
+; where this one goes into the 64-bit Program Files. Only its files go: the user's settings in
+; HKCU and the sign-in entry are shared by both builds and stay (the entry is written again for
+; the new place), and the machine's settings and the Uninstall entry are written over.
+Function RemoveEarlier32BitCopy
+  ${If} ${RunningX64}
+  ${AndIf} "$PROGRAMFILES32\Velmora" != "$INSTDIR"
+  ${AndIf} ${FileExists} "$PROGRAMFILES32\Velmora\Velmora.exe"
+    Delete "$PROGRAMFILES32\Velmora\Velmora.exe"
+    Delete "$PROGRAMFILES32\Velmora\README.txt"
+    Delete "$PROGRAMFILES32\Velmora\LICENSE.txt"
+    Delete "$PROGRAMFILES32\Velmora\Uninstall.exe"
+    RMDir "$PROGRAMFILES32\Velmora"
+  ${EndIf}
+FunctionEnd
+
 ; Leaves "1" on the stack when the text on top of it is exactly three of the ASCII digits 0-9,
 ; "0" otherwise. Anything else (other scripts' digits, signs, spaces, quotes) is refused here,
 ; so nothing but three such digits ever reaches the registry.
@@ -274,10 +309,25 @@ Section "Velmora" SecMain
   Call CloseVelmoraFirst
 
   SetOutPath "$INSTDIR"
-  File "${STAGE}\Velmora.exe"
+  ${If} ${RunningX64}
+!ifdef EXE64
+    File "/oname=Velmora.exe" "${STAGE}\Velmora.exe"
+!else
+    SetErrorLevel 4
+    Abort "This installer carries no Velmora for 64-bit Windows."
+!endif
+  ${Else}
+!ifdef EXE32
+    File "/oname=Velmora.exe" "${STAGE}\Velmora-32bit.exe"
+!else
+    SetErrorLevel 4
+    Abort "This installer carries no Velmora for 32-bit Windows."
+!endif
+  ${EndIf}
   File "${STAGE}\README.txt"
   File "${STAGE}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  Call RemoveEarlier32BitCopy
 
   ; A machine-wide installation: the shortcut is in every user's Start menu.
   SetShellVarContext all
@@ -321,11 +371,45 @@ SectionEnd
 ; After the sections: it selects one of them by its index.
 Function .onInit
   ${GetParameters} $R0
+!ifdef AMD64
+  ; The machine's settings and the Uninstall entry live in the 32-bit view whichever installer
+  ; wrote them, so that both builds of Velmora and both installers meet the same values. The
+  ; earlier installation's folder is read there too, as InstallDirRegKey (which read the
+  ; 64-bit view) would have.
+  SetRegView 32
+  ClearErrors
+  ReadRegStr $R1 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${IfNot} ${Errors}
+  ${AndIf} $R1 != ""
+  ${AndIf} "$INSTDIR" == "$PROGRAMFILES64\Velmora"
+    StrCpy $INSTDIR $R1
+  ${EndIf}
+!endif
+
+  ; The matching Program Files: the 64-bit one for the x86-64 build. An earlier 32-bit
+  ; installation in the 32-bit one moves there too (RemoveEarlier32BitCopy); a folder of the
+  ; user's own choosing (/D, or an earlier installation elsewhere) stays.
+  ${If} ${RunningX64}
+  ${AndIf} "$INSTDIR" == "$PROGRAMFILES32\Velmora"
+    StrCpy $INSTDIR "$PROGRAMFILES64\Velmora"
+  ${EndIf}
 
   ClearErrors
   ${GetOptions} $R0 "/AUTOSTART" $R1
   ${IfNot} ${Errors}
     !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+  ; An upgrade keeps starting at sign-in when the earlier installation did: the box starts
+  ; ticked, and only a user who unticks it (or /NOAUTOSTART) turns it off.
+  ClearErrors
+  ReadRegStr $R1 HKCU "${RUN_KEY}" "Velmora"
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NOAUTOSTART" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecAutostart}
   ${EndIf}
 
   StrCpy $InitialPassword ""
@@ -399,6 +483,9 @@ Section /o "un.Remove my own lock password" SecRemoveUserData
 SectionEnd
 
 Function un.onInit
+!ifdef AMD64
+  SetRegView 32
+!endif
   Call un.CloseVelmoraFirst
   ${GetParameters} $R0
   ClearErrors

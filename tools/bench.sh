@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # The benchmarks, never part of the test command: the host micro-benchmarks (preset `bench`)
-# and the Windows benchmark against the real Velmora.exe under Wine (preset `win32-bench`, a
-# tree of its own beside build/win32), then one table of every figure beside its floor and limit.
+# and the Windows benchmark against the real Velmora.exe of each build under Wine (presets
+# `win64-bench` and `win32-bench`, trees of their own beside build/win64 and build/win32), then
+# one table of every figure beside its floor and limit, one part per build.
 #
-# Usage: tools/bench.sh [--wine=8|--wine=10] [runs]
+# Usage: tools/bench.sh [--wine=8|--wine=10] [--arch=win64|--arch=win32] [runs]
 #   runs of each Windows figure (default 21), on this machine's Wine 8 (the default) or on
-#   Wine 10 in the Debian 13 root of tools/setup-wine10.sh. The table's first line names it.
-# Results: build/bench/results/ (host.json, win32.tsv, table.txt); results-wine10/ for Wine 10
+#   Wine 10 in the Debian 13 root of tools/setup-wine10.sh, of both builds or one. The table's
+#   first line names the Wine. The 32-bit build needs a kernel that runs 32-bit programs.
+# Results: build/bench/results/ (host.json, win64.tsv, win32.tsv, table.txt); results-wine10/
+# for Wine 10
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo" || exit 1
 wine=8
-case "${1:-}" in
---wine=8 | --wine=10)
-    wine="${1#--wine=}"
-    shift
-    ;;
-esac
-runs="${1:-21}"
+arches=(win64 win32)
+runs=21
+for arg in "$@"; do
+    case "$arg" in
+    --wine=8 | --wine=10) wine="${arg#--wine=}" ;;
+    --arch=win64 | --arch=win32) arches=("${arg#--arch=}") ;;
+    *) runs="$arg" ;;
+    esac
+done
 results="$repo/build/bench/results"
 [ "$wine" = 8 ] || results="$results-wine$wine"
 export VELMORA_WINE="$wine"
@@ -27,7 +32,7 @@ stage() { echo "==== $*"; }
 stage "set-up"
 bash tools/setup.sh || exit 1
 mkdir -p "$results"
-rm -f "$results/host.json" "$results/win32.tsv"
+rm -f "$results/host.json" "$results/win64.tsv" "$results/win32.tsv"
 
 stage "host: build and run the micro-benchmarks"
 if cmake --preset bench >/dev/null && cmake --build --preset bench --target velmora_micro_bench velmora_native_hash; then
@@ -38,30 +43,36 @@ else
     failed+=(host-build)
 fi
 
-stage "win32: build, and run VelmoraBench.exe under Wine $wine ($runs runs)"
-win="$repo/build/win32-bench"
-if cmake --preset win32-bench >/dev/null && cmake --build --preset win32-bench --target velmora_win_bench; then
-    # The harness uses the template prefix of the tree named here, and builds it on first use.
-    export VELMORA_BUILD_DIR="$win"
-    if bash tools/wine/prepare-prefix.sh; then
-        VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
-            --app="$win/src/app/Velmora.exe" --target="$win/tests/e2e/velmora_e2e_lock_target.exe" \
-            --bare="$win/bench/VelmoraBareWindow.exe" --native-hash="$repo/build/bench/bench/velmora_native_hash" \
-            --scratch="$results/native-hash.txt" --runs="$runs" --out="$results/win32.tsv" || failed+=(win32)
+tables=()
+for arch in "${arches[@]}"; do
+    stage "$arch: build, and run VelmoraBench.exe under Wine $wine ($runs runs)"
+    win="$repo/build/$arch-bench"
+    if cmake --preset "$arch-bench" >/dev/null && cmake --build --preset "$arch-bench" --target velmora_win_bench; then
+        # The harness uses the template prefix of the tree named here, and builds it on first use.
+        export VELMORA_BUILD_DIR="$win" VELMORA_WINEARCH="$arch"
+        if bash tools/wine/prepare-prefix.sh; then
+            VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
+                --app="$win/src/app/Velmora.exe" --target="$win/tests/e2e/velmora_e2e_lock_target.exe" \
+                --bare="$win/bench/VelmoraBareWindow.exe" --native-hash="$repo/build/bench/bench/velmora_native_hash" \
+                --scratch="$results/native-hash.txt" --runs="$runs" --out="$results/$arch.tsv" || failed+=("$arch")
+        else
+            failed+=("$arch-wine-prefix")
+        fi
     else
-        failed+=(wine-prefix)
+        failed+=("$arch-build")
     fi
-else
-    failed+=(win32-build)
-fi
+    tables+=("$arch=$results/$arch.tsv")
+done
 
 stage "table"
 {
     in_root=()
     [ "$wine" = 8 ] || in_root=(bash tools/wine/in-root.sh)
-    version="$("${in_root[@]}" wine --version 2>/dev/null)" || version="Wine $wine, which cannot run here"
+    # The 64-bit loader answers on every x86-64 kernel, the wine command only where 32-bit programs run.
+    version="$("${in_root[@]}" /usr/lib/wine/wine64 --version 2>/dev/null ||
+        "${in_root[@]}" wine --version 2>/dev/null)" || version="Wine $wine, which cannot run here"
     echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $version"
-    python3 bench/table.py "$results/host.json" "$results/win32.tsv"
+    python3 bench/table.py "$results/host.json" "${tables[@]}"
 } | tee "$results/table.txt"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "bench: FAILED: ${failed[*]}" >&2

@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs Velmora.exe under Wine, in a prefix under the build tree.
+# Sets up, builds and runs Velmora.exe under Wine, in a prefix under the build tree: the x86-64
+# Velmora.exe in a 64-bit prefix, which runs on every x86-64 kernel, or with --32bit the 32-bit
+# one in a 32-bit prefix, which needs a kernel that runs 32-bit programs.
 #
 # With a DISPLAY, Velmora runs on it (inside Wine's virtual desktop window) until it is closed;
-# the prefix build/win32/wine/run keeps its settings from one run to the next.
+# the prefix build/<build>/wine/run keeps its settings from one run to the next.
 # Without one, it runs on a private X display just long enough to save a screenshot of the
-# main window under build/win32/screenshots/run/, says where, ends what it started, and prints
+# main window under build/<build>/screenshots/run/, says where, ends what it started, and prints
 # how to use Velmora by hand on a virtual display seen through VNC.
 # VELMORA_WINE=10 runs it on Wine 10 in the Debian 13 root instead of this machine's Wine 8.
+#
+# Usage: tools/run.sh [--32bit]
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo" || exit 1
 
+arch=win64
+for arg in "$@"; do
+    case "$arg" in
+    --32bit) arch=win32 ;;
+    *)
+        echo "usage: ${0##*/} [--32bit]" >&2
+        exit 2
+        ;;
+    esac
+done
+export VELMORA_WINEARCH="$arch"
+
 bash tools/setup.sh || exit 1
-cmake --preset win32 >/dev/null || exit 1
+cmake --preset "$arch" >/dev/null || exit 1
 # Only what runs here: Velmora.exe, and the small program that takes its picture. The tests are
 # tools/test.sh's to build.
-cmake --build --preset win32 --target Velmora velmora_e2e_snapshot || exit 1
+cmake --build --preset "$arch" --target Velmora velmora_e2e_snapshot || exit 1
 
-export VELMORA_BUILD_DIR="$repo/build/win32"
+export VELMORA_BUILD_DIR="$repo/build/$arch"
 app="$VELMORA_BUILD_DIR/src/app/Velmora.exe"
 if [ ! -f "$app" ]; then
     echo "run: $app was not built" >&2
@@ -64,4 +80,4 @@ fi
 wine_env "$prefix"
 OWNED_PREFIX="$prefix"
 echo "run: Velmora on $DISPLAY under $(wine_version), prefix $prefix; close its main window to end"
-"${IN_WINE[@]}" wine "$app"
+"${IN_WINE[@]}" "$WINE_LOADER" "$app"

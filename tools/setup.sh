@@ -15,11 +15,14 @@ SODIUM_CFLAGS="-O2 -mxsave -ffunction-sections -fdata-sections"
 # does on Linux, instead of a page fault at a time (the patch says why).
 SODIUM_PATCH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/libsodium-argon2-memory.patch"
 SODIUM_RECIPE="--enable-minimal CFLAGS=$SODIUM_CFLAGS patch=$(md5sum <"$SODIUM_PATCH" | cut -c1-32)"
-# One build per recipe, side by side: trees of another recipe (an older checkout) keep theirs.
-SODIUM_PREFIX="$CACHE/libsodium-i686-w64-mingw32-$(printf '%s' "$SODIUM_RECIPE" | md5sum | cut -c1-8)"
+# One build per Windows architecture and recipe, side by side: trees of another recipe (an older
+# checkout) keep theirs. cmake/Dependencies.cmake computes the same names.
+SODIUM_HOSTS=(i686-w64-mingw32 x86_64-w64-mingw32)
+sodium_prefix() { echo "$CACHE/libsodium-$1-$(printf '%s' "$SODIUM_RECIPE" | md5sum | cut -c1-8)"; }
 sodium_ready() {
-    [ -f "$SODIUM_PREFIX/lib/libsodium.a" ] &&
-        [ "$(cat "$SODIUM_PREFIX/.velmora-recipe" 2>/dev/null)" = "$SODIUM_RECIPE" ]
+    local prefix
+    prefix="$(sodium_prefix "$1")"
+    [ -f "$prefix/lib/libsodium.a" ] && [ "$(cat "$prefix/.velmora-recipe" 2>/dev/null)" = "$SODIUM_RECIPE" ]
 }
 LOG="$CACHE/setup.log"
 mkdir -p "$CACHE"
@@ -43,7 +46,8 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
     cmake ninja-build g++ clang-format pkg-config
     gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-    wine wine32 fonts-wine xvfb x11-utils xdotool imagemagick
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+    wine wine32 wine64 fonts-wine xvfb x11-utils xdotool imagemagick
     libgtest-dev libgmock-dev googletest libsodium-dev libbenchmark-dev
     dpkg-dev patch autoconf automake libtool make python3
     nsis zip
@@ -58,7 +62,9 @@ for p in "${PACKAGES[@]}"; do
 done
 
 need_src=0
-sodium_ready || need_src=1
+for host in "${SODIUM_HOSTS[@]}"; do
+    sodium_ready "$host" || need_src=1
+done
 
 if [ ${#missing[@]} -gt 0 ] || [ $need_src = 1 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -80,27 +86,40 @@ SRC
     fi
 fi
 
-# libsodium for the 32-bit Windows build, from Debian's own source package.
-if ! sodium_ready; then
-    src="$SODIUM_PREFIX.src"
-    rm -rf "$src" "$SODIUM_PREFIX"
-    mkdir -p "$src"
-    (cd "$src" && apt-get source --download-only libsodium >>"$LOG" 2>&1) || fail "apt-get source libsodium"
-    (cd "$src" && dpkg-source -x --no-check ./*.dsc tree >>"$LOG" 2>&1) || fail "unpacking libsodium"
-    patch -d "$src/tree" -p1 <"$SODIUM_PATCH" >>"$LOG" 2>&1 || fail "patching libsodium"
-    (
-        cd "$src/tree"
-        ./autogen.sh -s
-        ./configure --host=i686-w64-mingw32 --disable-shared --enable-static --enable-minimal \
-            --prefix="$SODIUM_PREFIX" CC=i686-w64-mingw32-gcc-posix CFLAGS="$SODIUM_CFLAGS"
-        make -j"$(nproc)"
-        make install
-    ) >>"$LOG" 2>&1 || fail "building libsodium for i686-w64-mingw32"
-    echo "$SODIUM_RECIPE" >"$SODIUM_PREFIX/.velmora-recipe"
-    rm -rf "$src"
-fi
+# libsodium for each Windows build, from Debian's own source package, with the same recipe.
+# Each build takes a lock of its own and works in a folder of its own, and the finished build
+# takes its place in one rename: a set-up that reads the cache beside it never sees half of one.
+build_sodium() {
+    local host="$1" prefix lockfd src
+    prefix="$(sodium_prefix "$host")"
+    exec {lockfd}>"$prefix.lock"
+    flock -w 1800 "$lockfd" || fail "another build holds $prefix.lock"
+    if ! sodium_ready "$host"; then
+        src="$(mktemp -d "$prefix.src.XXXXXX")"
+        rm -rf "$prefix"
+        (cd "$src" && apt-get source --download-only libsodium >>"$LOG" 2>&1) || fail "apt-get source libsodium"
+        (cd "$src" && dpkg-source -x --no-check ./*.dsc tree >>"$LOG" 2>&1) || fail "unpacking libsodium"
+        patch -d "$src/tree" -p1 <"$SODIUM_PATCH" >>"$LOG" 2>&1 || fail "patching libsodium"
+        (
+            cd "$src/tree"
+            ./autogen.sh -s
+            ./configure --host="$host" --disable-shared --enable-static --enable-minimal \
+                --prefix="$prefix" CC="$host-gcc-posix" CFLAGS="$SODIUM_CFLAGS"
+            # Without it the run-time choice of Argon2's block code never goes past SSSE3.
+            grep -q -- '-DHAVE__XGETBV=1' src/libsodium/Makefile
+            make -j"$(nproc)"
+            make install DESTDIR="$src/staged"
+        ) >>"$LOG" 2>&1 || fail "building libsodium for $host"
+        echo "$SODIUM_RECIPE" >"$src/staged$prefix/.velmora-recipe"
+        mv "$src/staged$prefix" "$prefix"
+        rm -rf "$src"
+    fi
+    exec {lockfd}>&-
+}
+for host in "${SODIUM_HOSTS[@]}"; do
+    build_sodium "$host"
+done
 
-echo "$SODIUM_PREFIX" >"$CACHE/sodium-prefix"
 
 # The second Wine of the tests: Wine 10 in a Debian 13 root, in the same cache.
 bash "$(dirname "${BASH_SOURCE[0]}")/setup-wine10.sh"

@@ -12,8 +12,13 @@ eval "$(grep '^SODIUM_CFLAGS=' "$repo/tools/setup.sh")"
 SODIUM_PATCH="$repo/tools/libsodium-argon2-memory.patch"
 RECIPE="$SODIUM_CFLAGS patch=$(md5sum <"$SODIUM_PATCH" | cut -c1-32)"
 PREFIX="$CACHE/libsodium-i686-linux-gnu"
-LOG="$CACHE/sodium-paths.log"
 mkdir -p "$CACHE"
+# Several clones may run this at once against one cache: the library is built under a lock, in
+# a folder of its own, and put in place by one rename; the program and its outputs are this
+# run's own.
+work="$(mktemp -d "$CACHE/sodium-paths.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+LOG="$work/log"
 : >"$LOG"
 fail() {
     echo "sodium-paths: FAILED: $*" >&2
@@ -24,9 +29,12 @@ for tool in i686-linux-gnu-gcc qemu-i386; do
     command -v "$tool" >/dev/null || fail "$tool is missing; run tools/setup.sh"
 done
 
-if [ "$(cat "$PREFIX/.velmora-recipe" 2>/dev/null)" != "$RECIPE" ] || [ ! -f "$PREFIX/lib/libsodium.a" ]; then
-    src="$CACHE/libsodium-linux-src"
-    rm -rf "$src" "$PREFIX"
+library_ready() { [ "$(cat "$PREFIX/.velmora-recipe" 2>/dev/null)" = "$RECIPE" ] && [ -f "$PREFIX/lib/libsodium.a" ]; }
+exec {lockfd}>"$PREFIX.lock"
+flock -w 1800 "$lockfd" || fail "another run holds $PREFIX.lock"
+if ! library_ready; then
+    src="$work/src"
+    rm -rf "$PREFIX"
     mkdir -p "$src/shim"
     # configure looks for _xgetbv in <intrin.h>, which MinGW has and glibc does not; MinGW's
     # includes GCC's <x86intrin.h>, and so does this one, so that the processor detection
@@ -40,13 +48,16 @@ if [ "$(cat "$PREFIX/.velmora-recipe" 2>/dev/null)" != "$RECIPE" ] || [ ! -f "$P
             ./configure --build=x86_64-linux-gnu --host=i686-linux-gnu --disable-shared --enable-static \
                 --enable-minimal --prefix="$PREFIX" CC=i686-linux-gnu-gcc CFLAGS="$SODIUM_CFLAGS" \
                 CPPFLAGS="-I$src/shim" &&
-            grep -q -- '-DHAVE__XGETBV=1' src/libsodium/Makefile && make -j"$(nproc)" && make install
+            grep -q -- '-DHAVE__XGETBV=1' src/libsodium/Makefile && make -j"$(nproc)" &&
+            make install DESTDIR="$src/staged"
     ) >>"$LOG" 2>&1 || fail "building libsodium for i686-linux-gnu"
-    echo "$RECIPE" >"$PREFIX/.velmora-recipe"
+    echo "$RECIPE" >"$src/staged$PREFIX/.velmora-recipe"
+    mv "$src/staged$PREFIX" "$PREFIX"
     rm -rf "$src"
 fi
+exec {lockfd}>&-
 
-exe="$CACHE/ArgonPaths"
+exe="$work/ArgonPaths"
 i686-linux-gnu-gcc -std=c11 -O2 -Wall -Wextra -Werror -static -I"$PREFIX/include" \
     "$repo/tests/sodium/ArgonPaths.c" "$PREFIX/lib/libsodium.a" -o "$exe" >>"$LOG" 2>&1 ||
     fail "compiling ArgonPaths.c"
@@ -71,14 +82,14 @@ for run in "${runs[@]}"; do
     read -r cpu want <<<"$run"
     emulate=(qemu-i386 -cpu "$cpu")
     [ "$cpu" = native ] && emulate=()
-    "${emulate[@]}" "$exe" >"$CACHE/ArgonPaths.$cpu" 2>>"$LOG" &
+    "${emulate[@]}" "$exe" >"$work/ArgonPaths.$cpu" 2>>"$LOG" &
     pids+=($!)
 done
 stored=""
 for i in "${!runs[@]}"; do
     read -r cpu want <<<"${runs[$i]}"
     wait "${pids[$i]}" || fail "$cpu: the reference vectors"
-    out="$(cat "$CACHE/ArgonPaths.$cpu")"
+    out="$(cat "$work/ArgonPaths.$cpu")"
     echo "$cpu: $out" >>"$LOG"
     [ "${out%% *}" = "path=$want" ] || fail "$cpu: chose ${out%% *}, not $want"
     [ -z "$stored" ] || [ "${out#* }" = "$stored" ] || fail "$cpu: another hash at the stored cost"

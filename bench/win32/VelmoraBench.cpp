@@ -8,8 +8,9 @@
 // one run of the figure and one of its floor in turn, so that a busy machine slows both alike:
 // the start and the idle memory beside a bare program of one window with the same manifest, the
 // lock beside the hide and Velmora's tray requests made from here, the unlock beside a verify
-// and a show made from here, the keystroke beside the same store made from here, and the 32-bit
-// hash beside the x86-64 one of this machine's own libsodium.
+// and a show made from here, the keystroke beside the same store made from here, and the build's
+// hash (x86-64 or 32-bit, as this program is built) beside the x86-64 one of this machine's own
+// libsodium.
 //
 //   VelmoraBench.exe --app=Velmora.exe --target=velmora_e2e_lock_target.exe --bare=VelmoraBareWindow.exe
 //                    --native-hash=velmora_native_hash --scratch=FILE [--runs=N] [--out=FILE]
@@ -61,6 +62,14 @@ namespace {
 using namespace velmora;
 using namespace velmora::e2e;
 using namespace std::chrono_literals;
+
+#ifdef _WIN64
+constexpr const char* BuildName = "x86-64";
+constexpr double HashLimit = 1.05;
+#else
+constexpr const char* BuildName = "32-bit";
+constexpr double HashLimit = 1.15;
+#endif
 
 constexpr wchar_t UserKey[] = L"Software\\Velmora\\Password";
 // Where the keystroke's floor stores its hash: the same kind of value, out of Velmora's way.
@@ -202,30 +211,57 @@ std::optional<std::vector<unsigned char>> ReadWholeFile(const std::wstring& path
     return ok ? std::optional(std::move(bytes)) : std::nullopt;
 }
 
-// The DLLs named by the import directory of a 32-bit PE file, as the loader reads them.
+// The import directory of a PE file of either width: the two optional headers differ in size
+// and in where their data directories sit, and the magic says which one follows.
+template <class Headers>
+std::optional<std::pair<IMAGE_FILE_HEADER, IMAGE_DATA_DIRECTORY>> ImportDirectory(const unsigned char* p,
+                                                                                  std::size_t available) {
+    Headers nt;
+    if (available < sizeof nt) {
+        return std::nullopt;
+    }
+    std::memcpy(&nt, p, sizeof nt);
+    return std::pair(nt.FileHeader, nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT]);
+}
+
+// The DLLs named by the import directory of a 32- or 64-bit PE file, as the loader reads them.
 std::optional<std::vector<std::string>> ImportedDlls(const std::vector<unsigned char>& image) {
     auto at = [&](std::size_t offset, std::size_t size) -> const unsigned char* {
         return offset <= image.size() && size <= image.size() - offset ? image.data() + offset : nullptr;
     };
     IMAGE_DOS_HEADER dos;
-    IMAGE_NT_HEADERS32 nt;
     const unsigned char* p = at(0, sizeof dos);
     if (p == nullptr) {
         return std::nullopt;
     }
     std::memcpy(&dos, p, sizeof dos);
-    p = at(static_cast<std::size_t>(dos.e_lfanew), sizeof nt);
+    const auto ntAt = static_cast<std::size_t>(dos.e_lfanew);
+    constexpr std::size_t MagicAt = offsetof(IMAGE_NT_HEADERS32, OptionalHeader.Magic);
+    static_assert(MagicAt == offsetof(IMAGE_NT_HEADERS64, OptionalHeader.Magic));
+    p = at(ntAt, MagicAt + sizeof(WORD));
     if (dos.e_magic != IMAGE_DOS_SIGNATURE || p == nullptr) {
         return std::nullopt;
     }
-    std::memcpy(&nt, p, sizeof nt);
-    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+    DWORD signature = 0;
+    WORD magic = 0;
+    std::memcpy(&signature, p, sizeof signature);
+    std::memcpy(&magic, p + MagicAt, sizeof magic);
+    const std::size_t available = image.size() - ntAt;
+    std::optional<std::pair<IMAGE_FILE_HEADER, IMAGE_DATA_DIRECTORY>> headers;
+    if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+        headers = ImportDirectory<IMAGE_NT_HEADERS32>(p, available);
+    } else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        headers = ImportDirectory<IMAGE_NT_HEADERS64>(p, available);
+    }
+    if (signature != IMAGE_NT_SIGNATURE || !headers) {
         return std::nullopt;
     }
-    std::vector<IMAGE_SECTION_HEADER> sections(nt.FileHeader.NumberOfSections);
-    const std::size_t sectionTable = static_cast<std::size_t>(dos.e_lfanew) +
-                                     offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
-                                     nt.FileHeader.SizeOfOptionalHeader;
+    const auto& [fileHeader, directory] = *headers;
+    std::vector<IMAGE_SECTION_HEADER> sections(fileHeader.NumberOfSections);
+    static_assert(offsetof(IMAGE_NT_HEADERS32, OptionalHeader) ==
+                  offsetof(IMAGE_NT_HEADERS64, OptionalHeader));
+    const std::size_t sectionTable =
+        ntAt + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + fileHeader.SizeOfOptionalHeader;
     p = at(sectionTable, sections.size() * sizeof(IMAGE_SECTION_HEADER));
     if (p == nullptr) {
         return std::nullopt;
@@ -239,7 +275,6 @@ std::optional<std::vector<std::string>> ImportedDlls(const std::vector<unsigned 
         }
         return std::nullopt;
     };
-    const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     std::optional<std::size_t> offset = fileOffset(directory.VirtualAddress);
     if (!offset) {
         return std::nullopt;
@@ -408,8 +443,9 @@ std::optional<double> Bench::NativeHash(HashCost cost) {
     return end != number.c_str() && ms > 0 ? std::optional(ms) : std::nullopt;
 }
 
-// The hash every keystroke and every check pays for, in this 32-bit process, beside the same
-// hash in x86-64 code, which is what the libsodium of a 64-bit build would give on this machine.
+// The hash every keystroke and every check pays for, in this process of the build's width,
+// beside the same hash in native x86-64 code: the floor of both builds. The 32-bit build's block
+// code has 8 vector registers where the x86-64 one has 16, hence its wider limit.
 // Beside them, without a limit, the same number of blocks over memory that stays in the cache
 // (1 MiB, 38 passes): the quotient of the block code alone, without the pages the system has to
 // give the hash's memory, so the table tells which of the two a gap comes from.
@@ -420,12 +456,13 @@ void Bench::Hash() {
     constexpr HashCost cached{38, 1024};
     static_assert(cached.memoryKiB * cached.passes >= StoredCost.memoryKiB * StoredCost.passes);
     Figure& native = Add("hash_native", "Argon2id store, x86-64 libsodium on Linux", "ms");
-    Figure& hash = Add("hash", "Argon2id store at " + name(StoredCost) + ", 32-bit under Wine", "ms",
-                       Rule::Ratio, 1.15, &native);
+    Figure& hash = Add("hash", "Argon2id store at " + name(StoredCost) + ", " + BuildName + " under Wine",
+                       "ms", Rule::Ratio, HashLimit, &native);
     Figure& cachedNative =
         Add("hash_cached_native", "Argon2id in the cache, x86-64 libsodium on Linux", "ms");
-    Figure& cachedHash = Add("hash_cached", "the same blocks in the cache (" + name(cached) + "), 32-bit",
-                             "ms", Rule::Quotient, 0, &cachedNative);
+    Figure& cachedHash =
+        Add("hash_cached", "the same blocks in the cache (" + name(cached) + "), " + BuildName, "ms",
+            Rule::Quotient, 0, &cachedNative);
     const char sample[] = "correct horse";
     char out[crypto_pwhash_STRBYTES];
     struct Pair {

@@ -37,7 +37,7 @@ bool Cloak::Transparent(Hwnd hwnd) {
 }
 
 bool Cloak::Answers(Hwnd hwnd) {
-    std::uint32_t ignored = 0;
+    std::uintptr_t ignored = 0;
     return wm_.SendMessageTimeoutA(hwnd, win::WM_NULL, 0, 0, win::SMTO_ABORTIFHUNG, AnswerTimeoutMs,
                                    &ignored);
 }

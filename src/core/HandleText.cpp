@@ -5,11 +5,13 @@
 namespace velmora {
 
 std::string HandleToText(Hwnd hwnd) {
+    // The 32 bits that every build of Velmora reads back as the same window.
+    std::uint32_t value = HwndToSignificant(hwnd);
     std::string text;
     do {
-        text.insert(text.begin(), UpperHexDigits[hwnd & 0xF]);
-        hwnd >>= 4;
-    } while (hwnd != 0);
+        text.insert(text.begin(), UpperHexDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
     return text;
 }
 

@@ -147,7 +147,8 @@ std::optional<LockedWindow> LockRecord::Parse(std::string_view key, std::string_
     if (!hwnd || *hwnd == 0 || !processId || *processId == 0) {
         return std::nullopt;
     }
-    return LockedWindow{*slot, static_cast<Hwnd>(*hwnd), *processId, std::string(className), look};
+    return LockedWindow{*slot, HwndFromSignificant(static_cast<std::uint32_t>(*hwnd)), *processId,
+                        std::string(className), look};
 }
 
 bool LockRecord::Save(const LockedWindow& window) {

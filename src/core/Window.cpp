@@ -353,14 +353,14 @@ Hicon Window::GetWindowIcon() {
     // WM_GETICON is answered by the window's own thread; a busy or hung one is given a short
     // while, and its silence counts as no icon.
     for (const std::uint32_t which : {win::ICON_BIG, win::ICON_SMALL}) {
-        std::uint32_t icon = 0;
+        std::uintptr_t icon = 0;
         if (wm_.SendMessageTimeoutA(hwnd, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG,
                                     IconRequestTimeoutMs, &icon) &&
             icon != 0) {
             return icon;
         }
     }
-    if (const Hicon classIcon = wm_.GetClassLongA(hwnd, win::GCL_HICONSM); classIcon != 0) {
+    if (const Hicon classIcon = wm_.GetClassLongPtrA(hwnd, win::GCLP_HICONSM); classIcon != 0) {
         return classIcon;
     }
     return formIcon_;

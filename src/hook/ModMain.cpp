@@ -40,7 +40,7 @@ void ModMain::InstallHook(Hwnd hwnd) {
     }
     RegisterHotKey(hwnd, hotKeyId_, hotKey_);
     // Both must be in place before the switch: the first message can arrive while
-    // SetWindowLongA is still returning.
+    // SetWindowLongPtrA is still returning.
     program_ = this;
     taskbarCreated_ = wm_.RegisterWindowMessageA("TaskbarCreated");
     anotherStart_ = wm_.RegisterWindowMessageA(AnotherStartMessage);
@@ -250,11 +250,12 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     }
 }
 
-void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
+void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
     if (msg == win::WM_HOTKEY) {
         HotKeyPressed();
     } else if (msg == TrayCallbackMessage) {
-        IconCallback(wParam, static_cast<std::uint32_t>(lParam));
+        // Version 3: the icon's identifier in wParam, the mouse message in lParam.
+        IconCallback(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
     } else if (msg == win::WM_TIMER && wParam == WatchTimerId) {
         form1_.HideShownWindows();
         form1_.RefreshTips();
@@ -277,8 +278,7 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
     }
 }
 
-std::int32_t ModMain::HookWindowProc(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                     std::int32_t lParam) {
+Lresult ModMain::HookWindowProc(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
     ModMain* self = program_;
     if (self == nullptr) {
         return 0;

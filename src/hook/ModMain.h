@@ -64,8 +64,7 @@ public:
     void WatchLockedWindows(bool anyLocked);
     // Runs the icon retry while some lock has no icon.
     void RetryTrayIcons(bool anyMissing);
-    static std::int32_t HookWindowProc(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                       std::int32_t lParam);
+    static Lresult HookWindowProc(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
     // EVENT_OBJECT_SHOW of any other program's window, out of context.
     static void WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
                              std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs);
@@ -87,7 +86,7 @@ private:
     void RetryHotKey();
     void StopRetry();
     void IconCallback(std::uint32_t id, std::uint32_t event);
-    void Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
+    void Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam);
 
     // A window procedure gets no context argument, so the hook finds its program here.
     static ModMain* program_;

@@ -27,8 +27,8 @@ inline constexpr std::uint32_t WM_APP = 0x8000;
 
 inline constexpr std::uint32_t ICON_SMALL = 0;
 inline constexpr std::uint32_t ICON_BIG = 1;
-inline constexpr int GCL_HICONSM = -34;
-inline constexpr int GWL_WNDPROC = -4;
+inline constexpr int GCLP_HICONSM = -34;
+inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr std::uint32_t GW_OWNER = 4;
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr std::uint32_t WS_EX_LAYERED = 0x00080000;

@@ -23,12 +23,13 @@ public:
     virtual int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) = 0;
     // The same in UTF-16, every script kept.
     virtual int GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) = 0;
-    virtual std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                      std::int32_t lParam) = 0;
+    virtual Lresult SendMessageA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) = 0;
     // False when the window did not answer in time (or is hung); *result is then untouched.
-    virtual bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
-                                     std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) = 0;
-    virtual std::uint32_t GetClassLongA(Hwnd hwnd, int index) = 0;
+    virtual bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam,
+                                     std::uint32_t flags, std::uint32_t timeoutMs,
+                                     std::uintptr_t* result) = 0;
+    // A class value as wide as a pointer (GCLP_HICONSM): GetClassLongA would cut a 64-bit one.
+    virtual std::uintptr_t GetClassLongPtrA(Hwnd hwnd, int index) = 0;
     virtual int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) = 0;
     virtual std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) = 0;
     virtual bool SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
@@ -53,13 +54,13 @@ public:
                                   std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) = 0;
     virtual bool UnhookWinEvent(Hhook hook) = 0;
 
-    // SetWindowLongA(hwnd, GWL_WNDPROC, <address of proc>): returns the previous procedure's
+    // SetWindowLongPtrA(hwnd, GWLP_WNDPROC, <address of proc>): returns the previous procedure's
     // value, or 0 on failure.
     virtual WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) = 0;
-    // SetWindowLongA(hwnd, index, value), used to put a previous procedure back.
-    virtual std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) = 0;
-    virtual std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
-                                         std::uint32_t wParam, std::int32_t lParam) = 0;
+    // SetWindowLongPtrA(hwnd, index, value), used to put a previous procedure back.
+    virtual std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) = 0;
+    virtual Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
+                                    Lparam lParam) = 0;
 
     // GetWindowLongPtrW(hwnd, GWL_EXSTYLE) and SetWindowLongPtrW: pointer-sized as Windows has
     // them. The Set form returns the previous value, 0 when it failed (or the value was 0).

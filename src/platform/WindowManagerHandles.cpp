@@ -17,7 +17,7 @@ void ReleaseTimer(WindowManager& wm, TimerRegistration timer) {
 }
 
 void ReleaseSubclass(WindowManager& wm, SubclassRegistration subclass) {
-    wm.SetWindowLongA(subclass.hwnd, win::GWL_WNDPROC, subclass.previous);
+    wm.SetWindowLongPtrA(subclass.hwnd, win::GWLP_WNDPROC, subclass.previous);
 }
 
 } // namespace velmora

@@ -23,18 +23,18 @@ void modSetAlphaIcon::SetWindowIcons(Hwnd window, const std::string& iconGroupNa
     const Hicon big = wm_.LoadImageA(forms_.AppInstance(), iconGroupName.c_str(), win::IMAGE_ICON, bigCx,
                                      bigCy, win::LR_SHARED);
     if (ownerFlag) {
-        wm_.SendMessageA(topOwner, win::WM_SETICON, win::ICON_BIG, static_cast<std::int32_t>(big));
+        wm_.SendMessageA(topOwner, win::WM_SETICON, win::ICON_BIG, static_cast<Lparam>(big));
     }
-    wm_.SendMessageA(window, win::WM_SETICON, win::ICON_BIG, static_cast<std::int32_t>(big));
+    wm_.SendMessageA(window, win::WM_SETICON, win::ICON_BIG, static_cast<Lparam>(big));
 
     const int smallCx = wm_.GetSystemMetrics(win::SM_CXSMICON);
     const int smallCy = wm_.GetSystemMetrics(win::SM_CYSMICON);
     const Hicon small = wm_.LoadImageA(forms_.AppInstance(), iconGroupName.c_str(), win::IMAGE_ICON, smallCx,
                                        smallCy, win::LR_SHARED);
     if (ownerFlag) {
-        wm_.SendMessageA(topOwner, win::WM_SETICON, win::ICON_SMALL, static_cast<std::int32_t>(small));
+        wm_.SendMessageA(topOwner, win::WM_SETICON, win::ICON_SMALL, static_cast<Lparam>(small));
     }
-    wm_.SendMessageA(window, win::WM_SETICON, win::ICON_SMALL, static_cast<std::int32_t>(small));
+    wm_.SendMessageA(window, win::WM_SETICON, win::ICON_SMALL, static_cast<Lparam>(small));
 }
 
 } // namespace velmora

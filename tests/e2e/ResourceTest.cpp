@@ -256,9 +256,15 @@ TEST_F(Resources, TheManifestAsksForVersionSixOfTheCommonControls) {
     const auto identities = AssemblyIdentities(xml);
     ASSERT_EQ(identities.size(), 2u) << xml;
 
-    // The program's own identity comes first, then the one it depends on.
+    // The program's own identity comes first, then the one it depends on, both of the build's
+    // architecture.
+#ifdef _WIN64
+    const std::string arch = "amd64";
+#else
+    const std::string arch = "x86";
+#endif
     const std::map<std::string, std::string> own = {{"version", "1.0.0.0"},
-                                                    {"processorArchitecture", "x86"},
+                                                    {"processorArchitecture", arch},
                                                     {"name", "Velmora.Velmora"},
                                                     {"type", "win32"}};
     EXPECT_EQ(identities[0], own);
@@ -266,7 +272,7 @@ TEST_F(Resources, TheManifestAsksForVersionSixOfTheCommonControls) {
         {"type", "win32"},
         {"name", "Microsoft.Windows.Common-Controls"},
         {"version", "6.0.0.0"},
-        {"processorArchitecture", "x86"},
+        {"processorArchitecture", arch},
         {"publicKeyToken", "6595b64144ccf1df"},
         {"language", "*"},
     };

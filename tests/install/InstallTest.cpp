@@ -10,6 +10,8 @@
 #include <shobjidl.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +45,12 @@ constexpr std::wstring_view TargetCaption = L"Installed Velmora Target";
 // under Wine on a loaded machine either can take a while.
 constexpr std::chrono::milliseconds SetupBound = 90s;
 
+// The installer a user downloads is a 32-bit program; where this machine runs none, the x86-64
+// build's tests run the same installer built as a 64-bit program.
 std::wstring SetupPath() {
+    if (Environment(L"VELMORA_RUNS_32BIT") == L"0" && !Environment(L"VELMORA_SETUP_AMD64_EXE").empty()) {
+        return WindowsPath(Environment(L"VELMORA_SETUP_AMD64_EXE"));
+    }
     return WindowsPath(Environment(L"VELMORA_SETUP_EXE"));
 }
 
@@ -55,8 +62,8 @@ std::wstring ShellFolder(int csidl) {
     return path;
 }
 
-// Where the 32-bit installer put things, as a 32-bit program sees them: on 64-bit Windows
-// CSIDL_PROGRAM_FILES is then the same "Program Files (x86)" that the installer's $PROGRAMFILES was.
+// Where the installer puts Velmora: the Program Files of the test's own architecture, which is
+// the build it installs, the 64-bit one on 64-bit Windows and the only one elsewhere.
 std::wstring InstallDir() {
     return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Velmora";
 }
@@ -73,6 +80,37 @@ std::wstring ShortcutPath() {
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// The machine an image was built for, from its file header; 0 when it is no image.
+WORD ImageMachine(const std::wstring& path) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    std::vector<BYTE> head(4096);
+    DWORD got = 0;
+    const bool read = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr) != FALSE;
+    CloseHandle(file);
+    IMAGE_DOS_HEADER dos{};
+    if (!read || got < sizeof dos) {
+        return 0;
+    }
+    std::memcpy(&dos, head.data(), sizeof dos);
+    const auto at = static_cast<std::size_t>(dos.e_lfanew);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || at + 4 + sizeof(IMAGE_FILE_HEADER) > got) {
+        return 0;
+    }
+    IMAGE_FILE_HEADER header{};
+    std::memcpy(&header, head.data() + at + 4, sizeof header);
+    return header.Machine;
+}
+
+#ifdef _WIN64
+constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_AMD64;
+#else
+constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
+#endif
 
 bool SamePath(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
@@ -164,6 +202,7 @@ class Installer : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(SetupPath().empty()) << "VELMORA_SETUP_EXE names no installer";
+        std::printf("installer: %ls\n", SetupPath().c_str());
         ASSERT_TRUE(InstalledTraces().empty())
             << "the prefix already holds " << testing::PrintToString(InstalledTraces());
     }
@@ -204,6 +243,7 @@ TEST_F(Installer, SilentInstallPutsTheFilesTheShortcutAndTheInitialPasswordInPla
     for (const wchar_t* file : {L"Velmora.exe", L"Uninstall.exe", L"README.txt", L"LICENSE.txt"}) {
         EXPECT_TRUE(Exists(InstallDir() + L"\\" + file)) << testing::PrintToString(std::wstring(file));
     }
+    EXPECT_EQ(ImageMachine(InstalledExe()), OwnMachine) << "the build of this Windows' architecture";
     EXPECT_TRUE(SamePath(ShortcutTarget(ShortcutPath()), InstalledExe()))
         << testing::PrintToString(ShortcutTarget(ShortcutPath()));
     // Hashed by the installed Velmora.exe, as the user's own password is: no one reads the
@@ -406,6 +446,51 @@ TEST_F(Installer, AnAskedInstallWelcomesAndRunsVelmoraAtTheEnd) {
     EXPECT_EQ(WaitForSingleObject(process, static_cast<DWORD>(SetupBound.count())), WAIT_OBJECT_0);
     CloseHandle(process);
 }
+
+#ifdef _WIN64
+// A machine that had the 32-bit Velmora installed (into the 32-bit Program Files, starting at
+// sign-in, with the user's own password and hotkey) gets the x86-64 one in its place: one copy,
+// in the 64-bit Program Files, the settings as they were and the sign-in entry moved along.
+TEST_F(Installer, AnUpgradeFromThe32BitCopyKeepsTheSettingsAndLeavesOneCopy) {
+    const std::wstring oldDir = ShellFolder(CSIDL_PROGRAM_FILESX86) + L"\\Velmora";
+    ASSERT_FALSE(SamePath(oldDir, InstallDir()));
+    ASSERT_TRUE(CreateDirectoryW(oldDir.c_str(), nullptr));
+    for (const wchar_t* file : {L"Velmora.exe", L"Uninstall.exe", L"README.txt", L"LICENSE.txt"}) {
+        ASSERT_TRUE(CopyFileW(TargetPath().c_str(), (oldDir + L"\\" + file).c_str(), FALSE))
+            << GetLastError();
+    }
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, UninstallKey, L"InstallLocation", oldDir));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, ConfigKey, L"InitialPassword", L"111"));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, RunKey, L"Velmora",
+                                    L"\"" + oldDir + L"\\Velmora.exe\" /tray"));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, UserPasswordKey, L"Password", L"stored by Velmora"));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, UserKey, L"Hotkey", L"Ctrl+Alt+L"));
+
+    ASSERT_NO_FATAL_FAILURE(Install());
+
+    EXPECT_EQ(ImageMachine(InstalledExe()), IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_TRUE(WaitUntil([&] { return !Exists(oldDir); }, SetupBound))
+        << "left behind: " << testing::PrintToString(FilesIn(oldDir));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, RunKey, L"Velmora"),
+              std::optional<std::wstring>(L"\"" + InstalledExe() + L"\" /tray"));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, UninstallKey, L"InstallLocation"),
+              std::optional<std::wstring>(InstallDir()));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, UserPasswordKey, L"Password"),
+              std::optional<std::wstring>(L"stored by Velmora"));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, UserKey, L"Hotkey"),
+              std::optional<std::wstring>(L"Ctrl+Alt+L"));
+    EXPECT_TRUE(SamePath(ShortcutTarget(ShortcutPath()), InstalledExe()));
+    // The installed x86-64 Velmora reads the installation's password the installer wrote.
+    AppProcess velmora;
+    ASSERT_TRUE(velmora.Start(InstalledExe())) << testing::PrintToString(velmora.Error());
+    const HWND mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
+    EXPECT_NE(mainWindow, nullptr) << "no main window captioned Velmora: no password in force?";
+    if (mainWindow != nullptr) {
+        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        EXPECT_EQ(velmora.WaitForExit(), std::optional<DWORD>(0));
+    }
+}
+#endif
 
 struct UninstallCase {
     const wchar_t* arguments;

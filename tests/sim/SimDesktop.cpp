@@ -166,8 +166,7 @@ WndProcValue SimDesktop::RegisterProc(WndProc proc) {
     return nextProc_;
 }
 
-std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                  std::int32_t lParam) {
+Lresult SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
     if (proc == FormProc) {
         auto it = forms_.find(hwnd);
         if (it == forms_.end()) {
@@ -187,7 +186,7 @@ std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t ms
             return 0;
         }
         if (msg == win::WM_SYSCOMMAND) {
-            const std::uint32_t id = wParam & 0xFFF0u;
+            const auto id = static_cast<std::uint32_t>(wParam & 0xFFF0u);
             for (const auto& entry : it->second->systemMenu) {
                 if (entry.first == id) {
                     it->second->events_.SystemCommand(id);
@@ -204,7 +203,7 @@ std::int32_t SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t ms
     return it->second(hwnd, msg, wParam, lParam);
 }
 
-std::int32_t SimDesktop::Dispatch(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
+Lresult SimDesktop::Dispatch(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
     SimWindow* w = Find(hwnd);
     if (w == nullptr || w->proc == 0) {
         return 0;
@@ -237,7 +236,7 @@ int SimDesktop::formsBuilt(std::string_view layoutName) const {
 bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
     for (const auto& [key, combination] : hotkeys) {
         if (combination == std::make_pair(modifiers, vk)) {
-            const auto lParam = static_cast<std::int32_t>((vk << 16) | modifiers);
+            const auto lParam = static_cast<Lparam>((vk << 16) | modifiers);
             Dispatch(key.first, win::WM_HOTKEY, static_cast<std::uint32_t>(key.second), lParam);
             return true;
         }
@@ -279,7 +278,7 @@ bool SimDesktop::SendTrayMouse(Hwnd owner, std::uint32_t id, std::uint32_t mouse
         return false;
     }
     const std::uint32_t callback = icon->uCallbackMessage;
-    Dispatch(owner, callback, id, static_cast<std::int32_t>(mouseMessage));
+    Dispatch(owner, callback, id, static_cast<Lparam>(mouseMessage));
     return true;
 }
 
@@ -515,8 +514,7 @@ int SimWindowManager::GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) 
     return n;
 }
 
-std::int32_t SimWindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                            std::int32_t lParam) {
+Lresult SimWindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
     SimWindow* w = d_.Find(hwnd);
     if (w == nullptr) {
         return 0;
@@ -526,38 +524,39 @@ std::int32_t SimWindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::u
         return 0;
     }
     if (msg == win::WM_GETICON) {
-        return static_cast<std::int32_t>(wParam == win::ICON_BIG ? w->bigIcon : w->smallIcon);
+        return static_cast<Lresult>(wParam == win::ICON_BIG ? w->bigIcon : w->smallIcon);
     }
     if (msg == win::WM_SETICON) {
-        w->setIcons.emplace_back(wParam, static_cast<Hicon>(lParam));
-        d_.setIconCalls.push_back({hwnd, wParam, static_cast<Hicon>(lParam)});
+        const auto which = static_cast<std::uint32_t>(wParam);
+        w->setIcons.emplace_back(which, static_cast<Hicon>(lParam));
+        d_.setIconCalls.push_back({hwnd, which, static_cast<Hicon>(lParam)});
         Hicon& slot = wParam == win::ICON_BIG ? w->bigIcon : w->smallIcon;
         const Hicon previous = slot;
         slot = static_cast<Hicon>(lParam);
-        return static_cast<std::int32_t>(previous);
+        return static_cast<Lresult>(previous);
     }
     return d_.Dispatch(hwnd, msg, wParam, lParam);
 }
 
-bool SimWindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                           std::int32_t lParam, std::uint32_t flags, std::uint32_t timeoutMs,
-                                           std::uint32_t* result) {
+bool SimWindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam,
+                                           std::uint32_t flags, std::uint32_t timeoutMs,
+                                           std::uintptr_t* result) {
     d_.lastSendTimeout = timeoutMs;
     d_.sendTimeoutCalls.push_back({hwnd, msg, wParam, flags, timeoutMs});
     SimWindow* w = d_.Find(hwnd);
     if (w == nullptr || w->hung) {
         return false;
     }
-    const std::int32_t r = SendMessageA(hwnd, msg, wParam, lParam);
+    const Lresult r = SendMessageA(hwnd, msg, wParam, lParam);
     if (result != nullptr) {
-        *result = static_cast<std::uint32_t>(r);
+        *result = static_cast<std::uintptr_t>(r);
     }
     return true;
 }
 
-std::uint32_t SimWindowManager::GetClassLongA(Hwnd hwnd, int index) {
+std::uintptr_t SimWindowManager::GetClassLongPtrA(Hwnd hwnd, int index) {
     SimWindow* w = d_.Find(hwnd);
-    if (w == nullptr || index != win::GCL_HICONSM) {
+    if (w == nullptr || index != win::GCLP_HICONSM) {
         return 0;
     }
     return w->classSmallIcon;
@@ -710,10 +709,10 @@ WndProcValue SimWindowManager::SetWindowProc(Hwnd hwnd, WndProc proc) {
     return previous;
 }
 
-std::uint32_t SimWindowManager::SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) {
-    d_.callLog.push_back("SetWindowLongA");
+std::uintptr_t SimWindowManager::SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) {
+    d_.callLog.push_back("SetWindowLongPtrA");
     SimWindow* w = d_.Find(hwnd);
-    if (w == nullptr || index != win::GWL_WNDPROC) {
+    if (w == nullptr || index != win::GWLP_WNDPROC) {
         return 0;
     }
     const WndProcValue previous = w->proc;
@@ -721,8 +720,8 @@ std::uint32_t SimWindowManager::SetWindowLongA(Hwnd hwnd, int index, std::uint32
     return previous;
 }
 
-std::int32_t SimWindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
-                                               std::uint32_t wParam, std::int32_t lParam) {
+Lresult SimWindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
+                                          Lparam lParam) {
     return d_.CallProc(prevProc, hwnd, msg, wParam, lParam);
 }
 

@@ -39,7 +39,7 @@ struct SimWindow {
     bool visible = true;
     Hicon bigIcon = 0;        // answer to WM_GETICON ICON_BIG
     Hicon smallIcon = 0;      // answer to WM_GETICON ICON_SMALL
-    Hicon classSmallIcon = 0; // GetClassLongA(GCL_HICONSM)
+    Hicon classSmallIcon = 0; // GetClassLongPtrA(GCLP_HICONSM)
     Hwnd owner = 0;
     bool hung = false;                  // answers no message; async requests to it wait until Unhang
     std::uint32_t asyncShowDelayMs = 0; // ShowWindowAsync takes effect once this much time has passed
@@ -69,8 +69,8 @@ struct SimWindow {
 struct ReceivedMessage {
     Hwnd hwnd;
     std::uint32_t msg;
-    std::uint32_t wParam;
-    std::int32_t lParam;
+    Wparam wParam;
+    Lparam lParam;
 };
 
 struct TrayRequest {
@@ -121,7 +121,7 @@ struct SetIconCall {
 struct SendTimeoutCall {
     Hwnd hwnd;
     std::uint32_t msg;
-    std::uint32_t wParam;
+    Wparam wParam;
     std::uint32_t flags;
     std::uint32_t timeoutMs;
 };
@@ -163,11 +163,10 @@ public:
     bool ShowWindowAsync(Hwnd hwnd, int cmdShow) override;
     int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) override;
     int GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) override;
-    std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                              std::int32_t lParam) override;
-    bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
-                             std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) override;
-    std::uint32_t GetClassLongA(Hwnd hwnd, int index) override;
+    Lresult SendMessageA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) override;
+    bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam, std::uint32_t flags,
+                             std::uint32_t timeoutMs, std::uintptr_t* result) override;
+    std::uintptr_t GetClassLongPtrA(Hwnd hwnd, int index) override;
     int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) override;
     std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) override;
     bool SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
@@ -191,9 +190,9 @@ public:
     bool HoldBackKeyDowns(unsigned virtualKey) override;
     bool HeldBackKeyReleased() override;
     WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
-    std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
-    std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                 std::int32_t lParam) override;
+    std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) override;
+    Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
+                            Lparam lParam) override;
     std::intptr_t GetWindowLongPtrW(Hwnd hwnd, int index) override;
     std::intptr_t SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) override;
     bool GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,
@@ -402,7 +401,7 @@ public:
 
     // Delivers a message to a window through its current procedure (hook included), as the
     // window manager does; returns the procedure's answer.
-    std::int32_t Dispatch(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
+    Lresult Dispatch(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
     // What the user does at the keyboard: delivers WM_HOTKEY to the window that registered the
     // combination, as the window manager does; false when no window holds it.
     bool PressHotKey(unsigned modifiers, unsigned vk);
@@ -541,10 +540,12 @@ private:
     void RunPendingShows();
     Hwnd NewHandle();
     WndProcValue RegisterProc(WndProc proc);
-    std::int32_t CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                          std::int32_t lParam);
+    Lresult CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
 
-    Hwnd nextHandle_ = 0x10010;
+    // Handles with the top bit of their 32 significant ones set, as Windows hands out too: a
+    // 64-bit build (and so the host) holds them sign-extended, and whatever keeps a handle as
+    // text or in 32 bits must bring back the same window.
+    Hwnd nextHandle_ = HwndFromSignificant(0x80010010);
     std::map<Hwnd, std::unique_ptr<SimWindow>> windows_;
     std::map<Hwnd, SimForm*> forms_; // window -> live form
     std::map<std::string, int, std::less<>> formBuilds_;

@@ -14,7 +14,7 @@ Address Slot(int slot) {
 }
 
 TEST(LockRecordText, ReadsBackWhatItWritesAndRefusesEverythingElse) {
-    const LockedWindow window{3, 0x8001A2B4, 4242, "Notepad Class", std::nullopt};
+    const LockedWindow window{3, HwndFromSignificant(0x8001A2B4), 4242, "Notepad Class", std::nullopt};
     EXPECT_EQ(LockRecord::Format(window), "8001A2B4 4242 Notepad Class");
     EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(window), 11), window);
 
@@ -43,6 +43,37 @@ TEST(LockRecordText, ReadsBackWhatItWritesAndRefusesEverythingElse) {
     }
     EXPECT_FALSE(LockRecord::Parse("0", "1A 5 " + std::string(257, 'C'), 11));
     EXPECT_TRUE(LockRecord::Parse("0", "1A 5 " + std::string(256, 'C'), 11));
+}
+
+// Both builds share the record: a window handle is 32-bit significant, and the 64-bit build
+// holds it sign-extended where the 32-bit one holds the 32 bits alone.
+TEST(LockRecordText, EitherBuildReadsTheWindowTheOtherWrote) {
+    struct Case {
+        std::uint32_t significant;
+        const char* text;
+        std::uint64_t in64; // the handle as the x86-64 build holds it
+    };
+    const Case cases[] = {
+        {0x0001A2B4, "1A2B4", 0x000000000001A2B4},
+        {0x7FFFFFFE, "7FFFFFFE", 0x000000007FFFFFFE},
+        {0x8001A2B4, "8001A2B4", 0xFFFFFFFF8001A2B4},
+        {0xFFFFFFFE, "FFFFFFFE", 0xFFFFFFFFFFFFFFFE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Hwnd here = sizeof(Hwnd) == 8 ? static_cast<Hwnd>(c.in64) : static_cast<Hwnd>(c.significant);
+        EXPECT_EQ(HwndFromSignificant(c.significant), here);
+        const std::string written = std::string(c.text) + " 4242 C";
+        // Written here or by the other build (whose handle is the bare 32 bits, or the sign-extended
+        // ones), the record says the same...
+        EXPECT_EQ(LockRecord::Format({3, here, 4242, "C", std::nullopt}), written);
+        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt}),
+                  written);
+        // ...and reads back as this build's own handle of the window.
+        const std::optional<LockedWindow> read = LockRecord::Parse("3", written, 11);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->hwnd, here);
+    }
 }
 
 TEST_F(LockRoad, EachLockIsRecordedUntilItsWindowIsShown) {

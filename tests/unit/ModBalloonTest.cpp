@@ -42,7 +42,10 @@ TEST(ModBalloon, EveryRequestOfARunHasTheSizeOfTheShellsMajorVersionReadOnce) {
         std::optional<int> major;
         std::uint32_t size;
     };
-    const Case cases[] = {{6, 952}, {5, 936}, {4, 88}, {7, 88}, {10, 88}, {0, 88}, {std::nullopt, 88}};
+    // This build's sizes: 952, 936 and 88 bytes in the 32-bit one, 968, 952 and 104 in the x86-64 one.
+    const std::uint32_t w3 = NOTIFYICONDATAW_V3_SIZE, w2 = NOTIFYICONDATAW_V2_SIZE,
+                        a1 = NOTIFYICONDATAA_V1_SIZE;
+    const Case cases[] = {{6, w3}, {5, w2}, {4, a1}, {7, a1}, {10, a1}, {0, a1}, {std::nullopt, a1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.major ? std::to_string(*c.major) : "no version information");
         BalloonOnSim s(c.major);
@@ -55,7 +58,7 @@ TEST(ModBalloon, EveryRequestOfARunHasTheSizeOfTheShellsMajorVersionReadOnce) {
             EXPECT_EQ(r.cbSize(), c.size);
             EXPECT_EQ(r.bytes.size(), c.size);
             // Unicode wherever the shell has it; ANSI only for the first layout.
-            EXPECT_EQ(r.wide, c.size != 88);
+            EXPECT_EQ(r.wide, c.size != a1);
         }
         EXPECT_EQ(messages, (std::vector<std::uint32_t>{win::NIM_ADD, win::NIM_SETVERSION, win::NIM_ADD,
                                                         win::NIM_SETVERSION, win::NIM_DELETE}));
@@ -148,7 +151,7 @@ TEST(ModBalloon, TheDeleteRequestNamesOnlyTheIcon) {
     ASSERT_EQ(s.d.trayRequests.size(), 1u);
     const NotifyIconDataA& r = s.d.trayRequests[0].data;
     EXPECT_EQ(s.d.trayRequests[0].message, win::NIM_DELETE);
-    EXPECT_EQ(r.cbSize, 936u);
+    EXPECT_EQ(r.cbSize, NOTIFYICONDATAW_V2_SIZE);
     EXPECT_EQ(r.hWnd, MainWindow);
     EXPECT_EQ(r.uID, 9u);
     const NotifyIconDataW& w = s.d.trayRequests[0].wdata;
@@ -201,12 +204,12 @@ TEST(ModBalloon, VersionInformationThatMakesNoSenseCountsAsNone) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"sound", 256, true, 52, false, 952},
-        {"negative size", 0x80000000u, true, 52, false, 88},
-        {"absurd size", 0x7FFFFFFFu, true, 52, false, 88},
-        {"root block refused", 256, false, 52, false, 88},
-        {"root block too short", 256, true, 4, false, 88},
-        {"no root block", 256, true, 52, true, 88},
+        {"sound", 256, true, 52, false, NOTIFYICONDATAW_V3_SIZE},
+        {"negative size", 0x80000000u, true, 52, false, NOTIFYICONDATAA_V1_SIZE},
+        {"absurd size", 0x7FFFFFFFu, true, 52, false, NOTIFYICONDATAA_V1_SIZE},
+        {"root block refused", 256, false, 52, false, NOTIFYICONDATAA_V1_SIZE},
+        {"root block too short", 256, true, 4, false, NOTIFYICONDATAA_V1_SIZE},
+        {"no root block", 256, true, 52, true, NOTIFYICONDATAA_V1_SIZE},
     };
     for (const Case& c : cases) {
         sim::SimDesktop d;

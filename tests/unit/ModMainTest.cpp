@@ -64,7 +64,7 @@ TEST_F(ModMainTest, WithoutTheProcedureNothingReachesTheProgramAndRemovingDoesNo
     LockByHotKey(target);
     EXPECT_TRUE(Visible(target));
     mainForm().CloseByUser();
-    EXPECT_EQ(std::count(d.callLog.begin(), d.callLog.end(), "SetWindowLongA"), 0);
+    EXPECT_EQ(std::count(d.callLog.begin(), d.callLog.end(), "SetWindowLongPtrA"), 0);
     EXPECT_EQ(std::count(d.callLog.begin(), d.callLog.end(), "UnregisterHotKey"), 0);
 }
 
@@ -85,7 +85,7 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.refuseSetWindowProc = false;
              d.hotkeysHeldElsewhere.insert({win::MOD_CONTROL, win::VK_SPACE});
          },
-         {"SetWindowLongA", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "KillTimer", "UnhookWinEvent"}},
         {"a lock taken back without its icon, watched and its icon retried",
          [&] {
              d.hotkeysHeldElsewhere.clear();
@@ -95,7 +95,7 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.trayIcons.clear();
              d.shellRefusesAdds = true;
          },
-         {"SetWindowLongA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent"}},
     };
     for (const Case& c : cases) {
         program.reset();

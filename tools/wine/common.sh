@@ -37,8 +37,26 @@ esac
 export VELMORA_WINE
 TEMPLATE="$WINE_DIR/template"
 
+# The build the prefix is for: win32 (the i686 build, whose every Wine process is 32-bit) or
+# win64 (the x86-64 build, in a 64-bit prefix). A 64-bit prefix is run by Wine's 64-bit loader
+# itself, not by Debian's wine command, which tries the 32-bit loader first: so the 64-bit
+# build runs on a kernel that runs no 32-bit program at all.
+VELMORA_WINEARCH="${VELMORA_WINEARCH:-win32}"
+case "$VELMORA_WINEARCH" in
+win32) WINE_LOADER=wine ;;
+win64) WINE_LOADER=/usr/lib/wine/wine64 ;;
+*)
+    say "VELMORA_WINEARCH is win32 or win64, not '$VELMORA_WINEARCH'"
+    exit 2
+    ;;
+esac
+export VELMORA_WINEARCH
+
+# Runs a program of the prefix (an exe, or a builtin such as wineboot or reg) under the Wine in use.
+run_wine() { "${IN_WINE[@]}" "$WINE_LOADER" "$@"; }
+
 # Bump when the recipe below changes, so that old template prefixes are rebuilt.
-TEMPLATE_RECIPE=4
+TEMPLATE_RECIPE=6
 SCREEN_SIZE=1024x768
 
 XVFB_PID=""
@@ -46,13 +64,17 @@ XVFB_LOG=/dev/null
 OWNED_PREFIX=""
 
 # `wine --version` of the Wine in use, for the template's stamp and for reports.
-wine_version() { "${IN_WINE[@]}" wine --version 2>/dev/null; }
+wine_version() { run_wine --version 2>/dev/null; }
 
-# Wine as the tests need it: 32-bit, quiet (VELMORA_WINEDEBUG gives Wine its channels instead, for
-# example +timestamp,+debugstr to see the time of each OutputDebugString), and never asking to
-# download Mono or Gecko.
+# Wine as the tests need it: the build's architecture, quiet (VELMORA_WINEDEBUG gives Wine its
+# channels instead, for example +timestamp,+debugstr to see the time of each OutputDebugString),
+# and never asking to download Mono or Gecko. In a 64-bit prefix the processes Wine starts
+# itself come from the same 64-bit loader.
 wine_env() {
-    export WINEARCH=win32 WINEPREFIX="$1" WINEDEBUG="${VELMORA_WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEARCH="$VELMORA_WINEARCH" WINEPREFIX="$1" WINEDEBUG="${VELMORA_WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ "$VELMORA_WINEARCH" = win64 ]; then
+        export WINELOADER="$WINE_LOADER"
+    fi
 }
 
 # Starts a private X server. -displayfd lets Xvfb pick a free display number itself and tell us
@@ -127,16 +149,31 @@ stop_wine() {
     done
 }
 
+# A 64-bit prefix made where no 32-bit program runs misses what Wine's 32-bit half writes into the
+# 32-bit view of the registry, which every 64-bit Windows has: where the 32-bit Program Files is
+# (a 64-bit installer finds it there, as $PROGRAMFILES32). Written as Windows has it.
+complete_wow64_view() {
+    [ "$VELMORA_WINEARCH" = win64 ] || return 0
+    local key='HKLM\Software\Microsoft\Windows\CurrentVersion'
+    run_wine reg query "$key" /v ProgramFilesDir /reg:32 >/dev/null 2>&1 && return 0
+    run_wine reg add "$key" /v ProgramFilesDir /d 'C:\Program Files (x86)' /f /reg:32 &&
+        run_wine reg add "$key" /v CommonFilesDir /d 'C:\Program Files (x86)\Common Files' /f /reg:32
+}
+
 # Builds the template prefix once per build tree: wineboot, then one virtual desktop with a
 # task bar and notification area, so that every program draws and behaves as on Windows and
 # screenshots show what a user sees. Safe to call from parallel tests: one builds, the rest wait.
 prepare_template() {
     local stamp lockfd new
-    if ! kernel_runs_32bit; then
+    if [ "$VELMORA_WINEARCH" = win32 ] && ! kernel_runs_32bit; then
         say "Wine cannot run here: $(ia32_refused_reason)"
         return 1
     fi
-    stamp="recipe=$TEMPLATE_RECIPE $(wine_version) screen=$SCREEN_SIZE"
+    if [ "$VELMORA_WINEARCH" = win64 ] && [ ! -x "$WINE_FILES$WINE_LOADER" ]; then
+        say "Wine $VELMORA_WINE has no 64-bit loader at $WINE_FILES$WINE_LOADER; run tools/setup.sh"
+        return 1
+    fi
+    stamp="recipe=$TEMPLATE_RECIPE $(wine_version) $VELMORA_WINEARCH screen=$SCREEN_SIZE"
     mkdir -p "$WINE_DIR"
     exec {lockfd}>"$WINE_DIR/template.lock"
     if ! flock -w 600 "$lockfd"; then
@@ -165,10 +202,11 @@ prepare_template() {
             # From Wine 9 on, a virtual desktop has a task bar (and so a notification area) only
             # when it is named "shell" or its Desktops key says EnableShell; Wine 8 draws one
             # for any name, so "shell" gives the same desktop on both.
-            timeout 300 "${IN_WINE[@]}" wineboot -i &&
+            timeout 300 "${IN_WINE[@]}" "$WINE_LOADER" wineboot -i &&
                 cp "$WINE_FILES"/usr/share/wine/fonts/*.ttf "$new/drive_c/windows/Fonts/" &&
-                "${IN_WINE[@]}" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f &&
-                "${IN_WINE[@]}" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$SCREEN_SIZE" /f
+                run_wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f &&
+                run_wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$SCREEN_SIZE" /f &&
+                complete_wow64_view
             rc=$?
             # The registry reaches user.reg only when the server exits.
             WINEPREFIX="$new" timeout 60 "${IN_WINE[@]}" wineserver -w || rc=1

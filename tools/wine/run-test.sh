@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine, the way CTest runs a test: in a private X display and a
-# private copy of the build tree's 32-bit prefix, with a bound on its running time. Whatever
+# private copy of the build tree's prefix, with a bound on its running time. Whatever
 # happens (pass, fail, hang, Ctrl+C) it ends exactly what it started and removes the copy.
 # The exit code is the program's; 124 means it was ended for running too long.
 #
@@ -9,11 +9,13 @@
 # Environment:
 #   VELMORA_BUILD_DIR     the win32 build tree (default: build/win32 of this checkout)
 #   VELMORA_WINE          8 (default: this machine's Wine) or 10 (the Debian 13 root's)
+#   VELMORA_WINEARCH      win32 (default: a 32-bit prefix) or win64 (the x86-64 build's)
 #   VELMORA_TEST_NAME     names the screenshot folder (default: the program's base name)
 #   VELMORA_TIMEOUT       seconds the program may run (default: 120)
 #   VELMORA_KEEP_PREFIX   1 keeps the test's prefix under <build>/wine/runs/ for a post-mortem
 # The program sees:
 #   VELMORA_SCREENSHOT_DIR  <build>/screenshots/<test>/, emptied before the run
+#   VELMORA_RUNS_32BIT      1 where this machine runs 32-bit programs, 0 where it runs none
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -71,10 +73,13 @@ shots="$VELMORA_BUILD_DIR/screenshots/$name"
 rm -rf "$shots"
 mkdir -p "$shots"
 export VELMORA_SCREENSHOT_DIR="$shots"
+VELMORA_RUNS_32BIT=0
+kernel_runs_32bit && VELMORA_RUNS_32BIT=1
+export VELMORA_RUNS_32BIT
 
 start_xvfb || exit 1
 
-"${IN_WINE[@]}" wine "$exe" "$@" </dev/null &
+"${IN_WINE[@]}" "$WINE_LOADER" "$exe" "$@" </dev/null &
 APP_PID=$!
 deadline=$((SECONDS + limit))
 while kill -0 "$APP_PID" 2>/dev/null; do

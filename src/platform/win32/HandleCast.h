@@ -6,20 +6,23 @@
 
 #include "platform/Handles.h"
 
-// The program's handles are 32-bit numbers; on this 32-bit build every Windows handle is a
-// pointer of the same width, so the conversion loses nothing.
+// The program's handles are numbers as wide as the build's pointers, so the conversion to and
+// from Windows' own handle types loses nothing in either build.
 namespace velmora::win32 {
 
-static_assert(sizeof(HWND) == sizeof(velmora::Hwnd), "Velmora is a 32-bit program");
+static_assert(sizeof(HWND) == sizeof(velmora::Hwnd), "a handle is as wide as a pointer");
+static_assert(sizeof(WPARAM) == sizeof(velmora::Wparam) && sizeof(LPARAM) == sizeof(velmora::Lparam) &&
+              sizeof(LRESULT) == sizeof(velmora::Lresult) &&
+              sizeof(LONG_PTR) == sizeof(velmora::WndProcValue));
 
 template <class H>
-H ToNative(std::uint32_t value) {
-    return reinterpret_cast<H>(static_cast<std::uintptr_t>(value));
+H ToNative(std::uintptr_t value) {
+    return reinterpret_cast<H>(value);
 }
 
 template <class H>
-std::uint32_t FromNative(H handle) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
+std::uintptr_t FromNative(H handle) {
+    return reinterpret_cast<std::uintptr_t>(handle);
 }
 
 inline HWND ToHwnd(velmora::Hwnd h) {

@@ -30,14 +30,15 @@ bool KeyPath(std::string_view app, std::string_view section, std::wstring& path)
     return Utf8ToWide(utf8, path);
 }
 
-SettingRead ReadString(HKEY root, std::string_view app, std::string_view section, std::string_view key) {
+SettingRead ReadString(HKEY root, std::string_view app, std::string_view section, std::string_view key,
+                       REGSAM view = 0) {
     std::wstring path;
     std::wstring name;
     if (!KeyPath(app, section, path) || !Utf8ToWide(key, name)) {
         return {SettingRead::State::Unreadable};
     }
     UniqueRegKey hkey;
-    LSTATUS status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, hkey.put());
+    LSTATUS status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, hkey.put());
     if (status == ERROR_FILE_NOT_FOUND) {
         return {SettingRead::State::Missing};
     }
@@ -88,8 +89,9 @@ SettingRead ReadString(HKEY root, std::string_view app, std::string_view section
     return {SettingRead::State::Unreadable};
 }
 
+// view is 0 or KEY_WOW64_32KEY, as for ReadString.
 bool WriteString(HKEY root, std::string_view app, std::string_view section, std::string_view key,
-                 std::string_view value) {
+                 std::string_view value, REGSAM view = 0) {
     std::wstring path;
     std::wstring name;
     Wiped<std::wstring> data;
@@ -101,7 +103,7 @@ bool WriteString(HKEY root, std::string_view app, std::string_view section, std:
     }
     UniqueRegKey hkey;
     if (const LSTATUS status = ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                 KEY_SET_VALUE, nullptr, hkey.put(), nullptr);
+                                                 KEY_SET_VALUE | view, nullptr, hkey.put(), nullptr);
         status != ERROR_SUCCESS) {
         Diagnose("the settings store would not open its key for a write", static_cast<DWORD>(status));
         return false;
@@ -125,7 +127,11 @@ SettingRead RegistrySettingsStore::GetSetting(std::string_view app, std::string_
 }
 
 SettingRead RegistrySettingsStore::GetMachineSetting(std::string_view app, std::string_view key) {
-    return ReadString(HKEY_LOCAL_MACHINE, app, {}, key);
+    // The installer is a 32-bit program and writes the machine's settings into the 32-bit view
+    // of HKLM\Software (Wow6432Node on 64-bit Windows); both builds read them there, so that the
+    // x86-64 Velmora finds what any installer wrote, and either copy of the portable zip finds
+    // the same values. HKCU\Software has one view for both. On 32-bit Windows the flag is ignored.
+    return ReadString(HKEY_LOCAL_MACHINE, app, {}, key, KEY_WOW64_32KEY);
 }
 
 bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
@@ -135,8 +141,9 @@ bool RegistrySettingsStore::SaveSetting(std::string_view app, std::string_view s
 
 bool RegistrySettingsStore::SaveMachineSetting(std::string_view app, std::string_view key,
                                                std::string_view value) {
-    // Only an administrator may; for anyone else this is refused, and nothing changes.
-    return WriteString(HKEY_LOCAL_MACHINE, app, {}, key, value);
+    // Only an administrator may; for anyone else this is refused, and nothing changes. Into the
+    // view every build reads.
+    return WriteString(HKEY_LOCAL_MACHINE, app, {}, key, value, KEY_WOW64_32KEY);
 }
 
 bool RegistrySettingsStore::DeleteSetting(std::string_view app, std::string_view section,

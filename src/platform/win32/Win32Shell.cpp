@@ -24,6 +24,19 @@ static_assert(offsetof(NOTIFYICONDATAW, uVersion) == offsetof(NotifyIconDataW, u
 static_assert(offsetof(NOTIFYICONDATAW, guidItem) == offsetof(NotifyIconDataW, guidItem));
 static_assert(sizeof(NOTIFYICONDATAW) >= sizeof(NotifyIconDataW));
 static_assert(sizeof(WCHAR) == sizeof(char16_t));
+// The sizes the shell tells the versions by are this architecture's, as the SDK computes them
+// (after <shellapi.h> the names below are its macros, not the program's constants).
+static_assert(NotifyIconDataSizesHere.a1 == NOTIFYICONDATAA_V1_SIZE &&
+              NotifyIconDataSizesHere.a2 == NOTIFYICONDATAA_V2_SIZE &&
+              NotifyIconDataSizesHere.a3 == NOTIFYICONDATAA_V3_SIZE);
+static_assert(NotifyIconDataSizesHere.w1 == NOTIFYICONDATAW_V1_SIZE &&
+              NotifyIconDataSizesHere.w2 == NOTIFYICONDATAW_V2_SIZE &&
+              NotifyIconDataSizesHere.w3 == NOTIFYICONDATAW_V3_SIZE);
+#ifdef _WIN64
+static_assert(sizeof(NOTIFYICONDATAW) == 976 && NOTIFYICONDATAW_V3_SIZE == 968);
+#else
+static_assert(sizeof(NOTIFYICONDATAW) == 956 && NOTIFYICONDATAW_V3_SIZE == 952);
+#endif
 
 bool Win32Shell::Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) {
     // A larger cbSize would make the shell read past the end of the program's struct.

@@ -8,6 +8,7 @@
 
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
+#include "platform/win32/LongPtr.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ LRESULT CALLBACK WindowProcThunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     // An exception cannot unwind through user32's frames (the i686 unwinder stops there and
     // terminates), and ending the program would leave every window it hid hidden for good.
     try {
-        return proc(FromHwnd(hwnd), msg, static_cast<std::uint32_t>(wParam),
-                    static_cast<std::int32_t>(lParam));
+        return proc(FromHwnd(hwnd), msg, wParam, lParam);
     } catch (...) {
         return 0;
     }
@@ -89,26 +89,25 @@ int Win32WindowManager::GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount
     return ::GetWindowTextW(ToHwnd(hwnd), reinterpret_cast<wchar_t*>(buffer), maxCount);
 }
 
-std::int32_t Win32WindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                              std::int32_t lParam) {
-    return static_cast<std::int32_t>(::SendMessageA(ToHwnd(hwnd), msg, wParam, lParam));
+Lresult Win32WindowManager::SendMessageA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
+    return ::SendMessageA(ToHwnd(hwnd), msg, wParam, lParam);
 }
 
-bool Win32WindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                             std::int32_t lParam, std::uint32_t flags,
-                                             std::uint32_t timeoutMs, std::uint32_t* result) {
+bool Win32WindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam,
+                                             std::uint32_t flags, std::uint32_t timeoutMs,
+                                             std::uintptr_t* result) {
     DWORD_PTR answer = 0;
     if (::SendMessageTimeoutA(ToHwnd(hwnd), msg, wParam, lParam, flags, timeoutMs, &answer) == 0) {
         return false;
     }
     if (result != nullptr) {
-        *result = static_cast<std::uint32_t>(answer);
+        *result = answer;
     }
     return true;
 }
 
-std::uint32_t Win32WindowManager::GetClassLongA(Hwnd hwnd, int index) {
-    return static_cast<std::uint32_t>(::GetClassLongA(ToHwnd(hwnd), index));
+std::uintptr_t Win32WindowManager::GetClassLongPtrA(Hwnd hwnd, int index) {
+    return ::GetClassLongPtrA(ToHwnd(hwnd), index);
 }
 
 int Win32WindowManager::GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) {
@@ -251,25 +250,29 @@ bool Win32WindowManager::UnhookWinEvent(Hhook hook) {
 }
 
 WndProcValue Win32WindowManager::SetWindowProc(Hwnd hwnd, WndProc proc) {
-    // Stored before the switch: from the moment SetWindowLongA returns, messages reach the thunk.
+    // Stored before the switch: from the moment SetWindowLongPtrA returns, messages reach the
+    // thunk. The LongPtr form carries the whole address on x86-64 (GWL_WNDPROC does not even
+    // exist there) and is SetWindowLongA itself in the 32-bit build.
     const WndProc previous = std::exchange(g_windowProc, proc);
-    const LONG old = ::SetWindowLongA(ToHwnd(hwnd), GWL_WNDPROC, reinterpret_cast<LONG>(&WindowProcThunk));
+    const LONG_PTR old =
+        ::SetWindowLongPtrA(ToHwnd(hwnd), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcThunk));
     if (old == 0) {
         g_windowProc = previous;
     }
     return static_cast<WndProcValue>(old);
 }
 
-std::uint32_t Win32WindowManager::SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) {
-    return static_cast<std::uint32_t>(::SetWindowLongA(ToHwnd(hwnd), index, static_cast<LONG>(value)));
+std::uintptr_t Win32WindowManager::SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) {
+    return static_cast<std::uintptr_t>(
+        ::SetWindowLongPtrA(ToHwnd(hwnd), index, static_cast<LONG_PTR>(value)));
 }
 
-std::int32_t Win32WindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
-                                                 std::uint32_t wParam, std::int32_t lParam) {
+Lresult Win32WindowManager::CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
+                                            Wparam wParam, Lparam lParam) {
     // prevProc may be a real address or the handle Windows hands out for a procedure of the
     // other character set; CallWindowProcA tells the two apart.
-    const WNDPROC prev = reinterpret_cast<WNDPROC>(static_cast<std::uintptr_t>(prevProc));
-    return static_cast<std::int32_t>(::CallWindowProcA(prev, ToHwnd(hwnd), msg, wParam, lParam));
+    const WNDPROC prev = reinterpret_cast<WNDPROC>(prevProc);
+    return ::CallWindowProcA(prev, ToHwnd(hwnd), msg, wParam, lParam);
 }
 
 std::intptr_t Win32WindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {

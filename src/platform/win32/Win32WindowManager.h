@@ -13,11 +13,10 @@ public:
     bool ShowWindowAsync(Hwnd hwnd, int cmdShow) override;
     int GetWindowTextA(Hwnd hwnd, char* buffer, int maxCount) override;
     int GetWindowTextW(Hwnd hwnd, char16_t* buffer, int maxCount) override;
-    std::int32_t SendMessageA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                              std::int32_t lParam) override;
-    bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam,
-                             std::uint32_t flags, std::uint32_t timeoutMs, std::uint32_t* result) override;
-    std::uint32_t GetClassLongA(Hwnd hwnd, int index) override;
+    Lresult SendMessageA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) override;
+    bool SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam, std::uint32_t flags,
+                             std::uint32_t timeoutMs, std::uintptr_t* result) override;
+    std::uintptr_t GetClassLongPtrA(Hwnd hwnd, int index) override;
     int GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) override;
     std::uint32_t GetWindowThreadProcessId(Hwnd hwnd, std::uint32_t* processId) override;
     bool SetWindowPos(Hwnd hwnd, std::int32_t insertAfter, int x, int y, int cx, int cy,
@@ -46,9 +45,9 @@ public:
     // The procedure is kept in one static: a real WNDPROC gets no context argument, and the
     // program replaces the procedure of one window only.
     WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
-    std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
-    std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
-                                 std::int32_t lParam) override;
+    std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) override;
+    Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
+                            Lparam lParam) override;
     std::intptr_t GetWindowLongPtrW(Hwnd hwnd, int index) override;
     std::intptr_t SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) override;
     bool GetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t* colorKey, std::uint8_t* alpha,

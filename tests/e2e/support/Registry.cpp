@@ -8,9 +8,16 @@ namespace velmora::e2e {
 
 namespace {
 
+// HKLM is the machine's settings as the 32-bit installer writes and both builds of Velmora read
+// them: its 32-bit view, whichever build the test is.
+REGSAM View(HKEY root) {
+    return root == HKEY_LOCAL_MACHINE ? KEY_WOW64_32KEY : 0;
+}
+
 // An open key for the length of one helper, or none when it could not be opened.
 win32::UniqueRegKey OpenKey(HKEY root, std::wstring_view key, REGSAM access, bool create) {
     const std::wstring path(key);
+    access |= View(root);
     win32::UniqueRegKey opened;
     const LONG status =
         create ? RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, access, nullptr, opened.put(), nullptr)
@@ -105,7 +112,17 @@ bool DeleteRegistryValue(HKEY root, std::wstring_view key, std::wstring_view val
 
 bool DeleteRegistryKey(HKEY root, std::wstring_view key) {
     const std::wstring path(key);
-    const LONG status = RegDeleteTreeW(root, path.c_str());
+    {
+        const win32::UniqueRegKey open = OpenKey(root, key, KEY_ALL_ACCESS, false);
+        if (!open) {
+            return true;
+        }
+        const LONG status = RegDeleteTreeW(open.get(), nullptr);
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+            return false;
+        }
+    }
+    const LONG status = RegDeleteKeyExW(root, path.c_str(), View(root), 0);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 

@@ -24,12 +24,20 @@ protected:
     static void Clean() {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, AppKey);
         ::RegDeleteKeyW(HKEY_CURRENT_USER, AppKey);
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, AppKey);
-        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, AppKey);
+        for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            HKEY key = nullptr;
+            if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, AppKey, 0, KEY_ALL_ACCESS | view, &key) ==
+                ERROR_SUCCESS) {
+                ::RegDeleteTreeW(key, nullptr);
+                ::RegCloseKey(key);
+                ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, AppKey, view, 0);
+            }
+        }
     }
-    static void Plant(HKEY root, const wchar_t* path, DWORD type, const void* data, DWORD bytes) {
+    static void Plant(HKEY root, const wchar_t* path, DWORD type, const void* data, DWORD bytes,
+                      REGSAM view = 0) {
         HKEY key = nullptr;
-        ASSERT_EQ(::RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ASSERT_EQ(::RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         ASSERT_EQ(::RegSetValueExW(key, L"Key", 0, type, static_cast<const BYTE*>(data), bytes),
                   ERROR_SUCCESS);
@@ -134,15 +142,24 @@ TEST_F(RegistrySettingsStoreTest, RefusesTextThatIsNotUtf8) {
     EXPECT_EQ(store.GetSetting(App, "Section", "Key").state, SettingRead::State::Missing);
 }
 
-TEST_F(RegistrySettingsStoreTest, MachineSettingComesFromTheMachineKey) {
+// The machine's settings are read where the 32-bit installer writes them: the 32-bit view of
+// HKLM\Software, whichever build reads. In a 64-bit prefix the x86-64 build must not take the
+// 64-bit view's value instead (nor be put off by its missing one).
+TEST_F(RegistrySettingsStoreTest, MachineSettingComesFromTheInstallersView) {
     EXPECT_EQ(store.GetMachineSetting(App, "Key").state, SettingRead::State::Missing);
+#ifdef _WIN64
+    const std::vector<BYTE> other = Bytes(L"999");
+    Plant(HKEY_LOCAL_MACHINE, AppKey, REG_SZ, other.data(), static_cast<DWORD>(other.size()),
+          KEY_WOW64_64KEY);
+    EXPECT_EQ(store.GetMachineSetting(App, "Key").state, SettingRead::State::Missing);
+#endif
     const std::vector<BYTE> text = Bytes(L"123");
-    Plant(HKEY_LOCAL_MACHINE, AppKey, REG_SZ, text.data(), static_cast<DWORD>(text.size()));
+    Plant(HKEY_LOCAL_MACHINE, AppKey, REG_SZ, text.data(), static_cast<DWORD>(text.size()), KEY_WOW64_32KEY);
     const SettingRead read = store.GetMachineSetting(App, "Key");
     EXPECT_EQ(read.state, SettingRead::State::Value);
     EXPECT_EQ(read.text, "123");
     const DWORD number = 123;
-    Plant(HKEY_LOCAL_MACHINE, AppKey, REG_DWORD, &number, sizeof(number));
+    Plant(HKEY_LOCAL_MACHINE, AppKey, REG_DWORD, &number, sizeof(number), KEY_WOW64_32KEY);
     EXPECT_EQ(store.GetMachineSetting(App, "Key").state, SettingRead::State::Unreadable);
 }
 

@@ -286,8 +286,10 @@ TEST_F(FormsRuntimeTest, AScreenReaderNamesEachBoxAfterItsLabel) {
         form->Show();
         Pump();
         IAccessible* accessible = nullptr;
+        // __uuidof, not IID_IAccessible: MinGW's x86-64 oleacc library resolves that name to an
+        // import thunk, whose bytes are then taken for the interface's id.
         ASSERT_EQ(::AccessibleObjectFromWindow(Control(*form, *c.layout, c.control), OBJID_CLIENT,
-                                               IID_IAccessible, reinterpret_cast<void**>(&accessible)),
+                                               __uuidof(IAccessible), reinterpret_cast<void**>(&accessible)),
                   S_OK);
         VARIANT self{};
         self.vt = VT_I4;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/LongPtr.h"
+
 #include "platform/NotifyIconData.h"
 #include "platform/win32/RegistrySettingsStore.h"
 #include "platform/win32/Win32Form.h"
@@ -24,12 +26,17 @@ struct HookState {
     velmora::win32::Win32WindowManager* wm = nullptr;
     velmora::WndProcValue previous = 0;
     std::vector<UINT> seen;
+    velmora::Wparam wParam = 0;
+    velmora::Lparam lParam = 0;
 } g_hook;
 
-std::int32_t RecordingProc(Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
+velmora::Lresult RecordingProc(Hwnd hwnd, std::uint32_t msg, velmora::Wparam wParam, velmora::Lparam lParam) {
     if (msg == Probe) {
         g_hook.seen.push_back(msg);
-        return 42;
+        g_hook.wParam = wParam;
+        g_hook.lParam = lParam;
+        // Every bit of an LRESULT, to show that the answer comes back whole.
+        return lParam == 0 ? 42 : static_cast<velmora::Lresult>(~static_cast<std::uintptr_t>(lParam));
     }
     return g_hook.wm->CallWindowProcA(g_hook.previous, hwnd, msg, wParam, lParam);
 }
@@ -50,7 +57,7 @@ TEST(Win32WindowManagerTest, ReplacedProcedureSeesMessagesAndForwardsTheRest) {
     HWND hideMe = ::GetDlgItem(native, velmora::win32::FirstControlId + 7);
     ASSERT_NE(hideMe, nullptr);
 
-    g_hook = {&wm, 0, {}};
+    g_hook = {&wm, 0, {}, 0, 0};
     g_hook.previous = wm.SetWindowProc(hwnd, &RecordingProc);
     ASSERT_NE(g_hook.previous, 0u);
     EXPECT_EQ(wm.SendMessageA(hwnd, Probe, 0, 0), 42);
@@ -58,10 +65,50 @@ TEST(Win32WindowManagerTest, ReplacedProcedureSeesMessagesAndForwardsTheRest) {
     EXPECT_EQ(g_hook.seen, std::vector<UINT>{Probe});
     EXPECT_EQ(events.clicks, 1);
 
-    EXPECT_NE(wm.SetWindowLongA(hwnd, GWL_WNDPROC, g_hook.previous), 0u);
+    EXPECT_NE(wm.SetWindowLongPtrA(hwnd, GWLP_WNDPROC, g_hook.previous), 0u);
     EXPECT_EQ(wm.SendMessageA(hwnd, Probe, 0, 0), 0);
     EXPECT_EQ(g_hook.seen.size(), 1u);
     EXPECT_EQ(wm.SetWindowProc(0, &RecordingProc), 0u);
+}
+
+// WPARAM, LPARAM, LRESULT, the replaced procedure and the class icon are as wide as a pointer:
+// in the x86-64 build, a seam of 32-bit values would lose their upper halves.
+TEST(Win32WindowManagerTest, MessageValuesAndTheClassIconCrossTheSeamWhole) {
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    const HICON icon = ::LoadIconA(nullptr, IDI_APPLICATION);
+    ASSERT_NE(icon, nullptr);
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = instance;
+    wc.hIconSm = icon;
+    wc.lpszClassName = "VelmoraWideValues";
+    ASSERT_NE(::RegisterClassExA(&wc), 0);
+    HWND native = ::CreateWindowExA(0, wc.lpszClassName, "wide", WS_OVERLAPPED, 0, 0, 50, 50, nullptr,
+                                    nullptr, instance, nullptr);
+    ASSERT_NE(native, nullptr);
+    velmora::win32::Win32WindowManager wm;
+    const auto hwnd = static_cast<Hwnd>(reinterpret_cast<std::uintptr_t>(native));
+    EXPECT_EQ(wm.GetClassLongPtrA(hwnd, GCLP_HICONSM), reinterpret_cast<std::uintptr_t>(icon));
+
+    const LONG_PTR own = ::GetWindowLongPtrA(native, GWLP_WNDPROC);
+    g_hook = {&wm, 0, {}, 0, 0};
+    g_hook.previous = wm.SetWindowProc(hwnd, &RecordingProc);
+    ASSERT_EQ(g_hook.previous, static_cast<std::uintptr_t>(own));
+    const auto wide = static_cast<std::uintptr_t>(0xA5C3F00FB44B1EE1ull);
+    const auto lParam = static_cast<velmora::Lparam>(wide ^ 0x0FF0);
+    EXPECT_EQ(wm.SendMessageA(hwnd, Probe, wide, lParam),
+              static_cast<velmora::Lresult>(~static_cast<std::uintptr_t>(lParam)));
+    EXPECT_EQ(g_hook.wParam, wide);
+    EXPECT_EQ(g_hook.lParam, lParam);
+    std::uintptr_t answer = 0;
+    ASSERT_TRUE(wm.SendMessageTimeoutA(hwnd, Probe, 0, lParam, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_EQ(answer, ~static_cast<std::uintptr_t>(lParam));
+    // The procedure put back is the whole value that was replaced.
+    EXPECT_NE(wm.SetWindowLongPtrA(hwnd, GWLP_WNDPROC, g_hook.previous), 0u);
+    EXPECT_EQ(::GetWindowLongPtrA(native, GWLP_WNDPROC), own);
+    ::DestroyWindow(native);
+    ::UnregisterClassA(wc.lpszClassName, instance);
 }
 
 TEST(Win32WindowManagerTest, HandlesCrossTheSeamUnchanged) {

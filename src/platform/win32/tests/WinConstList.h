@@ -23,8 +23,8 @@
     X(WM_APP) \
     X(ICON_SMALL) \
     X(ICON_BIG) \
-    X(GCL_HICONSM) \
-    X(GWL_WNDPROC) \
+    X(GCLP_HICONSM) \
+    X(GWLP_WNDPROC) \
     X(GW_OWNER) \
     X(GW_HWNDNEXT) \
     X(GWL_EXSTYLE) \
