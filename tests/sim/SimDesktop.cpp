@@ -927,6 +927,75 @@ std::optional<std::string> SimSettingsStore::Get(const std::string& app, const s
     return it->second;
 }
 
+ListSettingRead SimSettingsStore::GetListSetting(std::string_view app, std::string_view section,
+                                                 std::string_view key) {
+    ++reads;
+    ListSettingRead read;
+    const Address a{Key(app), Key(section), Key(key)};
+    if (failReads || wrongType.count(a) != 0 || values.count(a) != 0 || numbers.count(a) != 0) {
+        read.state = SettingRead::State::Unreadable;
+        return read;
+    }
+    auto it = lists.find(a);
+    if (it != lists.end()) {
+        read.state = SettingRead::State::Value;
+        // The stored form ends at its first empty string.
+        for (const std::string& each : it->second) {
+            if (each.empty()) {
+                break;
+            }
+            read.strings.push_back(each);
+        }
+    }
+    return read;
+}
+
+bool SimSettingsStore::SaveListSetting(std::string_view app, std::string_view section, std::string_view key,
+                                       const std::vector<std::string>& strings) {
+    if (failWrites ||
+        std::any_of(strings.begin(), strings.end(), [](const std::string& s) { return s.empty(); })) {
+        return false;
+    }
+    const Address a{Key(app), Key(section), Key(key)};
+    wrongType.erase(a);
+    values.erase(a);
+    numbers.erase(a);
+    lists[a] = strings;
+    ++writes;
+    return true;
+}
+
+NumberSettingRead SimSettingsStore::GetNumberSetting(std::string_view app, std::string_view section,
+                                                     std::string_view key) {
+    ++reads;
+    NumberSettingRead read;
+    const Address a{Key(app), Key(section), Key(key)};
+    if (failReads || wrongType.count(a) != 0 || values.count(a) != 0 || lists.count(a) != 0) {
+        read.state = SettingRead::State::Unreadable;
+        return read;
+    }
+    auto it = numbers.find(a);
+    if (it != numbers.end()) {
+        read.state = SettingRead::State::Value;
+        read.value = it->second;
+    }
+    return read;
+}
+
+bool SimSettingsStore::SaveNumberSetting(std::string_view app, std::string_view section, std::string_view key,
+                                         std::uint32_t value) {
+    if (failWrites) {
+        return false;
+    }
+    const Address a{Key(app), Key(section), Key(key)};
+    wrongType.erase(a);
+    values.erase(a);
+    lists.erase(a);
+    numbers[a] = value;
+    ++writes;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SimForm
 

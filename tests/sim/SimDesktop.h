@@ -235,6 +235,14 @@ public:
     bool DeleteSetting(std::string_view app, std::string_view section, std::string_view key) override;
     std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) override;
     SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
+    ListSettingRead GetListSetting(std::string_view app, std::string_view section,
+                                   std::string_view key) override;
+    bool SaveListSetting(std::string_view app, std::string_view section, std::string_view key,
+                         const std::vector<std::string>& strings) override;
+    NumberSettingRead GetNumberSetting(std::string_view app, std::string_view section,
+                                       std::string_view key) override;
+    bool SaveNumberSetting(std::string_view app, std::string_view section, std::string_view key,
+                           std::uint32_t value) override;
 
     using Address = std::tuple<std::string, std::string, std::string>;
     std::map<Address, std::string> values;
@@ -248,6 +256,10 @@ public:
 
     std::optional<std::string> Get(const std::string& app, const std::string& section,
                                    const std::string& key) const;
+    // Values of several strings and numbers, beside the text values; a value of one kind read
+    // as another is Unreadable, as the registry's type check makes it.
+    std::map<Address, std::vector<std::string>> lists;
+    std::map<Address, std::uint32_t> numbers;
 
 private:
     SimDesktop& d_;

@@ -17,6 +17,16 @@ public:
     bool DeleteSetting(std::string_view app, std::string_view section, std::string_view key) override;
     std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) override;
     SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
+    // REG_MULTI_SZ.
+    ListSettingRead GetListSetting(std::string_view app, std::string_view section,
+                                   std::string_view key) override;
+    bool SaveListSetting(std::string_view app, std::string_view section, std::string_view key,
+                         const std::vector<std::string>& strings) override;
+    // REG_DWORD.
+    NumberSettingRead GetNumberSetting(std::string_view app, std::string_view section,
+                                       std::string_view key) override;
+    bool SaveNumberSetting(std::string_view app, std::string_view section, std::string_view key,
+                           std::uint32_t value) override;
 };
 
 } // namespace velmora::win32
