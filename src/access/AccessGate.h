@@ -17,6 +17,8 @@ public:
     // view until then, so that the window comes back one check after Enter and takes the
     // keyboard from the prompt as it goes.
     virtual void AccessDone() {}
+    // The owner went away while the question is up: it ends as a refusal, whatever is typed.
+    virtual void Cancel() {}
 };
 
 } // namespace velmora

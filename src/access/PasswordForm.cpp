@@ -57,7 +57,7 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         }
         // After a close through the title bar this builds the dialog anew, so the check sees
         // its empty box: the typed text went with the old window.
-        const bool result = CheckTypedText();
+        const bool result = !std::exchange(cancelled_, false) && CheckTypedText();
         try {
             // Overwritten, not only emptied: the control's buffer would keep the last password
             // for anyone who reads the process's memory after later prompts.
@@ -82,6 +82,13 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
 void PasswordForm::AccessDone() {
     if (std::exchange(grantedInView_, false) && dialog_ != nullptr) {
         dialog_->Hide();
+    }
+}
+
+void PasswordForm::Cancel() {
+    if (dialog_ != nullptr && !dialog_->Destroyed() && dialog_->Visible() && showsRunning_ > 0) {
+        cancelled_ = true;
+        dialog_->EndModal();
     }
 }
 

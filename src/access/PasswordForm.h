@@ -21,6 +21,7 @@ public:
     using AccessGate::VerifyAccess;
     bool VerifyAccess(std::u16string_view subject) override;
     void AccessDone() override;
+    void Cancel() override;
 
     // The prompt's window, or 0 while it is not built.
     Hwnd hWnd() const;
@@ -50,6 +51,8 @@ private:
     int showsRunning_ = 0;
     // The prompt of an access just granted is still in view, until its window is back.
     bool grantedInView_ = false;
+    // The prompt up now was cancelled: its wait ends with a refusal.
+    bool cancelled_ = false;
 };
 
 } // namespace velmora

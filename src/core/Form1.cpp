@@ -7,6 +7,7 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "core/HandleText.h"
+#include "core/RuleWatch.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -120,6 +121,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
       record_(platform.forms.Settings()) {}
 
 Form1::~Form1() = default;
@@ -154,11 +156,15 @@ void Form1::Form_Load() {
     }
     HotKeyChanged();
     UpdateWatch();
+    rules_->Start(self);
 }
 
 std::string Form1::SettledCaption() const {
     if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
         return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
+    }
+    if (!rules_->Caption().empty()) {
+        return rules_->Caption();
     }
     return std::string(ui::MainWindowLayout().Find("Frame1")->caption);
 }
@@ -374,9 +380,16 @@ void Form1::Command1_Click() {
 void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
     if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
         platform_.forms.MsgBox(text, style);
+    } else if (reason != LockReason::Start) {
+        // A lock that no one asked for at this moment has nobody waiting for a box: the owner
+        // is told once, by a balloon or in the frame.
+        rules_->Refused(text);
     }
-    // A lock that no one asked for at this moment has nobody waiting for a box; the doors that
-    // make such locks tell the owner in their own way, once.
+}
+
+void Form1::CancelOpenDialogs() {
+    gate_.Cancel();
+    hotKeyForm_->CancelButton_Click();
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {
@@ -542,6 +555,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
         if (each.window->hwnd == each.hwnd && each.window->Hiding == each.wasHiding) {
             each.window->Reveal();
             record_.Erase(each.window->Id);
+            rules_->Revealed(each.hwnd);
             freed = freed || each.wasHiding;
         }
     }
@@ -645,6 +659,7 @@ void Form1::EndSession() {
     // installer replacing it), they live on hidden, and the record brings them back into their
     // slots at the next start.
     shuttingDown_ = true;
+    rules_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
@@ -673,6 +688,7 @@ void Form1::Form_Unload() {
         return;
     }
     shuttingDown_ = true;
+    rules_->Stop();
     for (auto& slot : Slots) {
         if (slot && slot->Hiding) {
             try {

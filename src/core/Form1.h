@@ -20,6 +20,7 @@ class HotKeyForm;
 class LockPassword;
 class ModBalloon;
 class ModMain;
+class RuleWatch;
 class modSetAlphaIcon;
 struct Platform;
 
@@ -109,6 +110,13 @@ public:
     // Windows is ending the session: no prompt holds it up, and the record keeps the locks.
     void EndSession();
 
+    // The lock rules and the away lock.
+    RuleWatch& Rules() { return *rules_; }
+    // Whether a slot holds this window hidden.
+    bool IsLocked(Hwnd hwnd) const { return HeldHidden(hwnd); }
+    // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
+    void CancelOpenDialogs();
+
 private:
     class Events;
 
@@ -145,6 +153,7 @@ private:
     std::function<Hwnd()> promptWindow_;
     std::unique_ptr<Events> events_;
     std::unique_ptr<HotKeyForm> hotKeyForm_;
+    std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
     bool shuttingDown_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/Form1.h"
 #include "core/HandleText.h"
+#include "core/RuleWatch.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
 #include "shell/ModBalloon.h"
@@ -213,6 +214,10 @@ void ModMain::Dispatch(std::uint32_t msg, std::uint32_t wParam, std::int32_t lPa
         }
     } else if (msg == win::WM_TIMER && wParam == HotKeyRetryTimerId) {
         RetryHotKey();
+    } else if (msg == win::WM_TIMER && wParam == RuleWatch::TimerId) {
+        form1_.Rules().Tick();
+    } else if (msg == win::WM_WTSSESSION_CHANGE) {
+        form1_.Rules().SessionChange(wParam, static_cast<std::uint32_t>(lParam));
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/Handles.h"
 
 namespace velmora {
 
@@ -12,6 +15,15 @@ public:
     virtual void Sleep(std::uint32_t milliseconds) = 0;
     virtual std::uint32_t GetCurrentThreadId() = 0;
     virtual std::uint32_t GetCurrentProcessId() = 0;
+
+    // OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION) and QueryFullProcessImageNameW: the full
+    // path of the process's image. Answers 0, or the error (GetLastError) of the step that
+    // failed: ERROR_ACCESS_DENIED for a process this one may not look at.
+    virtual std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) = 0;
+    virtual bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) = 0;
+    // wtsapi32: WM_WTSSESSION_CHANGE to hwnd for this session (NOTIFY_FOR_THIS_SESSION).
+    virtual bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) = 0;
+    virtual bool WTSUnRegisterSessionNotification(Hwnd hwnd) = 0;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -59,6 +60,17 @@ public:
     virtual std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) = 0;
     virtual std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg,
                                          std::uint32_t wParam, std::int32_t lParam) = 0;
+
+    // EnumWindows: every top-level window, in Z order from the top, collected.
+    virtual std::vector<Hwnd> EnumWindows() = 0;
+    // GetWindowLongA with GWL_STYLE or GWL_EXSTYLE.
+    virtual std::uint32_t GetWindowLongA(Hwnd hwnd, int index) = 0;
+    virtual bool IsIconic(Hwnd hwnd) = 0;
+    // DwmGetWindowAttribute(DWMWA_CLOAKED): true while the window is cloaked (on another virtual
+    // desktop, a suspended store app); false where the attribute cannot be read.
+    virtual bool IsCloaked(Hwnd hwnd) = 0;
+    // GetLastInputInfo: the tick count of the session's last keyboard or mouse input.
+    virtual bool GetLastInputInfo(std::uint32_t* tick) = 0;
 };
 
 } // namespace velmora

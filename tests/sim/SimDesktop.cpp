@@ -289,19 +289,44 @@ void SimDesktop::ApplyVisibility(SimWindow& w, bool visible) {
     if (was == visible) {
         return;
     }
-    if (visible) {
-        for (const auto& [hook, h] : winEventHooks) {
-            const bool covers = h.eventMin <= win::EVENT_OBJECT_SHOW && win::EVENT_OBJECT_SHOW <= h.eventMax;
-            const bool skipped = (h.flags & win::WINEVENT_SKIPOWNPROCESS) != 0 && w.processId == processId;
-            const bool other = (h.idProcess != 0 && h.idProcess != w.processId) ||
-                               (h.idThread != 0 && h.idThread != w.threadId);
-            if (covers && !skipped && !other && winEventsDelivered) {
-                winEvents.push_back({hook, win::EVENT_OBJECT_SHOW, w.hwnd});
-            }
-        }
-    }
+    RaiseWinEvent(w, visible ? win::EVENT_OBJECT_SHOW : win::EVENT_OBJECT_HIDE);
     if (w.onShowChanged) {
         w.onShowChanged(w);
+    }
+}
+
+void SimDesktop::RaiseWinEvent(const SimWindow& w, std::uint32_t event, std::int32_t idObject) {
+    for (const auto& [hook, h] : winEventHooks) {
+        const bool covers = h.eventMin <= event && event <= h.eventMax;
+        const bool skipped = (h.flags & win::WINEVENT_SKIPOWNPROCESS) != 0 && w.processId == processId;
+        const bool other =
+            (h.idProcess != 0 && h.idProcess != w.processId) || (h.idThread != 0 && h.idThread != w.threadId);
+        if (covers && !skipped && !other && winEventsDelivered) {
+            winEvents.push_back({hook, event, w.hwnd, idObject});
+        }
+    }
+}
+
+void SimDesktop::Minimize(Hwnd hwnd) {
+    SimWindow& w = Get(hwnd);
+    w.iconic = true;
+    RaiseWinEvent(w, win::EVENT_SYSTEM_MINIMIZESTART);
+}
+
+void SimDesktop::Uncloak(Hwnd hwnd) {
+    SimWindow& w = Get(hwnd);
+    w.cloaked = false;
+    RaiseWinEvent(w, win::EVENT_OBJECT_UNCLOAKED);
+}
+
+void SimDesktop::RaiseObjectEvent(Hwnd hwnd, std::uint32_t event, std::int32_t idObject) {
+    RaiseWinEvent(Get(hwnd), event, idObject);
+}
+
+void SimDesktop::SessionChange(std::uint32_t code, std::uint32_t session) {
+    const std::vector<Hwnd> receivers(sessionWindows.begin(), sessionWindows.end());
+    for (const Hwnd hwnd : receivers) {
+        Dispatch(hwnd, win::WM_WTSSESSION_CHANGE, code, static_cast<std::int32_t>(session));
     }
 }
 
@@ -323,7 +348,7 @@ void SimDesktop::DeliverWinEvents() {
         winEvents.pop_front();
         auto it = winEventHooks.find(e.hook);
         if (it != winEventHooks.end()) {
-            it->second.proc(e.hook, e.event, e.hwnd, win::OBJID_WINDOW, win::CHILDID_SELF, threadId, tick);
+            it->second.proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
         }
     }
 }
@@ -688,6 +713,41 @@ bool SimWindowManager::UnhookWinEvent(Hhook hook) {
     return d_.winEventHooks.erase(hook) != 0;
 }
 
+std::vector<Hwnd> SimWindowManager::EnumWindows() {
+    d_.callLog.push_back("EnumWindows");
+    std::vector<Hwnd> out;
+    for (const auto& [hwnd, w] : d_.windows_) {
+        out.push_back(hwnd);
+    }
+    return out;
+}
+
+std::uint32_t SimWindowManager::GetWindowLongA(Hwnd hwnd, int index) {
+    SimWindow* w = d_.Find(hwnd);
+    if (w == nullptr) {
+        return 0;
+    }
+    return index == win::GWL_STYLE ? w->style : index == win::GWL_EXSTYLE ? w->exStyle : 0;
+}
+
+bool SimWindowManager::IsIconic(Hwnd hwnd) {
+    SimWindow* w = d_.Find(hwnd);
+    return w != nullptr && w->iconic;
+}
+
+bool SimWindowManager::IsCloaked(Hwnd hwnd) {
+    SimWindow* w = d_.Find(hwnd);
+    return w != nullptr && w->cloaked;
+}
+
+bool SimWindowManager::GetLastInputInfo(std::uint32_t* tick) {
+    if (d_.failLastInput) {
+        return false;
+    }
+    *tick = d_.lastInputTick;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SimShell
 
@@ -850,6 +910,38 @@ std::uint32_t SimSystem::GetCurrentThreadId() {
 }
 std::uint32_t SimSystem::GetCurrentProcessId() {
     return d_.processId;
+}
+std::uint32_t SimSystem::QueryProcessImageName(std::uint32_t processId, std::u16string& path) {
+    ++d_.imageQueries;
+    path.clear();
+    if (auto error = d_.processImageErrors.find(processId); error != d_.processImageErrors.end()) {
+        return error->second;
+    }
+    auto it = d_.processImages.find(processId);
+    if (it == d_.processImages.end()) {
+        return 87; // ERROR_INVALID_PARAMETER: no such process
+    }
+    path = Utf16(it->second);
+    return 0;
+}
+bool SimSystem::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) {
+    (void)processId;
+    *sessionId = d_.sessionId;
+    return true;
+}
+bool SimSystem::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
+    (void)flags;
+    d_.callLog.push_back("WTSRegisterSessionNotification");
+    if (d_.sessionRegistrationFailures > 0) {
+        --d_.sessionRegistrationFailures;
+        return false;
+    }
+    ++d_.sessionRegistrations;
+    d_.sessionWindows.insert(hwnd);
+    return true;
+}
+bool SimSystem::WTSUnRegisterSessionNotification(Hwnd hwnd) {
+    return d_.sessionWindows.erase(hwnd) != 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,6 +52,11 @@ struct SimWindow {
     std::vector<std::pair<std::uint32_t, Hicon>> setIcons;
     // Called after the window's visibility changed through ShowWindow/ShowWindowAsync.
     std::function<void(SimWindow&)> onShowChanged;
+    // GWL_STYLE and GWL_EXSTYLE.
+    std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
+    bool iconic = false;
+    bool cloaked = false;
 };
 
 // A message that reached a form's own window procedure (behind any hook).
@@ -133,6 +138,7 @@ struct QueuedWinEvent {
     Hhook hook;
     std::uint32_t event;
     Hwnd hwnd;
+    std::int32_t idObject = 0; // OBJID_WINDOW
 };
 
 struct LoadImageCall {
@@ -180,6 +186,11 @@ public:
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                  std::int32_t lParam) override;
+    std::vector<Hwnd> EnumWindows() override;
+    std::uint32_t GetWindowLongA(Hwnd hwnd, int index) override;
+    bool IsIconic(Hwnd hwnd) override;
+    bool IsCloaked(Hwnd hwnd) override;
+    bool GetLastInputInfo(std::uint32_t* tick) override;
 
 private:
     SimDesktop& d_;
@@ -221,6 +232,10 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
+    std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
+    bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
+    bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 
 private:
     SimDesktop& d_;
@@ -473,6 +488,28 @@ public:
     std::uint32_t threadId = 2;
     std::uint32_t tick = 1000;
 
+    // Processes: the image path of each (UTF-8), or the error its query fails with. A process
+    // named nowhere has gone (ERROR_INVALID_PARAMETER, as OpenProcess says).
+    std::map<std::uint32_t, std::string> processImages;
+    std::map<std::uint32_t, std::uint32_t> processImageErrors;
+    int imageQueries = 0;
+    // The owner's last input, as GetLastInputInfo reports it.
+    std::uint32_t lastInputTick = 1000;
+    bool failLastInput = false;
+    // Sessions: this one's id, how many registrations Terminal Services refuses before it is
+    // ready, and the windows registered.
+    std::uint32_t sessionId = 1;
+    int sessionRegistrationFailures = 0;
+    std::set<Hwnd> sessionWindows;
+    int sessionRegistrations = 0;
+    // What Terminal Services sends: WM_WTSSESSION_CHANGE to every registered window.
+    void SessionChange(std::uint32_t code, std::uint32_t session);
+    // The window's program minimizes it (EVENT_SYSTEM_MINIMIZESTART), or the shell uncloaks it.
+    void Minimize(Hwnd hwnd);
+    void Uncloak(Hwnd hwnd);
+    // An event about something other than the window itself (its caret, a child object).
+    void RaiseObjectEvent(Hwnd hwnd, std::uint32_t event, std::int32_t idObject);
+
     SimWindowManager wm;
     SimShell shell;
     SimVersionInfo version;
@@ -485,6 +522,7 @@ private:
     friend class SimWindowManager;
     friend class SimSystem;
     void RunPendingShows();
+    void RaiseWinEvent(const SimWindow& w, std::uint32_t event, std::int32_t idObject = 0);
     Hwnd NewHandle();
     WndProcValue RegisterProc(WndProc proc);
     std::int32_t CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,

@@ -39,8 +39,11 @@ public:
     }
 
     std::deque<std::function<bool()>> answers;
+    void Cancel() override { ++cancels; }
+
     bool defaultAnswer = true;
     int calls = 0;
+    int cancels = 0;
     std::vector<std::u16string> subjects; // what each prompt named
 };
 

@@ -82,10 +82,17 @@ struct MenuTraits {
     static void Close(Handle h) { ::DestroyMenu(h); }
 };
 
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle h) { ::CloseHandle(h); }
+};
+
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueFont = UniqueHandle<GdiFontTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 
 } // namespace velmora::win32

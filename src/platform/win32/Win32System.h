@@ -11,6 +11,10 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
     std::uint32_t GetCurrentThreadId() override;
     std::uint32_t GetCurrentProcessId() override;
+    std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
+    bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
+    bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 };
 
 } // namespace velmora::win32

@@ -45,6 +45,11 @@ public:
     std::uint32_t SetWindowLongA(Hwnd hwnd, int index, std::uint32_t value) override;
     std::int32_t CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, std::uint32_t wParam,
                                  std::int32_t lParam) override;
+    std::vector<Hwnd> EnumWindows() override;
+    std::uint32_t GetWindowLongA(Hwnd hwnd, int index) override;
+    bool IsIconic(Hwnd hwnd) override;
+    bool IsCloaked(Hwnd hwnd) override;
+    bool GetLastInputInfo(std::uint32_t* tick) override;
 };
 
 } // namespace velmora::win32
