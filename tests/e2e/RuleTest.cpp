@@ -1,0 +1,155 @@
+// Lock rules and the away lock in the real Velmora.exe: a rule for the lock target's program is
+// written to the store as a person's choice would be, and the target's windows are locked
+// without a key being pressed, shown again only for the password.
+//
+// Each scenario runs in a prefix and on a display of its own, so the notification area holds
+// Velmora's icons only: the first lock's icon is rightmost.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/App.h"
+#include "support/Input.h"
+#include "support/Registry.h"
+#include "support/Screenshot.h"
+#include "support/Text.h"
+#include "support/Tray.h"
+#include "support/Wait.h"
+#include "support/WindowQuery.h"
+
+namespace {
+
+using namespace velmora::e2e;
+using namespace std::chrono_literals;
+
+constexpr wchar_t Password[] = L"123";
+constexpr wchar_t UserKey[] = L"Software\\Velmora";
+
+// The lock target's image name, as a rule names it.
+std::wstring TargetImage() {
+    const std::wstring path = WindowsPath(TargetPath());
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+class Rules : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(AppPath().empty()) << "pass --app=PATH of Velmora.exe";
+        ASSERT_FALSE(TargetPath().empty()) << "pass --target=PATH of the lock target";
+        ASSERT_TRUE(DeleteRegistryKey(HKEY_CURRENT_USER, UserKey));
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, UserKey, L"InitialPassword", Password));
+    }
+
+    void TearDown() override {
+        velmora.End();
+        target.End();
+    }
+
+    void Rule(const std::wstring& rule) {
+        ASSERT_TRUE(WriteRegistryStrings(HKEY_CURRENT_USER, UserKey, L"LockRules", {rule}));
+    }
+
+    void StartVelmora() {
+        ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
+        mainWindow = WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Velmora", .className = L"Velmora.Form", .processId = velmora.Pid()});
+        });
+        ASSERT_NE(mainWindow, nullptr) << "Velmora's main window was not built";
+        ASSERT_TRUE(Responds(mainWindow));
+        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+    }
+
+    // The target's window, shown or already hidden again.
+    HWND StartTarget(const std::wstring& caption) {
+        if (!target.Start(TargetPath(), L"\"--caption=" + caption + L"\"")) {
+            ADD_FAILURE() << Narrow(target.Error());
+            return nullptr;
+        }
+        return WaitFor([&] { return FindTopLevel({.caption = caption, .processId = target.Pid()}); });
+    }
+
+    // Hidden, with its icon drawn in the given place of the notification area.
+    static bool LockedWithIcon(HWND window, int place) {
+        return WaitUntil([&] { return !IsWindowVisible(window) && IconDrawnAt(place); }, 30s);
+    }
+
+    void UnlockWithPassword(int place, HWND window) {
+        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(place)));
+        const HWND prompt = WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+        });
+        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
+        ASSERT_TRUE(BringToForeground(prompt));
+        ASSERT_TRUE(TypeText(Password));
+        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }))
+            << "the window did not come back";
+    }
+
+    static void Shoot(HWND window, const wchar_t* name) {
+        const std::wstring shot = SaveWindowScreenshot(window, name);
+        EXPECT_FALSE(shot.empty());
+        std::printf("screenshot: %s\n", Narrow(shot).c_str());
+    }
+
+    AppProcess velmora;
+    AppProcess target;
+    HWND mainWindow = nullptr;
+};
+
+TEST_F(Rules, AProgramStartedAfterVelmoraIsLockedAndComesBackForThePassword) {
+    Rule(TargetImage());
+    StartVelmora();
+    const HWND window = StartTarget(L"Ruled - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the ruled window was not locked";
+    Shoot(FindTaskbar(), L"rule-locked-tray");
+    EXPECT_TRUE(IsWindowVisible(mainWindow));
+
+    UnlockWithPassword(0, window);
+    // Unlocked by the password, it stays in view: the rule does not take it again.
+    ASSERT_TRUE(Responds(mainWindow));
+    EXPECT_FALSE(WaitUntil([&] { return !IsWindowVisible(window); }, 2s))
+        << "locked again after the password";
+    Shoot(window, L"rule-unlocked-target");
+}
+
+TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {
+    Rule(TargetImage());
+    const HWND window = StartTarget(L"Open Before - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    StartVelmora();
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window open at start was not locked";
+    Shoot(FindTaskbar(), L"rule-locked-at-start-tray");
+    UnlockWithPassword(0, window);
+}
+
+TEST_F(Rules, IdleMinutesLockARuledWindowAndVelmorasOwn) {
+    // Locked at a minimize only: it stays open until the owner has been away for the minute.
+    Rule(TargetImage() + L"|minimize");
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockWhenIdleMinutes", 1));
+    // The prefix may have had no input for longer than the minute: the owner was here just now.
+    ASSERT_TRUE(MoveMouseTo({300, 300}));
+    ASSERT_TRUE(MoveMouseTo({310, 310}));
+    StartVelmora();
+    const HWND window = StartTarget(L"Idle - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    // Nothing is pressed or moved from here on: the minute counts from the last input.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window) && !IsWindowVisible(mainWindow); }, 150s))
+        << "the idle minute locked nothing";
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); }))
+        << "the idle lock left a window without its icon";
+    Shoot(FindTaskbar(), L"idle-locked-tray");
+}
+
+} // namespace
