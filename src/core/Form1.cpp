@@ -553,9 +553,11 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
         // Another road may have unlocked it, or a lock filled the slot anew, while the prompt
         // was up.
         if (each.window->hwnd == each.hwnd && each.window->Hiding == each.wasHiding) {
+            // Told first: the report of the window showing can come while the icon is still
+            // being taken away, and the rule must not take it back then.
+            rules_->Revealed(each.hwnd);
             each.window->Reveal();
             record_.Erase(each.window->Id);
-            rules_->Revealed(each.hwnd);
             freed = freed || each.wasHiding;
         }
     }
