@@ -8,6 +8,7 @@
 #include "access/LockPassword.h"
 #include "core/HandleText.h"
 #include "core/RuleWatch.h"
+#include "core/RulesForm.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -31,6 +32,7 @@ constexpr std::string_view AlreadyRunning =
     "Double-click its padlock in the notification area and give the lock password to show it.";
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
+constexpr std::string_view RulesMenuText = "&Lock rules...";
 
 // "Press CTRL + ALT + L on the window...", as the layout writes Ctrl+Space.
 std::string HotKeyHint(HotKey key) {
@@ -99,6 +101,8 @@ public:
         try {
             if (id == HotKeyMenuId) {
                 form1_.mnuHotKey_Click();
+            } else if (id == RulesMenuId) {
+                form1_.mnuRules_Click();
             }
         } catch (...) {
         }
@@ -122,6 +126,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
+      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)),
       record_(platform.forms.Settings()) {}
 
 Form1::~Form1() = default;
@@ -138,6 +143,7 @@ void Form1::Form_Load() {
     icons_.SetWindowIcons(self, "ABC", false);
     password_.LoadLockPassword(*form_);
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
+    form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
     modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
     const Hicon formIcon = form_->FormIcon();
     for (int i = 0; i < SlotCount; ++i) {
@@ -390,6 +396,34 @@ void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t 
 void Form1::CancelOpenDialogs() {
     gate_.Cancel();
     hotKeyForm_->CancelButton_Click();
+    rulesForm_->Cancel();
+}
+
+bool Form1::AskOwnerForRules() {
+    if (!password_.PasswordInForce()) {
+        return true;
+    }
+    // The same question as every unlock; the rules decide what is locked by itself.
+    const bool given = gate_.VerifyAccess(u"to change the lock rules");
+    if (given) {
+        gate_.AccessDone();
+    }
+    return given;
+}
+
+void Form1::mnuRules_Click() {
+    // As for the hotkey: only from the main window in view.
+    if (shuttingDown_ || MainWindowLocked() || !form_->Visible() || rulesForm_->hWnd() != 0) {
+        return;
+    }
+    if (!AskOwnerForRules() || shuttingDown_ || MainWindowLocked()) {
+        return;
+    }
+    if (rulesForm_->EditRules() == RulesForm::Outcome::ChangedNotStored) {
+        platform_.forms.MsgBox("The lock rules work now, but they could not be stored: the next start of "
+                               "Velmora uses the rules it had before.",
+                               win::MB_ICONWARNING | win::MB_OK);
+    }
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {

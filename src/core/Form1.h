@@ -21,6 +21,7 @@ class LockPassword;
 class ModBalloon;
 class ModMain;
 class RuleWatch;
+class RulesForm;
 class modSetAlphaIcon;
 struct Platform;
 
@@ -38,6 +39,8 @@ public:
     static constexpr int SlotCount = 11;
     // The system menu's "Hotkey..." entry.
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
+    // The system menu's "Lock rules..." entry.
+    static constexpr std::uint32_t RulesMenuId = 0x0020;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -116,6 +119,10 @@ public:
     bool IsLocked(Hwnd hwnd) const { return HeldHidden(hwnd); }
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     void CancelOpenDialogs();
+    // "Lock rules..." in the system menu: the rules dialog, after the password in force.
+    void mnuRules_Click();
+    // Asks for the password in force before the rules can be changed; true without one.
+    bool AskOwnerForRules();
 
 private:
     class Events;
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<Events> events_;
     std::unique_ptr<HotKeyForm> hotKeyForm_;
     std::unique_ptr<RuleWatch> rules_;
+    std::unique_ptr<RulesForm> rulesForm_;
     std::unique_ptr<Form> form_;
     LockRecord record_;
     bool shuttingDown_ = false;

@@ -241,6 +241,40 @@ void RuleWatch::LockAway(LockReason reason) {
     }
 }
 
+std::vector<RunningProgram> RuleWatch::RunningPrograms() {
+    std::vector<RunningProgram> programs;
+    WindowManager& wm = platform_.wm;
+    for (const Hwnd hwnd : wm.EnumWindows()) {
+        if (!wm.IsWindowVisible(hwnd) || !Candidate(hwnd)) {
+            continue;
+        }
+        RunningProgram program;
+        if (!ImageName(hwnd, program.image)) {
+            continue;
+        }
+        const bool listed = std::any_of(programs.begin(), programs.end(), [&](const RunningProgram& p) {
+            return SameProgram(p.image, program.image);
+        });
+        if (listed) {
+            continue;
+        }
+        program.title = Title(hwnd);
+        // Asked of the window's own thread: a hung one gets a moment, then the class's icon.
+        for (const std::uint32_t which : {win::ICON_SMALL, win::ICON_BIG}) {
+            std::uint32_t icon = 0;
+            if (program.icon == 0 &&
+                wm.SendMessageTimeoutA(hwnd, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG, 100, &icon)) {
+                program.icon = icon;
+            }
+        }
+        if (program.icon == 0) {
+            program.icon = wm.GetClassLongA(hwnd, win::GCL_HICONSM);
+        }
+        programs.push_back(std::move(program));
+    }
+    return programs;
+}
+
 void RuleWatch::Revealed(Hwnd hwnd) {
     if (!rules_.empty()) {
         exempt_.insert(hwnd);

@@ -24,6 +24,13 @@ struct Platform;
 // open or are minimized, and everything ruled plus Velmora's own window when the owner is
 // away (idle, the session locked, switched away from or disconnected). Every lock it makes
 // takes Form1's one lock road.
+// A program with a window in view now, as the rules dialog offers it.
+struct RunningProgram {
+    std::u16string image; // its executable's file name
+    std::u16string title; // the title of one of its windows
+    Hicon icon = 0;       // that window's small icon, or 0
+};
+
 class RuleWatch {
 public:
     // One timer on the main window: it scans the top-level windows where the window manager
@@ -63,6 +70,9 @@ public:
     void Refused(std::string_view text);
     // The away lock: every window of a ruled program and Velmora's own, whatever dialog is up.
     void LockAway(LockReason reason);
+
+    // Programs with an application window in view now, one entry each, in the windows' order.
+    std::vector<RunningProgram> RunningPrograms();
 
     const std::vector<LockRule>& Rules() const { return rules_; }
     const AwaySettings& Away() const { return away_; }

@@ -1101,7 +1101,7 @@ SimForm::SimForm(SimDesktop& d, const ui::FormLayout& layout, FormEvents& events
     hwnd_ = w.hwnd;
     for (const ui::ControlLayout& c : layout.controls) {
         controls_[std::string(c.name)] =
-            Control{std::string(c.caption), !c.Has(ui::Style::Disabled), c.visible};
+            Control{std::string(c.caption), !c.Has(ui::Style::Disabled), c.visible, 0, 0, 0, {}, -1, false};
     }
     d_.forms_[hwnd_] = this;
     buildSerial = ++d_.formBuilds_[std::string(layout.name)];
@@ -1363,6 +1363,94 @@ void SimForm::CloseByUser() {
 
 // ---------------------------------------------------------------------------------------------
 // SimFormsRuntime
+
+bool SimFormsRuntime::ChooseProgramFile(Hwnd owner, std::u16string& path) {
+    (void)owner;
+    ++d_.fileDialogs;
+    if (d_.fileDialogScripts.empty()) {
+        return false;
+    }
+    auto script = std::move(d_.fileDialogScripts.front());
+    d_.fileDialogScripts.pop_front();
+    const std::optional<std::string> chosen = script();
+    if (!chosen) {
+        return false;
+    }
+    path = Utf16(*chosen);
+    return true;
+}
+
+void SimForm::ClearList(std::string_view control) {
+    Ctl(control).items.clear();
+    Ctl(control).selected = -1;
+}
+
+int SimForm::AddListItem(std::string_view control, std::u16string_view text, Hicon icon) {
+    Control& c = Ctl(control);
+    c.items.emplace_back(Utf8(text), icon);
+    return static_cast<int>(c.items.size()) - 1;
+}
+
+void SimForm::RemoveListItem(std::string_view control, int index) {
+    Control& c = Ctl(control);
+    if (index < 0 || index >= static_cast<int>(c.items.size())) {
+        return;
+    }
+    c.items.erase(c.items.begin() + index);
+    // As a list box does: nothing is chosen after the chosen entry goes.
+    if (c.selected == index) {
+        c.selected = -1;
+    } else if (c.selected > index) {
+        --c.selected;
+    }
+}
+
+int SimForm::ListCount(std::string_view control) const {
+    return static_cast<int>(Ctl(control).items.size());
+}
+
+int SimForm::SelectedListItem(std::string_view control) const {
+    return Ctl(control).selected;
+}
+
+void SimForm::SelectListItem(std::string_view control, int index) {
+    Control& c = Ctl(control);
+    c.selected = index >= 0 && index < static_cast<int>(c.items.size()) ? index : -1;
+}
+
+bool SimForm::Checked(std::string_view control) const {
+    return Ctl(control).checked;
+}
+
+void SimForm::SetChecked(std::string_view control, bool checked) {
+    Ctl(control).checked = checked;
+}
+
+std::vector<std::string> SimForm::ListItems(std::string_view control) const {
+    std::vector<std::string> out;
+    for (const auto& [text, icon] : Ctl(control).items) {
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::vector<Hicon> SimForm::ListIcons(std::string_view control) const {
+    std::vector<Hicon> out;
+    for (const auto& [text, icon] : Ctl(control).items) {
+        out.push_back(icon);
+    }
+    return out;
+}
+
+void SimForm::UserSelect(std::string_view control, int index) {
+    SelectListItem(control, index);
+    events_.Change(control, ChangeOrigin::User);
+}
+
+void SimForm::UserCheck(std::string_view control, bool checked) {
+    Ctl(control).checked = checked;
+    events_.Click(control);
+}
 
 std::unique_ptr<Form> SimFormsRuntime::BuildForm(const ui::FormLayout& layout, FormEvents& events) {
     return std::make_unique<SimForm>(d_, layout, events);

@@ -306,6 +306,20 @@ public:
     std::uint16_t GetHotKey(std::string_view control) const override;
     void SetHotKey(std::string_view control, std::uint16_t value) override;
     void SetHotKeyRules(std::string_view control, std::uint16_t invalid, std::uint16_t modifiers) override;
+    void ClearList(std::string_view control) override;
+    int AddListItem(std::string_view control, std::u16string_view text, Hicon icon) override;
+    void RemoveListItem(std::string_view control, int index) override;
+    int ListCount(std::string_view control) const override;
+    int SelectedListItem(std::string_view control) const override;
+    void SelectListItem(std::string_view control, int index) override;
+    bool Checked(std::string_view control) const override;
+    void SetChecked(std::string_view control, bool checked) override;
+    // The entries of a list as it shows them (UTF-8), and their icons.
+    std::vector<std::string> ListItems(std::string_view control) const;
+    std::vector<Hicon> ListIcons(std::string_view control) const;
+    // What the user does in a list or with a check box.
+    void UserSelect(std::string_view control, int index);
+    void UserCheck(std::string_view control, bool checked);
 
     // What a user does.
     void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
@@ -340,6 +354,9 @@ private:
         std::uint16_t hotKey = 0;
         std::uint16_t invalidCombinations = 0;
         std::uint16_t replacementModifiers = 0;
+        std::vector<std::pair<std::string, Hicon>> items;
+        int selected = -1;
+        bool checked = false;
     };
     Control& Ctl(std::string_view name);
     const Control& Ctl(std::string_view name) const;
@@ -363,6 +380,7 @@ public:
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
     void End() override;
+    bool ChooseProgramFile(Hwnd owner, std::u16string& path) override;
 
 private:
     SimDesktop& d_;
@@ -446,6 +464,10 @@ public:
     // which answers the item chosen (-1: none). With no script left nothing is chosen.
     std::deque<std::function<int()>> menuScripts;
     std::vector<PopupMenuCall> popupMenus;
+    // Scripted open-file dialogs: each takes the next script, which answers the path chosen
+    // (UTF-8) or nothing for Cancel. With no script left the dialog is cancelled.
+    std::deque<std::function<std::optional<std::string>()>> fileDialogScripts;
+    int fileDialogs = 0;
     bool ended = false;
     int endCalls = 0;
 

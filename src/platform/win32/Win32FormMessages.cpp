@@ -111,6 +111,10 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (c.layout->kind == ui::ControlKind::Button && code == BN_CLICKED &&
         (fromControl || (from == nullptr && c.layout->Has(ui::Style::DefaultButton)))) {
         events_.Click(c.layout->name);
+    } else if (c.layout->kind == ui::ControlKind::CheckBox && code == BN_CLICKED && fromControl) {
+        events_.Click(c.layout->name);
+    } else if (c.layout->kind == ui::ControlKind::ListBox && code == LBN_SELCHANGE && fromControl) {
+        events_.Change(c.layout->name, ChangeOrigin::User);
     } else if ((c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey) &&
                code == EN_CHANGE && fromControl) {
         events_.Change(c.layout->name, settingText_ == c.hwnd ? ChangeOrigin::Program : ChangeOrigin::User);

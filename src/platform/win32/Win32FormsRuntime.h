@@ -33,6 +33,7 @@ public:
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
     [[noreturn]] void End() override;
+    bool ChooseProgramFile(Hwnd owner, std::u16string& path) override;
 
     // The program's message loop; returns the exit code of WM_QUIT.
     int RunMessageLoop();
