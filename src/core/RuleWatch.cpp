@@ -267,8 +267,11 @@ std::vector<RunningProgram> RuleWatch::RunningPrograms() {
                 program.icon = icon;
             }
         }
-        if (program.icon == 0) {
-            program.icon = wm.GetClassLongA(hwnd, win::GCL_HICONSM);
+        // A class registered with its big icon only has no small one to give.
+        for (const int index : {win::GCL_HICONSM, win::GCL_HICON}) {
+            if (program.icon == 0) {
+                program.icon = wm.GetClassLongA(hwnd, index);
+            }
         }
         programs.push_back(std::move(program));
     }

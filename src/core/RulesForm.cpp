@@ -120,7 +120,7 @@ RulesForm::Outcome RulesForm::EditRules() {
     const AwaySettings away = LoadAwaySettings(forms_.Settings());
     dialog_ = forms_.BuildForm(ui::RulesFormLayout(), *this);
     dialog_->Load();
-    ShowRules();
+    ShowRules(-1);
     dialog_->SetChecked("IdleCheck", away.idleMinutes != 0);
     if (away.idleMinutes != 0) {
         dialog_->SetText("IdleMinutes", std::to_string(away.idleMinutes));
@@ -170,11 +170,14 @@ void RulesForm::Change(std::string_view control, ChangeOrigin origin) {
     }
 }
 
-void RulesForm::ShowRules() {
+void RulesForm::ShowRules(int select) {
     dialog_->ClearList("RuleList");
     for (const LockRule& rule : editing_) {
         dialog_->AddListItem("RuleList", RuleListText(rule), 0);
     }
+    dialog_->SelectListItem("RuleList", select);
+    // Set once, for what is chosen now: turned off on the way, a Remove with the focus would
+    // take the focus with it.
     dialog_->SetEnabled("Remove", dialog_->SelectedListItem("RuleList") >= 0);
 }
 
@@ -194,9 +197,7 @@ void RulesForm::AddProgram(std::u16string image) {
         editing_.push_back(LockRule{std::move(image), LockWhen::Open, u""});
         it = editing_.end() - 1;
     }
-    ShowRules();
-    dialog_->SelectListItem("RuleList", static_cast<int>(it - editing_.begin()));
-    dialog_->SetEnabled("Remove", true);
+    ShowRules(static_cast<int>(it - editing_.begin()));
 }
 
 void RulesForm::AddRunning_Click() {
@@ -227,12 +228,7 @@ void RulesForm::Remove_Click() {
         return;
     }
     editing_.erase(editing_.begin() + index);
-    ShowRules();
-    const int count = static_cast<int>(editing_.size());
-    if (count > 0) {
-        dialog_->SelectListItem("RuleList", std::min(index, count - 1));
-        dialog_->SetEnabled("Remove", true);
-    }
+    ShowRules(std::min(index, static_cast<int>(editing_.size()) - 1));
 }
 
 void RulesForm::OKButton_Click() {

@@ -48,7 +48,8 @@ private:
     class Picker;
     // Adds a rule for the program unless one names it already; either way it is chosen in the list.
     void AddProgram(std::u16string image);
-    void ShowRules();
+    // Fills the list and chooses the entry select (-1: none).
+    void ShowRules(int select);
 
     FormsRuntime& forms_;
     modSetAlphaIcon& icons_;

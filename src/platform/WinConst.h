@@ -28,6 +28,7 @@ inline constexpr std::uint32_t WM_APP = 0x8000;
 inline constexpr std::uint32_t ICON_SMALL = 0;
 inline constexpr std::uint32_t ICON_BIG = 1;
 inline constexpr int GCL_HICONSM = -34;
+inline constexpr int GCL_HICON = -14;
 inline constexpr int GWL_WNDPROC = -4;
 inline constexpr std::uint32_t GW_OWNER = 4;
 

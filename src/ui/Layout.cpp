@@ -56,7 +56,7 @@ constexpr std::array<ControlLayout, 5> HotKeyControls{{
 // The rules dialog: "&" marks each control's key, Alt with it reaches the control (a label's key
 // reaches the list or box after it).
 constexpr std::array<ControlLayout, 12> RulesControls{{
-    {"RulesLabel",   K::Label,    "", "&Programs locked when they open:",    120,  120, 3495,  255,  0, true},
+    {"RulesLabel",   K::Label,    "", "&Programs locked by a rule:",        120,  120, 3495,  255,  0, true},
     {"RuleList",     K::ListBox,  "", "",                                    120,  390, 3495, 1815,  1, true},
     {"AddRunning",   K::Button,   "", "Add &running program...",            3735,  390, 2295,  375,  2, true},
     {"AddFile",      K::Button,   "", "Add program &file...",               3735,  855, 2295,  375,  3, true},

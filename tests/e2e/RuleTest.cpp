@@ -6,6 +6,9 @@
 // Velmora's icons only: the first lock's icon is rightmost.
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/App.h"
+#include "support/Controls.h"
 #include "support/Input.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
@@ -21,6 +25,7 @@
 #include "support/Tray.h"
 #include "support/Wait.h"
 #include "support/WindowQuery.h"
+#include "ui/Layout.h"
 
 namespace {
 
@@ -94,6 +99,31 @@ protected:
             << "the window did not come back";
     }
 
+    HWND VelmoraWindow(const wchar_t* caption) {
+        return WaitFor([&] {
+            return FindTopLevel({.caption = caption, .processId = velmora.Pid(), .visibleOnly = true});
+        });
+    }
+
+    // The rule list's entries, as the list box holds them.
+    static std::vector<std::wstring> Entries(HWND list) {
+        std::vector<std::wstring> entries;
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+            std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+            const LRESULT got =
+                SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            text.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
+            entries.push_back(text);
+        }
+        return entries;
+    }
+
+    static bool EntryCount(HWND list, LRESULT count) {
+        return WaitUntil([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == count; });
+    }
+
     static void Shoot(HWND window, const wchar_t* name) {
         const std::wstring shot = SaveWindowScreenshot(window, name);
         EXPECT_FALSE(shot.empty());
@@ -150,6 +180,91 @@ TEST_F(Rules, IdleMinutesLockARuledWindowAndVelmorasOwn) {
     ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); }))
         << "the idle lock left a window without its icon";
     Shoot(FindTaskbar(), L"idle-locked-tray");
+}
+
+TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
+    const HWND window = StartTarget(L"Running - Lock Target");
+    ASSERT_NE(window, nullptr);
+    StartVelmora();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+
+    // Alt+Space opens the title bar's menu; L is the mnemonic of "Lock rules...".
+    const auto menuOpen = [] {
+        return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
+    };
+    ASSERT_TRUE(PressUntil(
+        [&] {
+            return BringToForeground(mainWindow) && PressChord({VK_MENU, VK_SPACE});
+        },
+        menuOpen, mainWindow, "Alt+Space"))
+        << "the system menu did not open";
+    ASSERT_TRUE(PressKey('L'));
+    // The password in force comes first.
+    const HWND prompt = VelmoraWindow(L"Enter Password");
+    ASSERT_NE(prompt, nullptr) << "Lock rules... asked for no password";
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(TypeText(Password));
+    ASSERT_TRUE(PressEnter());
+    const HWND dialog = VelmoraWindow(L"Velmora Lock Rules");
+    ASSERT_NE(dialog, nullptr) << "the password opened no dialog";
+    const HWND list = FindControl(dialog, velmora::ui::RulesFormLayout(), "RuleList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(EntryCount(list, 0));
+
+    // Alt+R: the programs with a window open, the target among them.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'R'}));
+    const HWND picker = VelmoraWindow(L"Add Running Program");
+    ASSERT_NE(picker, nullptr) << "Add running program... opened no list";
+    const HWND programs = FindControl(picker, velmora::ui::RunningProgramsLayout(), "ProgramList");
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(SendMessageW(programs, LVM_GETITEMCOUNT, 0, 0), 1) << "only the target has a window open";
+    Shoot(picker, L"rules-running-programs");
+    ASSERT_TRUE(BringToForeground(picker));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(EntryCount(list, 1)) << "the running program was not added";
+    EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
+
+    // Alt+F: the open-file dialog; a path typed into its name box.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'F'}));
+    const HWND files =
+        WaitFor([] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); });
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
+    ASSERT_TRUE(BringToForeground(files));
+    ASSERT_TRUE(TypeText(L"C:\\windows\\notepad.exe"));
+    Shoot(files, L"rules-open-file");
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(EntryCount(list, 2)) << "the file was not added";
+    EXPECT_EQ(Entries(list), (std::vector<std::wstring>{TargetImage(), L"notepad.exe"}));
+    Shoot(dialog, L"rules-dialog-two");
+
+    // Alt+P puts the keyboard in the list; End chooses its last entry, Alt+M removes it.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'P'}));
+    ASSERT_TRUE(WaitUntil([&] {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus == list;
+    })) << "Alt+P did not put the keyboard in the list";
+    ASSERT_TRUE(PressKey(VK_HOME));
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
+    ASSERT_TRUE(PressKey(VK_END));
+    const HWND remove = FindControl(dialog, velmora::ui::RulesFormLayout(), "Remove");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(remove) != FALSE; }))
+        << "choosing an entry left Remove off";
+    ASSERT_TRUE(PressChord({VK_MENU, 'M'}));
+    ASSERT_TRUE(EntryCount(list, 1)) << "Remove removed nothing";
+    EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
+    Shoot(dialog, L"rules-dialog-removed");
+
+    // OK: stored, and in force at once for the window already open.
+    // The file dialog's owner takes the activation back on its own thread: Enter waits for it.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }));
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the rule added was not in force";
+    Shoot(FindTaskbar(), L"rules-dialog-locked-tray");
 }
 
 } // namespace

@@ -524,10 +524,10 @@ bool SimWindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, std::ui
 
 std::uint32_t SimWindowManager::GetClassLongA(Hwnd hwnd, int index) {
     SimWindow* w = d_.Find(hwnd);
-    if (w == nullptr || index != win::GCL_HICONSM) {
+    if (w == nullptr) {
         return 0;
     }
-    return w->classSmallIcon;
+    return index == win::GCL_HICONSM ? w->classSmallIcon : index == win::GCL_HICON ? w->classIcon : 0;
 }
 
 int SimWindowManager::GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) {

@@ -40,6 +40,7 @@ struct SimWindow {
     Hicon bigIcon = 0;        // answer to WM_GETICON ICON_BIG
     Hicon smallIcon = 0;      // answer to WM_GETICON ICON_SMALL
     Hicon classSmallIcon = 0; // GetClassLongA(GCL_HICONSM)
+    Hicon classIcon = 0;      // GetClassLongA(GCL_HICON)
     Hwnd owner = 0;
     bool hung = false;                  // answers no message; async requests to it wait until Unhang
     std::uint32_t asyncShowDelayMs = 0; // ShowWindowAsync takes effect once this much time has passed

@@ -60,7 +60,7 @@ TEST_F(RulesDialog, AddsARunningProgramAndAFileRemovesOneAndOkPutsThemInForce) {
     d.settings.lists[RulesAt] = {"old.exe"};
     const Hwnd notepad = Open(NotepadPid, "Budget - Notepad", 0x1C0);
     Open(NotepadPid, "Second - Notepad");
-    Open(CalcPid, "Calculator", 0x2C0);
+    d.Get(Open(CalcPid, "Calculator")).classIcon = 0x2C0; // a class with its big icon only
     sim::SimWindow& tool = d.AddWindow("palette");
     tool.processId = CalcPid + 1;
     tool.exStyle = win::WS_EX_TOOLWINDOW;

@@ -42,6 +42,7 @@
     X(ICON_SMALL) \
     X(ICON_BIG) \
     X(GCL_HICONSM) \
+    X(GCL_HICON) \
     X(GWL_WNDPROC) \
     X(GW_OWNER) \
     X(SM_CXICON) \
