@@ -69,6 +69,8 @@ constexpr wchar_t BareCaption[] = L"Velmora Bench Bare";
 constexpr double BoundMs = 10000;
 // Idle is some time after the main window shows, once start-up's last messages are handled.
 constexpr DWORD IdleSettleMs = 500;
+// The CPU Velmora uses at rest is read over windows of this length, and given per minute.
+constexpr DWORD IdleCpuWindowMs = 5000;
 
 double NowMs() {
     static const double ticksPerMs = [] {
@@ -344,6 +346,7 @@ public:
     void Hash();
     void Start();
     void Session();
+    void IdleCost();
 
     bool Write(const std::wstring& path) const;
     void Print() const;
@@ -500,6 +503,67 @@ void Bench::Start() {
             return;
         }
     }
+}
+
+double CpuMs(HANDLE process) {
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetProcessTimes(process, &created, &ended, &kernel, &user) == 0) {
+        return -1;
+    }
+    const auto ms = [](FILETIME t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// What Velmora costs at rest: CPU time per minute and private memory, without lock rules (its
+// message loop alone, nothing watched) and with one rule for a program that does not run, so
+// that its watch's timer looks at the top-level windows, as it must where the window manager
+// reports none of them (Wine 8). The two are taken in turn, a fresh Velmora each.
+void Bench::IdleCost() {
+    Figure& cpu = Add("idle_cpu", "CPU at idle, no lock rules", "ms/min", Rule::Most, 60);
+    Figure& cpuRules = Add("idle_cpu_rules", "CPU at idle, with a lock rule (the watch's scan)", "ms/min",
+                           Rule::Over, 600, &cpu);
+    Figure& memory = Add("idle_private_plain", "private memory at idle, no lock rules", "KiB");
+    Figure& memoryRules =
+        Add("idle_private_rules", "private memory at idle, with a lock rule", "KiB", Rule::Over, 64, &memory);
+    // A password in force, as rules apply only then.
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
+    const int samples = std::max(3, runs_ / 4);
+    for (int i = 0; i < samples && !failed_; ++i) {
+        for (const bool rules : {false, true}) {
+            if (rules) {
+                WriteRegistryStrings(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockRules",
+                                     {L"velmora-bench-nothing.exe"});
+            } else {
+                DeleteRegistryValue(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockRules");
+            }
+            AppProcess velmora;
+            if (!velmora.Start(p_.app) || velmora.WaitForWindow(L"Velmora", 30s) == nullptr) {
+                Fail("Velmora did not start for its idle cost");
+                break;
+            }
+            Sleep(IdleSettleMs);
+            const double before = CpuMs(velmora.Handle());
+            Sleep(IdleCpuWindowMs);
+            const double after = CpuMs(velmora.Handle());
+            const auto counters = Memory(velmora.Handle());
+            if (before < 0 || after < 0 || !counters) {
+                Fail("cannot read Velmora's process times or memory");
+                break;
+            }
+            (rules ? cpuRules : cpu).samples.push_back((after - before) * 60000.0 / IdleCpuWindowMs);
+            (rules ? memoryRules : memory).samples.push_back(KiB(Private(*counters)));
+        }
+    }
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
 }
 
 void Bench::Session() {
@@ -889,6 +953,7 @@ int main(int argc, char** argv) {
     bench.Hash();
     bench.Start();
     bench.Session();
+    bench.IdleCost();
     bench.Print();
     if (!out.empty() && !bench.Write(out)) {
         std::fprintf(stderr, "VelmoraBench: cannot write %s\n", Narrow(out).c_str());
