@@ -65,6 +65,7 @@ void RuleWatch::Apply(std::vector<LockRule> rules, AwaySettings away) {
     if (!rules_.empty()) {
         rulesUnreadable_ = false;
     }
+    noticeInCaption_ = false;
     SetCaption(rulesUnreadable_ ? "Lock rules could not be read: none apply" : "");
     if (away_.onSessionLock && !sessionRegistered_) {
         sessionRetriesLeft_ = SessionRetryLimit;
@@ -360,6 +361,11 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change) {
     examining_ = true;
     const bool locked = form1_.Lock(hwnd, LockReason::Rule);
     examining_ = false;
+    if (locked && noticeInCaption_) {
+        // What the frame said no longer holds: a ruled window was locked after it.
+        noticeInCaption_ = false;
+        SetCaption("");
+    }
     RunDeferred();
     return locked ? Verdict::Locked : Verdict::Refused;
 }
@@ -484,6 +490,7 @@ void RuleWatch::Notify(std::string_view key, std::string_view balloon, std::stri
         }
     }
     SetCaption(std::string(caption));
+    noticeInCaption_ = true;
 }
 
 void RuleWatch::SetCaption(std::string text) {

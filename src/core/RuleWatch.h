@@ -129,6 +129,8 @@ private:
 
     std::set<std::string, std::less<>> told_;
     std::string caption_;
+    // The frame shows a refusal told once, which a later lock by a rule makes stale.
+    bool noticeInCaption_ = false;
     std::uint32_t timerInterval_ = 0;
 
     UniqueWinEventHook showHook_;

@@ -231,10 +231,16 @@ TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
     EXPECT_TRUE(Visible(late));
     EXPECT_TRUE(Boxes().empty()); // no box steals the foreground
     EXPECT_EQ(Frame(), "Table full: a ruled window stays in view");
+    // A slot freed, the next ruled window takes it, and the frame no longer says the table is full.
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    const Hwnd next = OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(next));
+    EXPECT_EQ(Frame(), "Welcome to Velmora");
 
     // The padlock is there once the main window is locked: the next notice is its balloon.
-    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
     ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 1));
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 2));
     LockByHotKey(main());
     ASSERT_TRUE(form1().MainWindowLocked());
     const std::size_t requests = d.trayRequests.size();
