@@ -506,18 +506,27 @@ void Bench::Start() {
     }
 }
 
+// A file of /proc: it tells no size, so it is read until it ends.
 std::optional<std::string> ReadText(const std::wstring& path) {
-    const std::optional<std::vector<unsigned char>> bytes = ReadWholeFile(path);
-    if (!bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    return std::string(bytes->begin(), bytes->end());
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (1u << 20)) {
+        text.append(buffer, got);
+    }
+    CloseHandle(file);
+    return text;
 }
 
 // Wine reports no process times for another process, so they are read where Linux keeps them:
 // /proc, which Wine shows on drive Z:. The CPU (user and system, in ms) of every Linux process
 // whose first argument ends with `program` and, when `prefix` is given, whose environment
-// names that WINEPREFIX: the wineserver of this run, not another run's.
+// names that WINEPREFIX: this run's, not another run's on the same machine.
 std::optional<double> LinuxCpuMs(std::string_view program, const std::string& prefix = {}) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
@@ -580,22 +589,23 @@ std::optional<double> LinuxCpuMs(std::string_view program, const std::string& pr
 // What Velmora costs at rest: CPU time per minute and private memory, without lock rules (its
 // message loop alone, nothing watched) and with one rule for a program that does not run, so
 // that its watch's timer looks at the top-level windows, as it must where the window manager
-// reports none of them (Wine 8). The CPU is Velmora's own and, beside it, that of the run's
-// wineserver, which does the window manager's part of each question Velmora asks. The two are
-// taken in turn, a fresh Velmora each.
+// reports none of them (Wine 8). The CPU is Velmora's own: the wineserver's part of each question
+// it asks is not in it. The two are taken in turn, a fresh Velmora each.
 void Bench::IdleCost() {
     Figure& cpu = Add("idle_cpu", "CPU at idle, no lock rules", "ms/min", Rule::Most, 60);
     Figure& cpuRules = Add("idle_cpu_rules", "CPU at idle, with a lock rule (the watch's scan)", "ms/min",
                            Rule::Over, 600, &cpu);
-    Figure& server = Add("idle_server", "the wineserver meanwhile, no lock rules", "ms/min");
-    Figure& serverRules = Add("idle_server_rules", "the wineserver meanwhile, with a lock rule", "ms/min",
-                              Rule::Over, 600, &server);
     Figure& memory = Add("idle_private_plain", "private memory at idle, no lock rules", "KiB");
     Figure& memoryRules =
         Add("idle_private_rules", "private memory at idle, with a lock rule", "KiB", Rule::Over, 64, &memory);
     wchar_t prefixBuffer[1024] = {};
     GetEnvironmentVariableW(L"WINEPREFIX", prefixBuffer, 1024);
     const std::string prefix = Narrow(prefixBuffer);
+    if (prefix.empty()) {
+        // Without it every Velmora on the machine would count.
+        Fail("no WINEPREFIX to tell this run's Velmora by");
+        return;
+    }
     // A password in force, as rules apply only then.
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
@@ -614,11 +624,9 @@ void Bench::IdleCost() {
                 break;
             }
             Sleep(IdleSettleMs);
-            const std::optional<double> before = LinuxCpuMs("Velmora.exe");
-            const std::optional<double> serverBefore = LinuxCpuMs("wineserver", prefix);
+            const std::optional<double> before = LinuxCpuMs("Velmora.exe", prefix);
             Sleep(IdleCpuWindowMs);
-            const std::optional<double> after = LinuxCpuMs("Velmora.exe");
-            const std::optional<double> serverAfter = LinuxCpuMs("wineserver", prefix);
+            const std::optional<double> after = LinuxCpuMs("Velmora.exe", prefix);
             const auto counters = Memory(velmora.Handle());
             if (!before || !after || !counters) {
                 Fail("cannot read Velmora's process times or memory");
@@ -626,9 +634,6 @@ void Bench::IdleCost() {
             }
             const double perMinute = 60000.0 / IdleCpuWindowMs;
             (rules ? cpuRules : cpu).samples.push_back((*after - *before) * perMinute);
-            if (serverBefore && serverAfter) {
-                (rules ? serverRules : server).samples.push_back((*serverAfter - *serverBefore) * perMinute);
-            }
             (rules ? memoryRules : memory).samples.push_back(KiB(Private(*counters)));
         }
     }

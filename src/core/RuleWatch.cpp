@@ -334,17 +334,20 @@ bool RuleWatch::AnyMinimizeRule() const {
                        [](const LockRule& rule) { return rule.when != LockWhen::Open; });
 }
 
-RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change) {
+RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool reportedShown) {
     if (stopped_ || rules_.empty() || !password_.PasswordInForce()) {
         return Verdict::NotRuled;
     }
     if (examining_) {
         // A lock under way lets messages in while it waits for the icon: this one waits its turn.
-        deferred_.emplace_back(hwnd, change);
+        deferred_.push_back({hwnd, change, reportedShown});
         return Verdict::Later;
     }
     WindowManager& wm = platform_.wm;
-    if (exempt_.count(hwnd) != 0 || form1_.IsLocked(hwnd) || !wm.IsWindowVisible(hwnd) || !Candidate(hwnd)) {
+    // A window reported shown counts as shown: the report can be read before the window's
+    // style says it is visible.
+    const bool visible = reportedShown || wm.IsWindowVisible(hwnd);
+    if (exempt_.count(hwnd) != 0 || form1_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
         return Verdict::NotRuled;
     }
     std::u16string image;
@@ -372,9 +375,9 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change) {
 
 void RuleWatch::RunDeferred() {
     while (!deferred_.empty() && !examining_) {
-        const auto [hwnd, change] = deferred_.front();
+        const Deferred next = deferred_.front();
         deferred_.pop_front();
-        Examine(hwnd, change);
+        Examine(next.hwnd, next.change, next.reportedShown);
     }
 }
 
@@ -439,6 +442,8 @@ void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {
     eventsSeen_ = true;
     switch (event) {
     case win::EVENT_OBJECT_SHOW:
+        Examine(hwnd, WindowChange::Opened, true);
+        break;
     case win::EVENT_OBJECT_UNCLOAKED:
         Examine(hwnd, WindowChange::Opened);
         break;

@@ -85,7 +85,7 @@ public:
 
 private:
     enum class Verdict { Locked, NotRuled, Refused, Later };
-    Verdict Examine(Hwnd hwnd, WindowChange change);
+    Verdict Examine(Hwnd hwnd, WindowChange change, bool reportedShown = false);
     // Whether a rule could ever apply to the window: no window of Velmora's, no desktop, no
     // task bar, only application windows, none cloaked.
     bool Candidate(Hwnd hwnd);
@@ -119,7 +119,12 @@ private:
     bool eventsSeen_ = false;
     int ticks_ = 0;
     bool examining_ = false;
-    std::deque<std::pair<Hwnd, WindowChange>> deferred_;
+    struct Deferred {
+        Hwnd hwnd;
+        WindowChange change;
+        bool reportedShown;
+    };
+    std::deque<Deferred> deferred_;
 
     bool awayLocked_ = false;
     std::uint32_t sessionId_ = 0;

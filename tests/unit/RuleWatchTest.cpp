@@ -154,6 +154,17 @@ TEST_F(Rules, ACloakedWindowIsRuledOnceUncloakedAndReportsAboutPartsOfAWindowSay
     EXPECT_TRUE(Locked(w.hwnd));
 }
 
+// Wine 10 can deliver the report of a show before the window's style says it is visible.
+TEST_F(Rules, AReportedShowIsBelievedBeforeTheWindowLooksVisible) {
+    Start({"notepad.exe"});
+    sim::SimWindow& w = d.AddWindow("x");
+    w.processId = NotepadPid;
+    w.visible = false;
+    d.RaiseObjectEvent(w.hwnd, win::EVENT_OBJECT_SHOW, win::OBJID_WINDOW);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(w.hwnd));
+}
+
 TEST_F(Rules, UnlockedByThePasswordItStaysInViewUntilItsProgramHidesAndShowsItAgain) {
     for (const bool reported : {true, false}) {
         SCOPED_TRACE(reported ? "reported" : "scanned");
