@@ -139,6 +139,7 @@ RulesForm::Outcome RulesForm::EditRules() {
 
 void RulesForm::Cancel() {
     cancelled_ = true;
+    forms_.CancelProgramFile();
     picker_->Cancel();
     CancelButton_Click();
 }

@@ -134,6 +134,8 @@ public:
     // The standard open-file dialog for a program (.exe) owned by owner; false when the user
     // cancelled it. It runs a nested message loop.
     virtual bool ChooseProgramFile(Hwnd owner, std::u16string& path) = 0;
+    // Ends an open-file dialog of ChooseProgramFile that is up, as its Cancel does.
+    virtual void CancelProgramFile() = 0;
 };
 
 inline constexpr std::string_view AppTitle = "Velmora";

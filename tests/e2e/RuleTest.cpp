@@ -124,6 +124,35 @@ protected:
         return WaitUntil([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == count; });
     }
 
+    // Alt+Space, L ("Lock rules..."), and the password in force: the rules dialog, or nullptr.
+    HWND OpenRulesDialog() {
+        const auto menuOpen = [] {
+            return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
+        };
+        if (!PressUntil(
+                [&] {
+                    return BringToForeground(mainWindow) && PressChord({VK_MENU, VK_SPACE});
+                },
+                menuOpen, mainWindow, "Alt+Space")) {
+            ADD_FAILURE() << "the system menu did not open";
+            return nullptr;
+        }
+        PressKey('L');
+        // The password in force comes first.
+        const HWND prompt = VelmoraWindow(L"Enter Password");
+        if (prompt == nullptr) {
+            ADD_FAILURE() << "Lock rules... asked for no password";
+            return nullptr;
+        }
+        if (!BringToForeground(prompt) || !TypeText(Password) || !PressEnter()) {
+            ADD_FAILURE() << "could not answer the prompt";
+            return nullptr;
+        }
+        const HWND dialog = VelmoraWindow(L"Velmora Lock Rules");
+        EXPECT_NE(dialog, nullptr) << "the password opened no dialog";
+        return dialog;
+    }
+
     static void Shoot(HWND window, const wchar_t* name) {
         const std::wstring shot = SaveWindowScreenshot(window, name);
         EXPECT_FALSE(shot.empty());
@@ -188,25 +217,8 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     StartVelmora();
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
 
-    // Alt+Space opens the title bar's menu; L is the mnemonic of "Lock rules...".
-    const auto menuOpen = [] {
-        return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
-    };
-    ASSERT_TRUE(PressUntil(
-        [&] {
-            return BringToForeground(mainWindow) && PressChord({VK_MENU, VK_SPACE});
-        },
-        menuOpen, mainWindow, "Alt+Space"))
-        << "the system menu did not open";
-    ASSERT_TRUE(PressKey('L'));
-    // The password in force comes first.
-    const HWND prompt = VelmoraWindow(L"Enter Password");
-    ASSERT_NE(prompt, nullptr) << "Lock rules... asked for no password";
-    ASSERT_TRUE(BringToForeground(prompt));
-    ASSERT_TRUE(TypeText(Password));
-    ASSERT_TRUE(PressEnter());
-    const HWND dialog = VelmoraWindow(L"Velmora Lock Rules");
-    ASSERT_NE(dialog, nullptr) << "the password opened no dialog";
+    const HWND dialog = OpenRulesDialog();
+    ASSERT_NE(dialog, nullptr);
     const HWND list = FindControl(dialog, velmora::ui::RulesFormLayout(), "RuleList");
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(EntryCount(list, 0));
@@ -265,6 +277,29 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }));
     ASSERT_TRUE(LockedWithIcon(window, 0)) << "the rule added was not in force";
     Shoot(FindTaskbar(), L"rules-dialog-locked-tray");
+}
+
+TEST_F(Rules, AwayWhileTheOpenFileDialogIsUpClosesItAndTheDialogUnchanged) {
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockWhenIdleMinutes", 1));
+    ASSERT_TRUE(MoveMouseTo({300, 300}));
+    StartVelmora();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    const HWND dialog = OpenRulesDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'F'}));
+    const HWND files =
+        WaitFor([] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); });
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
+    // Nothing is pressed from here on: a minute later every dialog is gone and Velmora locked.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(files) || !IsWindowVisible(files); }, 150s))
+        << "the open-file dialog stayed up";
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && !IsWindowVisible(mainWindow); }))
+        << "the away lock left a dialog or the main window in view";
+    EXPECT_FALSE(ReadRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockOnSessionLock").has_value())
+        << "the cancelled dialog stored its settings";
+    Shoot(FindTaskbar(), L"away-dialog-cancelled-tray");
+    SaveWindowScreenshot(GetDesktopWindow(), L"away-dialog-cancelled-screen");
 }
 
 } // namespace

@@ -1372,12 +1372,21 @@ bool SimFormsRuntime::ChooseProgramFile(Hwnd owner, std::u16string& path) {
     }
     auto script = std::move(d_.fileDialogScripts.front());
     d_.fileDialogScripts.pop_front();
+    d_.fileDialogUp = true;
+    d_.fileDialogCancelled = false;
     const std::optional<std::string> chosen = script();
-    if (!chosen) {
+    d_.fileDialogUp = false;
+    if (!chosen || d_.fileDialogCancelled) {
         return false;
     }
     path = Utf16(*chosen);
     return true;
+}
+
+void SimFormsRuntime::CancelProgramFile() {
+    if (d_.fileDialogUp) {
+        d_.fileDialogCancelled = true;
+    }
 }
 
 void SimForm::ClearList(std::string_view control) {

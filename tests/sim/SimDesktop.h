@@ -382,6 +382,7 @@ public:
     SettingsStore& Settings() override;
     void End() override;
     bool ChooseProgramFile(Hwnd owner, std::u16string& path) override;
+    void CancelProgramFile() override;
 
 private:
     SimDesktop& d_;
@@ -469,6 +470,8 @@ public:
     // (UTF-8) or nothing for Cancel. With no script left the dialog is cancelled.
     std::deque<std::function<std::optional<std::string>()>> fileDialogScripts;
     int fileDialogs = 0;
+    bool fileDialogUp = false;
+    bool fileDialogCancelled = false; // CancelProgramFile while it was up: it answers Cancel
     bool ended = false;
     int endCalls = 0;
 

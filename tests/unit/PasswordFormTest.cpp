@@ -101,6 +101,7 @@ public:
     bool ChooseProgramFile(Hwnd owner, std::u16string& path) override {
         return inner_.ChooseProgramFile(owner, path);
     }
+    void CancelProgramFile() override { inner_.CancelProgramFile(); }
 
 private:
     FormsRuntime& inner_;

@@ -151,12 +151,18 @@ TEST_F(RulesDialog, TheAwayLockClosesTheDialogWithoutItsChanges) {
     d.settings.numbers[MinutesAt] = 1;
     program.reset();
     StartProgram();
-    d.fileDialogScripts.push_back([] { return std::optional<std::string>("C:\\a.exe"); });
+    // The owner leaves while the open-file dialog is up: it ends as cancelled, and so does the
+    // rules dialog under it.
+    d.fileDialogScripts.push_back([&] {
+        d.tick = d.lastInputTick + 60000;
+        EXPECT_TRUE(d.FireTimer(main(), RuleWatch::TimerId));
+        EXPECT_TRUE(d.fileDialogCancelled);
+        return std::optional<std::string>("C:\\a.exe");
+    });
     OpenDialog([&](sim::SimForm& f) {
         f.ClickButton("AddFile");
-        d.tick = d.lastInputTick + 60000;
-        ASSERT_TRUE(d.FireTimer(main(), RuleWatch::TimerId));
         EXPECT_FALSE(f.Visible());
+        EXPECT_TRUE(f.ListItems("RuleList").empty());
         f.ClickButton("OKButton"); // too late: nothing is stored
     });
     EXPECT_TRUE(form1().MainWindowLocked());

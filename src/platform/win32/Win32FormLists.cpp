@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/win32/HandleCast.h"
 #include "platform/win32/Win32Form.h"
@@ -156,12 +157,47 @@ bool Win32FormsRuntime::ChooseProgramFile(Hwnd owner, std::u16string& path) {
     // The current folder is Velmora's to keep: a folder it held open could not be removed.
     ofn.Flags =
         OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_DONTADDTORECENT;
-    if (::GetOpenFileNameW(&ofn) == FALSE) {
+    fileDialogOwner_ = ofn.hwndOwner;
+    const BOOL chosen = ::GetOpenFileNameW(&ofn);
+    fileDialogOwner_ = nullptr;
+    if (chosen == FALSE) {
         return false;
     }
     file.resize(std::char_traits<wchar_t>::length(file.c_str()));
     path.assign(file.begin(), file.end());
     return true;
+}
+
+namespace {
+
+struct FileDialogSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindFileDialog(HWND hwnd, LPARAM context) {
+    auto* search = reinterpret_cast<FileDialogSearch*>(context);
+    wchar_t name[16] = {};
+    ::GetClassNameW(hwnd, name, 16);
+    if (std::wstring_view(name) == L"#32770" && ::GetWindow(hwnd, GW_OWNER) == search->owner) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void Win32FormsRuntime::CancelProgramFile() {
+    if (fileDialogOwner_ == nullptr) {
+        return;
+    }
+    // The common dialog runs its own loop on this thread; its Cancel ends it there.
+    FileDialogSearch search{fileDialogOwner_, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindFileDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) {
+        ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
 }
 
 } // namespace velmora::win32
