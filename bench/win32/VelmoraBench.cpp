@@ -79,6 +79,8 @@ constexpr wchar_t BareCaption[] = L"Velmora Bench Bare";
 constexpr double BoundMs = 10000;
 // Idle is some time after the main window shows, once start-up's last messages are handled.
 constexpr DWORD IdleSettleMs = 500;
+// The CPU Velmora uses at rest is read over windows of this length, and given per minute.
+constexpr DWORD IdleCpuWindowMs = 15000;
 
 double NowMs() {
     static const double ticksPerMs = [] {
@@ -368,6 +370,8 @@ public:
     void Hash();
     void Start();
     void Session();
+    void IdleCost();
+    void RuleLock();
 
     bool Write(const std::wstring& path) const;
     void Print() const;
@@ -526,6 +530,196 @@ void Bench::Start() {
             return;
         }
     }
+}
+
+// A file of /proc: it tells no size, so it is read until it ends.
+std::optional<std::string> ReadText(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (1u << 20)) {
+        text.append(buffer, got);
+    }
+    CloseHandle(file);
+    return text;
+}
+
+// Wine reports no process times for another process, so they are read where Linux keeps them:
+// /proc, which Wine shows on drive Z:. The CPU (user and system, in ms) of every Linux process
+// whose first argument ends with `program` and, when `prefix` is given, whose environment
+// names that WINEPREFIX: this run's, not another run's on the same machine.
+std::optional<double> LinuxCpuMs(std::string_view program, const std::string& prefix = {}) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    double total = 0;
+    bool any = false;
+    do {
+        const std::wstring pid = found.cFileName;
+        if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos) {
+            continue;
+        }
+        const std::wstring dir = L"Z:\\proc\\" + pid + L"\\";
+        const std::optional<std::string> cmdline = ReadText(dir + L"cmdline");
+        if (!cmdline) {
+            continue;
+        }
+        const std::string first = cmdline->substr(0, cmdline->find('\0'));
+        if (first.size() < program.size() ||
+            first.compare(first.size() - program.size(), program.size(), program) != 0) {
+            continue;
+        }
+        if (!prefix.empty()) {
+            const std::optional<std::string> environment = ReadText(dir + L"environ");
+            if (!environment || environment->find("WINEPREFIX=" + prefix + '\0') == std::string::npos) {
+                continue;
+            }
+        }
+        const std::optional<std::string> stat = ReadText(dir + L"stat");
+        const std::size_t name = stat ? stat->rfind(')') : std::string::npos;
+        if (name == std::string::npos) {
+            continue;
+        }
+        // After the name: state is field 3; utime and stime are fields 14 and 15, in ticks of
+        // 10 ms (USER_HZ).
+        const char* p = stat->c_str() + name + 1;
+        char* next = nullptr;
+        double ticks = 0;
+        for (int field = 3; field <= 15; ++field) {
+            while (*p == ' ') {
+                ++p;
+            }
+            if (field >= 14) {
+                ticks += std::strtod(p, &next);
+                p = next;
+            } else {
+                while (*p != ' ' && *p != '\0') {
+                    ++p;
+                }
+            }
+        }
+        total += ticks * 10.0;
+        any = true;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return any ? std::optional(total) : std::nullopt;
+}
+
+// What Velmora costs at rest: CPU time per minute and private memory, without lock rules (its
+// message loop alone, nothing watched) and with one rule for a program that does not run, so
+// that its watch's timer looks at the top-level windows, as it must where the window manager
+// reports none of them (Wine 8). The CPU is Velmora's own: the wineserver's part of each question
+// it asks is not in it. The two are taken in turn, a fresh Velmora each.
+void Bench::IdleCost() {
+    Figure& cpu = Add("idle_cpu", "CPU at idle, no lock rules", "ms/min", Rule::Most, 60);
+    Figure& cpuRules = Add("idle_cpu_rules", "CPU at idle, with a lock rule (the watch's scan)", "ms/min",
+                           Rule::Over, 600, &cpu);
+    Figure& memory = Add("idle_private_plain", "private memory at idle, no lock rules", "KiB");
+    Figure& memoryRules =
+        Add("idle_private_rules", "private memory at idle, with a lock rule", "KiB", Rule::Over, 64, &memory);
+    wchar_t prefixBuffer[1024] = {};
+    GetEnvironmentVariableW(L"WINEPREFIX", prefixBuffer, 1024);
+    const std::string prefix = Narrow(prefixBuffer);
+    if (prefix.empty()) {
+        // Without it every Velmora on the machine would count.
+        Fail("no WINEPREFIX to tell this run's Velmora by");
+        return;
+    }
+    // A password in force, as rules apply only then.
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
+    const int samples = std::max(3, runs_ / 7);
+    for (int i = 0; i < samples && !failed_; ++i) {
+        for (const bool rules : {false, true}) {
+            if (rules) {
+                WriteRegistryStrings(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockRules",
+                                     {L"velmora-bench-nothing.exe"});
+            } else {
+                DeleteRegistryValue(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockRules");
+            }
+            AppProcess velmora;
+            if (!velmora.Start(p_.app) || velmora.WaitForWindow(L"Velmora", 30s) == nullptr) {
+                Fail("Velmora did not start for its idle cost");
+                break;
+            }
+            Sleep(IdleSettleMs);
+            const std::optional<double> before = LinuxCpuMs("Velmora.exe", prefix);
+            Sleep(IdleCpuWindowMs);
+            const std::optional<double> after = LinuxCpuMs("Velmora.exe", prefix);
+            const auto counters = Memory(velmora.Handle());
+            if (!before || !after || !counters) {
+                Fail("cannot read Velmora's process times or memory");
+                break;
+            }
+            const double perMinute = 60000.0 / IdleCpuWindowMs;
+            (rules ? cpuRules : cpu).samples.push_back((*after - *before) * perMinute);
+            (rules ? memoryRules : memory).samples.push_back(KiB(Private(*counters)));
+        }
+    }
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
+}
+
+// A window of a ruled program, shown, until Velmora has hidden it and its icon is drawn. The
+// ruled program is the bench itself: its window is shown at a moment the bench knows, and its
+// thread answers Velmora's questions (the icon, the title) while it waits. Each run shows a new
+// window, which takes the next slot, so a run is at most ten windows.
+void Bench::RuleLock() {
+    Figure& rule =
+        Add("rule_lock", "a ruled window shown until hidden and its icon drawn", "ms", Rule::Most, 300);
+    wchar_t own[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    std::wstring image(own);
+    image = image.substr(image.find_last_of(L"\\/") + 1);
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
+    WriteRegistryStrings(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockRules", {image});
+    AppProcess velmora;
+    if (!velmora.Start(p_.app) || velmora.WaitForWindow(L"Velmora", 30s) == nullptr) {
+        Fail("Velmora did not start for the rule's lock");
+        return;
+    }
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VelmoraBenchRuled";
+    RegisterClassW(&windowClass);
+    std::vector<HWND> windows;
+    const int runs = std::min(runs_, 10);
+    for (int i = 0; i < runs; ++i) {
+        HWND window =
+            CreateWindowExW(0, windowClass.lpszClassName, L"Velmora Bench Ruled", WS_OVERLAPPEDWINDOW, 400,
+                            100, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+        if (window == nullptr) {
+            Fail("could not make a window to rule");
+            break;
+        }
+        windows.push_back(window);
+        const double t0 = NowMs();
+        ShowWindow(window, SW_SHOW);
+        const std::optional<double> locked = Until(t0, [&] {
+            PumpMessages();
+            return !IsWindowVisible(window) && IconDrawnAt(i);
+        });
+        if (!locked) {
+            Fail("the ruled window was not locked");
+            break;
+        }
+        rule.samples.push_back(*locked);
+    }
+    velmora.End();
+    for (HWND window : windows) {
+        DestroyWindow(window);
+    }
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
 }
 
 void Bench::Session() {
@@ -886,6 +1080,7 @@ int main(int argc, char** argv) {
     Bench::Programs programs;
     std::wstring out;
     int runs = 21;
+    bool onlyRules = false;
     const std::pair<std::string_view, std::wstring*> paths[] = {
         {"--app=", &programs.app},         {"--target=", &programs.target},
         {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
@@ -897,6 +1092,9 @@ int main(int argc, char** argv) {
                                        [&](const auto& p) { return arg.starts_with(p.first); });
         if (path != std::end(paths)) {
             *path->second = Wide(arg.substr(path->first.size()));
+        } else if (arg == "--only=rules") {
+            // The lock rules' figures alone: the idle cost with and without rules, the rule's lock.
+            onlyRules = true;
         } else if (arg.starts_with("--runs=")) {
             runs = std::max(3, std::atoi(argv[i] + 7));
         } else {
@@ -907,14 +1105,18 @@ int main(int argc, char** argv) {
     if (programs.app.empty() || programs.target.empty() || programs.bare.empty() ||
         programs.nativeHash.empty() || programs.scratch.empty() || sodium_init() < 0) {
         std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
-                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE]\n");
+                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] [--only=rules]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);
     bench.ExeFile();
-    bench.Hash();
-    bench.Start();
-    bench.Session();
+    if (!onlyRules) {
+        bench.Hash();
+        bench.Start();
+        bench.Session();
+    }
+    bench.IdleCost();
+    bench.RuleLock();
     bench.Print();
     if (!out.empty() && !bench.Write(out)) {
         std::fprintf(stderr, "VelmoraBench: cannot write %s\n", Narrow(out).c_str());

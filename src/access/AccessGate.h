@@ -23,6 +23,8 @@ public:
     // The same prompt and the same check for something only the password's owner may do;
     // reason says what ("to change the password") where an unlock names its window.
     virtual bool VerifyOwner(std::u16string_view reason) { return VerifyAccess(reason); }
+    // The owner went away while the question is up: it ends as a refusal, whatever is typed.
+    virtual void Cancel() {}
 };
 
 } // namespace velmora

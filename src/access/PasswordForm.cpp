@@ -85,10 +85,12 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         const bool refusedUnchecked = waitShown_ || guesses_.WaitLeftMs() > 0;
         // After a close through the title bar this builds the dialog anew, so the check sees
         // its empty box: the typed text went with the old window.
-        const bool result = !refusedUnchecked && CheckTypedText();
+        // A cancelled question is no guess at all: the owner went away, nobody typed a password.
+        const bool cancelled = std::exchange(cancelled_, false);
+        const bool result = !cancelled && !refusedUnchecked && CheckTypedText();
         if (result) {
             guesses_.Right();
-        } else if (!refusedUnchecked) {
+        } else if (!cancelled && !refusedUnchecked) {
             guesses_.Wrong();
         }
         try {
@@ -176,6 +178,13 @@ void PasswordForm::AccessDone() {
 
 void PasswordForm::SetNote(std::u16string_view note) {
     note_.assign(note);
+}
+
+void PasswordForm::Cancel() {
+    if (dialog_ != nullptr && !dialog_->Destroyed() && dialog_->Visible() && showsRunning_ > 0) {
+        cancelled_ = true;
+        dialog_->EndModal();
+    }
 }
 
 bool PasswordForm::CheckTypedText() {

@@ -31,6 +31,7 @@ public:
     void AccessDone() override;
     void SetNote(std::u16string_view note) override;
     bool VerifyOwner(std::u16string_view reason) override;
+    void Cancel() override;
 
     // The prompt's window, or 0 while it is not built.
     Hwnd hWnd() const;
@@ -69,6 +70,8 @@ private:
     // The prompt of an access just granted is still in view, until its window is back.
     bool grantedInView_ = false;
     std::u16string note_;
+    // The prompt up now was cancelled: its wait ends with a refusal.
+    bool cancelled_ = false;
 };
 
 } // namespace velmora

@@ -13,6 +13,8 @@
 #include "core/LockRecovery.h"
 #include "core/LockWatch.h"
 #include "core/OwnedWindows.h"
+#include "core/RuleWatch.h"
+#include "core/RulesForm.h"
 #include "core/TrayIconMenu.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
@@ -37,6 +39,7 @@ constexpr std::string_view AlreadyRunning =
     "Double-click its padlock in the notification area and give the lock password to show it.";
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
+constexpr std::string_view RulesMenuText = "&Lock rules...";
 
 constexpr std::string_view NoPassword =
     "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
@@ -93,6 +96,8 @@ public:
     void SystemCommand(std::uint32_t id) override {
         if (id == HotKeyMenuId) {
             form1_.mnuHotKey_Click();
+        } else if (id == RulesMenuId) {
+            form1_.mnuRules_Click();
         }
     }
     void Change(std::string_view control, ChangeOrigin origin) override {
@@ -123,7 +128,11 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       record_(platform.forms.Settings()), cloak_(platform.wm),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
       iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
-      hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_)) {}
+      hotKeyStatus_(
+          std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
+                                         [this] { return rules_ ? rules_->Caption() : std::string(); })),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
+      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)) {}
 
 Form1::~Form1() = default;
 
@@ -140,6 +149,7 @@ void Form1::Form_Load() {
     password_.LoadLockPassword(*form_);
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
+    form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
     modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
     const Hicon formIcon = form_->FormIcon();
     for (int i = 0; i < SlotCount; ++i) {
@@ -164,6 +174,7 @@ void Form1::Form_Load() {
     }
     HotKeyChanged();
     watch_->UpdateWatch();
+    rules_->Start(self);
 }
 
 void Form1::HotKeyChanged() {
@@ -284,9 +295,42 @@ void Form1::HotKeyLock(Hwnd foreground) {
 void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
     if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
         platform_.forms.MsgBox(text, style);
+    } else if (reason != LockReason::Start) {
+        // A lock that no one asked for at this moment has nobody waiting for a box: the owner
+        // is told once, by a balloon or in the frame.
+        rules_->Refused(text);
     }
-    // A lock that no one asked for at this moment has nobody waiting for a box; the doors that
-    // make such locks tell the owner in their own way, once.
+}
+
+void Form1::CancelOpenDialogs() {
+    gate_.Cancel();
+    hotKeyForm_->CancelButton_Click();
+    rulesForm_->Cancel();
+}
+
+void Form1::mnuRules_Click() {
+    // As for the hotkey: only from the main window in view, and one dialog at a time.
+    if (!underWay_.Allows(UnderWay::Command::RulesDialog) || MainWindowLocked() || !form_->Visible()) {
+        return;
+    }
+    const UnderWay::Scope editing(underWay_, UnderWay::Activity::EditingRules);
+    if (!AskOwner(u"to change the lock rules") || underWay_.Has(UnderWay::Activity::ShuttingDown) ||
+        MainWindowLocked()) {
+        return;
+    }
+    if (rulesForm_->EditRules() == RulesForm::Outcome::ChangedNotStored) {
+        platform_.forms.MsgBox("The lock rules work now, but they could not be stored: the next start of "
+                               "Velmora uses the rules it had before.",
+                               win::MB_ICONWARNING | win::MB_OK);
+    }
+}
+
+void Form1::RulesTick() {
+    rules_->Tick();
+}
+
+void Form1::SessionChange(std::uint32_t code, std::uint32_t session) {
+    rules_->SessionChange(code, session);
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {
@@ -478,6 +522,9 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
         // Another road may have unlocked it, or a lock filled the slot anew, while the prompt
         // was up.
         if (each.window->hwnd == each.hwnd && each.window->Hiding == each.wasHiding) {
+            // Told first: the report of the window showing can come while the icon is still
+            // being taken away, and the rule must not take it back then.
+            rules_->Revealed(each.hwnd);
             each.window->Reveal();
             record_.Erase(each.window->Id);
             freed = freed || each.wasHiding;
@@ -542,6 +589,7 @@ void Form1::EndSession() {
     // time), nothing hides the windows again: each one is left transparent, and so unreadable
     // until the next start takes it back.
     underWay_.BeginShutDown();
+    rules_->Stop();
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
@@ -578,6 +626,7 @@ void Form1::Form_Unload() {
         return;
     }
     underWay_.BeginShutDown();
+    rules_->Stop();
     std::size_t offered = 0;
     for (std::size_t i = 0; i < Slots.size(); ++i) {
         auto& slot = Slots[i];

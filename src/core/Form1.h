@@ -28,6 +28,8 @@ class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
 class OwnerCheck;
+class RuleWatch;
+class RulesForm;
 struct Platform;
 struct WrongTries;
 
@@ -48,6 +50,8 @@ private:
 public:
     // The system menu's "Hotkey..." entry.
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
+    // The system menu's "Lock rules..." entry.
+    static constexpr std::uint32_t RulesMenuId = 0x0020;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -132,6 +136,17 @@ public:
     // What the main window has under way.
     const UnderWay& underWay() const { return underWay_; }
 
+    // The lock rules and the away lock.
+    RuleWatch& Rules() { return *rules_; }
+    void RulesTick() override;
+    void SessionChange(std::uint32_t code, std::uint32_t session) override;
+    // Whether a slot holds this window hidden.
+    bool IsLocked(Hwnd hwnd) const { return table_.HeldHidden(hwnd); }
+    // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
+    void CancelOpenDialogs();
+    // "Lock rules..." in the system menu: the rules dialog, after the password in force.
+    void mnuRules_Click();
+
 private:
     class Events;
 
@@ -166,6 +181,8 @@ private:
     std::unique_ptr<LockWatch> watch_;
     std::unique_ptr<TrayIconMenu> iconMenu_;
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
+    std::unique_ptr<RuleWatch> rules_;
+    std::unique_ptr<RulesForm> rulesForm_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

@@ -37,6 +37,9 @@ std::string HotKeyStatus::SettledCaption() const {
     if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
         return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
     }
+    if (std::string rules = rulesCaption_ ? rulesCaption_() : std::string(); !rules.empty()) {
+        return rules;
+    }
     return std::string(ui::MainWindowLayout().Find("Frame1")->caption);
 }
 

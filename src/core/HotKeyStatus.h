@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -14,8 +16,11 @@ class OwnerCheck;
 // caption while another program holds it, and the box that tells so at once.
 class HotKeyStatus {
 public:
-    HotKeyStatus(FormsRuntime& forms, ModMain& modMain, LockPassword& password, const OwnerCheck& owner)
-        : forms_(forms), modMain_(modMain), password_(password), owner_(owner) {}
+    // rulesCaption: what the lock rules have to say in the frame, empty for nothing.
+    HotKeyStatus(FormsRuntime& forms, ModMain& modMain, LockPassword& password, const OwnerCheck& owner,
+                 std::function<std::string()> rulesCaption)
+        : forms_(forms), modMain_(modMain), password_(password), owner_(owner),
+          rulesCaption_(std::move(rulesCaption)) {}
 
     // What the frame shows when no password change is waiting to be stored: the notice of wrong
     // passwords tried first, until the owner has seen it.
@@ -30,6 +35,7 @@ private:
     ModMain& modMain_;
     LockPassword& password_;
     const OwnerCheck& owner_;
+    std::function<std::string()> rulesCaption_;
 };
 
 } // namespace velmora

@@ -38,6 +38,7 @@ constexpr std::array Rules{
     Rule{Command::TellNoPassword, Bits({Activity::TellingNoPassword, Activity::ShuttingDown})},
     Rule{Command::HotKeyDialog, Bits({Activity::ShuttingDown})},
     Rule{Command::ShutDown, Bits({Activity::ShuttingDown})},
+    Rule{Command::RulesDialog, Bits({Activity::EditingRules, Activity::ShuttingDown})},
 };
 
 } // namespace

@@ -21,6 +21,8 @@ public:
         ShuttingDown = 1u << 3,
         // The box that says nothing locks without a password is up.
         TellingNoPassword = 1u << 4,
+        // The lock rules' dialog, or the password's question before it, is up.
+        EditingRules = 1u << 5,
     };
     enum class Command {
         Lock,
@@ -34,6 +36,7 @@ public:
         TellNoPassword,
         HotKeyDialog,
         ShutDown,
+        RulesDialog,
     };
 
     bool Allows(Command command) const;

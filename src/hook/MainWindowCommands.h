@@ -12,6 +12,8 @@ class MainWindowCommands {
 public:
     // The slots of the lock table: an icon's identifier above these was never one of ours.
     static constexpr int SlotCount = 11;
+    // The lock rules' timer on the main window, beside the hook's own.
+    static constexpr std::uint32_t RulesTimerId = 5;
 
     virtual ~MainWindowCommands() = default;
 
@@ -31,6 +33,9 @@ public:
     // The shell came back without our icons.
     virtual void ReAddTrayIcons() = 0;
     virtual void AnotherStart() = 0;
+    // The lock rules' timer, and WM_WTSSESSION_CHANGE (its wParam and the session's id).
+    virtual void RulesTick() = 0;
+    virtual void SessionChange(std::uint32_t code, std::uint32_t session) = 0;
 };
 
 } // namespace velmora

@@ -268,6 +268,10 @@ void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
         RetryHotKey();
     } else if (msg == win::WM_TIMER && wParam == KeyReleaseTimerId) {
         PollKeyRelease();
+    } else if (msg == win::WM_TIMER && wParam == MainWindowCommands::RulesTimerId) {
+        form1_.RulesTick();
+    } else if (msg == win::WM_WTSSESSION_CHANGE) {
+        form1_.SessionChange(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.

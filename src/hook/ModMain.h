@@ -37,6 +37,7 @@ public:
     static constexpr std::uint32_t HotKeyRetryIntervalMs = 3000;
     // While the hotkey's key is held after a press, it is checked this often for its release.
     static constexpr std::uint32_t KeyReleaseTimerId = 4;
+    static_assert(MainWindowCommands::RulesTimerId > KeyReleaseTimerId, "one timer id each");
     static constexpr std::uint32_t KeyReleasePollMs = 50;
 
     ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {}

@@ -118,6 +118,17 @@ public:
     // it before its modal show. After this, its next Hide leaves the foreground alone: what the
     // dialog was answered for brought a window forward of its own (an unlocked window).
     virtual void KeepForegroundAtHide() {}
+    // List boxes and list views: entries in any script; an icon (another window's, copied in)
+    // shows in a list view only. Indexes count from 0; -1 is no entry.
+    virtual void ClearList(std::string_view control) = 0;
+    virtual int AddListItem(std::string_view control, std::u16string_view text, Hicon icon) = 0;
+    virtual void RemoveListItem(std::string_view control, int index) = 0;
+    virtual int ListCount(std::string_view control) const = 0;
+    virtual int SelectedListItem(std::string_view control) const = 0;
+    virtual void SelectListItem(std::string_view control, int index) = 0;
+    // Check boxes.
+    virtual bool Checked(std::string_view control) const = 0;
+    virtual void SetChecked(std::string_view control, bool checked) = 0;
 };
 
 // The forms runtime: windows from layouts, events, message boxes, the settings store, the
@@ -140,6 +151,11 @@ public:
     virtual SettingsStore& Settings() = 0;
     // Ends the program at once: no further events run. (A test runtime only records it.)
     virtual void End() = 0;
+    // The standard open-file dialog for a program (.exe) owned by owner; false when the user
+    // cancelled it. It runs a nested message loop.
+    virtual bool ChooseProgramFile(Hwnd owner, std::u16string& path) = 0;
+    // Ends an open-file dialog of ChooseProgramFile that is up, as its Cancel does.
+    virtual void CancelProgramFile() = 0;
 };
 
 inline constexpr std::string_view AppTitle = "Velmora";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,16 @@ struct SettingRead {
     bool HasValue() const { return state == State::Value; }
 };
 
+// A value that holds several strings (REG_MULTI_SZ), or one number (REG_DWORD).
+struct ListSettingRead {
+    SettingRead::State state = SettingRead::State::Missing;
+    std::vector<std::string> strings; // UTF-8, in their stored order
+};
+struct NumberSettingRead {
+    SettingRead::State state = SettingRead::State::Missing;
+    std::uint32_t value = 0;
+};
+
 // The per-user settings store, addressed by application, section and key (an empty section is
 // the application's own key), and the installation's machine-wide configuration (read only).
 class SettingsStore {
@@ -42,6 +53,17 @@ public:
     // Replaces the installation's value; false when it failed, as it does for anyone who is
     // not an administrator.
     virtual bool SaveMachineSetting(std::string_view app, std::string_view key, std::string_view value) = 0;
+    // A list of strings in one value; Unreadable for a value of another type. No string may
+    // be empty or hold a NUL: the stored form ends at the first empty one.
+    virtual ListSettingRead GetListSetting(std::string_view app, std::string_view section,
+                                           std::string_view key) = 0;
+    virtual bool SaveListSetting(std::string_view app, std::string_view section, std::string_view key,
+                                 const std::vector<std::string>& strings) = 0;
+    // One 32-bit number; Unreadable for a value of another type.
+    virtual NumberSettingRead GetNumberSetting(std::string_view app, std::string_view section,
+                                               std::string_view key) = 0;
+    virtual bool SaveNumberSetting(std::string_view app, std::string_view section, std::string_view key,
+                                   std::uint32_t value) = 0;
 };
 
 } // namespace velmora

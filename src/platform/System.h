@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "platform/Handles.h"
 
 namespace velmora {
 
@@ -20,6 +23,15 @@ public:
     virtual std::uint64_t GetSystemTimeAsFileTime() = 0;
     // The same moment on the local clock; unchanged when it cannot be converted.
     virtual std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) = 0;
+
+    // OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION) and QueryFullProcessImageNameW: the full
+    // path of the process's image. Answers 0, or the error (GetLastError) of the step that
+    // failed: ERROR_ACCESS_DENIED for a process this one may not look at.
+    virtual std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) = 0;
+    virtual bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) = 0;
+    // wtsapi32: WM_WTSSESSION_CHANGE to hwnd for this session (NOTIFY_FOR_THIS_SESSION).
+    virtual bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) = 0;
+    virtual bool WTSUnRegisterSessionNotification(Hwnd hwnd) = 0;
 };
 
 } // namespace velmora

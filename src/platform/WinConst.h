@@ -28,6 +28,7 @@ inline constexpr std::uint32_t WM_APP = 0x8000;
 inline constexpr std::uint32_t ICON_SMALL = 0;
 inline constexpr std::uint32_t ICON_BIG = 1;
 inline constexpr int GCLP_HICONSM = -34;
+inline constexpr int GCLP_HICON = -14;
 inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr std::uint32_t GW_OWNER = 4;
 inline constexpr int GWL_EXSTYLE = -20;
@@ -74,6 +75,25 @@ inline constexpr std::uint32_t NIF_MESSAGE = 1;
 inline constexpr std::uint32_t NIF_ICON = 2;
 inline constexpr std::uint32_t NIF_TIP = 4;
 inline constexpr std::uint32_t NOTIFYICON_VERSION = 3;
+
+inline constexpr int GWL_STYLE = -16;
+inline constexpr std::uint32_t WS_CHILD = 0x40000000;
+inline constexpr std::uint32_t WS_EX_NOACTIVATE = 0x08000000;
+
+inline constexpr std::uint32_t EVENT_SYSTEM_MINIMIZESTART = 0x0016;
+inline constexpr std::uint32_t EVENT_OBJECT_HIDE = 0x8003;
+inline constexpr std::uint32_t EVENT_OBJECT_UNCLOAKED = 0x8018;
+
+inline constexpr std::uint32_t WM_WTSSESSION_CHANGE = 0x02B1;
+inline constexpr std::uint32_t WTS_CONSOLE_DISCONNECT = 0x2;
+inline constexpr std::uint32_t WTS_REMOTE_DISCONNECT = 0x4;
+inline constexpr std::uint32_t WTS_SESSION_LOCK = 0x7;
+inline constexpr std::uint32_t NOTIFY_FOR_THIS_SESSION = 0;
+inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
+
+inline constexpr std::uint32_t NIF_INFO = 0x10;
+inline constexpr std::uint32_t NIIF_INFO = 0x1;
+inline constexpr std::uint32_t NIIF_WARNING = 0x2;
 
 inline constexpr std::uint32_t MB_OK = 0x00;
 inline constexpr std::uint32_t MB_ICONERROR = 0x10;

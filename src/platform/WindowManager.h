@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -87,6 +88,12 @@ public:
     // Whether the key held back has been released since (its key-up passed the hook). Wine
     // was seen to report a key that a hook holds back as up in GetAsyncKeyState.
     virtual bool HeldBackKeyReleased() = 0;
+    virtual bool IsIconic(Hwnd hwnd) = 0;
+    // DwmGetWindowAttribute(DWMWA_CLOAKED): true while the window is cloaked (on another virtual
+    // desktop, a suspended store app); false where the attribute cannot be read.
+    virtual bool IsCloaked(Hwnd hwnd) = 0;
+    // GetLastInputInfo: the tick count of the session's last keyboard or mouse input.
+    virtual bool GetLastInputInfo(std::uint32_t* tick) = 0;
 };
 
 } // namespace velmora

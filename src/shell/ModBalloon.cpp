@@ -158,6 +158,26 @@ void ModBalloon::RemoveTrayIcon(std::int32_t id) {
     shell_.Shell_NotifyIconA(win::NIM_DELETE, data);
 }
 
+bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::string_view text) {
+    if (!UnicodeTips()) {
+        return false;
+    }
+    auto data = Addressed<NotifyIconDataW>(id);
+    data.uFlags = win::NIF_INFO;
+    data.dwInfoFlags = win::NIIF_WARNING;
+    // The notices are plain ASCII; each field keeps its NUL.
+    const auto copy = [](char16_t* field, std::size_t size, std::string_view from) {
+        const std::size_t n = std::min(from.size(), size - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            field[i] = static_cast<unsigned char>(from[i]);
+        }
+        field[n] = u'\0';
+    };
+    copy(data.szInfo, std::size(data.szInfo), text);
+    copy(data.szInfoTitle, std::size(data.szInfoTitle), title);
+    return shell_.Shell_NotifyIconW(win::NIM_MODIFY, data);
+}
+
 void ModBalloon::SetTopMost(Hwnd window, bool topMost) {
     // Without SWP_NOACTIVATE: the prompt that goes into the band is also meant to take the
     // keyboard at once.

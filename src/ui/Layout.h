@@ -12,7 +12,10 @@ enum class ControlKind {
     Label,
     TextBox,
     Button,
-    HotKey, // the system's hotkey control: shows the combination the user presses
+    HotKey,   // the system's hotkey control: shows the combination the user presses
+    ListBox,  // a list of text entries, one chosen at a time
+    ListView, // a list of entries each with a small icon, one chosen at a time
+    CheckBox,
 };
 
 namespace Style {
@@ -85,5 +88,7 @@ std::vector<std::size_t> ZOrder(const FormLayout& layout);
 const FormLayout& MainWindowLayout();
 const FormLayout& PasswordFormLayout();
 const FormLayout& HotKeyFormLayout();
+const FormLayout& RulesFormLayout();
+const FormLayout& RunningProgramsLayout();
 
 } // namespace velmora::ui

@@ -171,6 +171,11 @@ TEST_P(MainWindowControl, HasItsKindCaptionPlaceAndSize) {
     case ui::ControlKind::HotKey:
         EXPECT_TRUE(SameClass(control, L"msctls_hotkey32")) << className;
         break;
+    case ui::ControlKind::ListBox:
+    case ui::ControlKind::ListView:
+    case ui::ControlKind::CheckBox:
+        ADD_FAILURE() << "the main window has no " << className;
+        break;
     case ui::ControlKind::Frame:
         // The runtime's own container class, or a group box: either way it carries the caption.
         if (SameClass(control, L"Button")) {

@@ -333,19 +333,44 @@ void SimDesktop::ApplyVisibility(SimWindow& w, bool visible) {
     if (was == visible) {
         return;
     }
-    if (visible) {
-        for (const auto& [hook, h] : winEventHooks) {
-            const bool covers = h.eventMin <= win::EVENT_OBJECT_SHOW && win::EVENT_OBJECT_SHOW <= h.eventMax;
-            const bool skipped = (h.flags & win::WINEVENT_SKIPOWNPROCESS) != 0 && w.processId == processId;
-            const bool other = (h.idProcess != 0 && h.idProcess != w.processId) ||
-                               (h.idThread != 0 && h.idThread != w.threadId);
-            if (covers && !skipped && !other && winEventsDelivered) {
-                winEvents.push_back({hook, win::EVENT_OBJECT_SHOW, w.hwnd});
-            }
-        }
-    }
+    RaiseWinEvent(w, visible ? win::EVENT_OBJECT_SHOW : win::EVENT_OBJECT_HIDE);
     if (w.onShowChanged) {
         w.onShowChanged(w);
+    }
+}
+
+void SimDesktop::RaiseWinEvent(const SimWindow& w, std::uint32_t event, std::int32_t idObject) {
+    for (const auto& [hook, h] : winEventHooks) {
+        const bool covers = h.eventMin <= event && event <= h.eventMax;
+        const bool skipped = (h.flags & win::WINEVENT_SKIPOWNPROCESS) != 0 && w.processId == processId;
+        const bool other =
+            (h.idProcess != 0 && h.idProcess != w.processId) || (h.idThread != 0 && h.idThread != w.threadId);
+        if (covers && !skipped && !other && winEventsDelivered) {
+            winEvents.push_back({hook, event, w.hwnd, idObject});
+        }
+    }
+}
+
+void SimDesktop::Minimize(Hwnd hwnd) {
+    SimWindow& w = Get(hwnd);
+    w.iconic = true;
+    RaiseWinEvent(w, win::EVENT_SYSTEM_MINIMIZESTART);
+}
+
+void SimDesktop::Uncloak(Hwnd hwnd) {
+    SimWindow& w = Get(hwnd);
+    w.cloaked = false;
+    RaiseWinEvent(w, win::EVENT_OBJECT_UNCLOAKED);
+}
+
+void SimDesktop::RaiseObjectEvent(Hwnd hwnd, std::uint32_t event, std::int32_t idObject) {
+    RaiseWinEvent(Get(hwnd), event, idObject);
+}
+
+void SimDesktop::SessionChange(std::uint32_t code, std::uint32_t session) {
+    const std::vector<Hwnd> receivers(sessionWindows.begin(), sessionWindows.end());
+    for (const Hwnd hwnd : receivers) {
+        Dispatch(hwnd, win::WM_WTSSESSION_CHANGE, code, static_cast<std::int32_t>(session));
     }
 }
 
@@ -380,7 +405,7 @@ void SimDesktop::DeliverWinEvents() {
         winEvents.pop_front();
         auto it = winEventHooks.find(e.hook);
         if (it != winEventHooks.end()) {
-            it->second.proc(e.hook, e.event, e.hwnd, win::OBJID_WINDOW, win::CHILDID_SELF, threadId, tick);
+            it->second.proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
         }
     }
 }
@@ -556,10 +581,10 @@ bool SimWindowManager::SendMessageTimeoutA(Hwnd hwnd, std::uint32_t msg, Wparam 
 
 std::uintptr_t SimWindowManager::GetClassLongPtrA(Hwnd hwnd, int index) {
     SimWindow* w = d_.Find(hwnd);
-    if (w == nullptr || index != win::GCLP_HICONSM) {
+    if (w == nullptr) {
         return 0;
     }
-    return w->classSmallIcon;
+    return index == win::GCLP_HICONSM ? w->classSmallIcon : index == win::GCLP_HICON ? w->classIcon : 0;
 }
 
 int SimWindowManager::GetClassNameA(Hwnd hwnd, char* buffer, int maxCount) {
@@ -787,10 +812,12 @@ bool SimWindowManager::UnhookWinEvent(Hhook hook) {
 
 std::intptr_t SimWindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
     SimWindow* w = d_.Find(hwnd);
-    if (w == nullptr || index != win::GWL_EXSTYLE) {
+    if (w == nullptr) {
         return 0;
     }
-    return static_cast<std::intptr_t>(w->exStyle);
+    return index == win::GWL_STYLE     ? static_cast<std::intptr_t>(w->style)
+           : index == win::GWL_EXSTYLE ? static_cast<std::intptr_t>(w->exStyle)
+                                       : 0;
 }
 
 std::intptr_t SimWindowManager::SetWindowLongPtrW(Hwnd hwnd, int index, std::intptr_t value) {
@@ -866,6 +893,24 @@ bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
             return false;
         }
     }
+    return true;
+}
+
+bool SimWindowManager::IsIconic(Hwnd hwnd) {
+    SimWindow* w = d_.Find(hwnd);
+    return w != nullptr && w->iconic;
+}
+
+bool SimWindowManager::IsCloaked(Hwnd hwnd) {
+    SimWindow* w = d_.Find(hwnd);
+    return w != nullptr && w->cloaked;
+}
+
+bool SimWindowManager::GetLastInputInfo(std::uint32_t* tick) {
+    if (d_.failLastInput) {
+        return false;
+    }
+    *tick = d_.lastInputTick;
     return true;
 }
 
@@ -1038,6 +1083,38 @@ std::uint32_t SimSystem::GetCurrentThreadId() {
 std::uint32_t SimSystem::GetCurrentProcessId() {
     return d_.processId;
 }
+std::uint32_t SimSystem::QueryProcessImageName(std::uint32_t processId, std::u16string& path) {
+    ++d_.imageQueries;
+    path.clear();
+    if (auto error = d_.processImageErrors.find(processId); error != d_.processImageErrors.end()) {
+        return error->second;
+    }
+    auto it = d_.processImages.find(processId);
+    if (it == d_.processImages.end()) {
+        return 87; // ERROR_INVALID_PARAMETER: no such process
+    }
+    path = Utf16(it->second);
+    return 0;
+}
+bool SimSystem::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) {
+    (void)processId;
+    *sessionId = d_.sessionId;
+    return true;
+}
+bool SimSystem::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
+    (void)flags;
+    d_.callLog.push_back("WTSRegisterSessionNotification");
+    if (d_.sessionRegistrationFailures > 0) {
+        --d_.sessionRegistrationFailures;
+        return false;
+    }
+    ++d_.sessionRegistrations;
+    d_.sessionWindows.insert(hwnd);
+    return true;
+}
+bool SimSystem::WTSUnRegisterSessionNotification(Hwnd hwnd) {
+    return d_.sessionWindows.erase(hwnd) != 0;
+}
 
 void SimSystem::Diagnose(std::string_view what) {
     d_.diagnostics.emplace_back(what);
@@ -1127,6 +1204,75 @@ std::optional<std::string> SimSettingsStore::Get(const std::string& app, const s
     return it->second;
 }
 
+ListSettingRead SimSettingsStore::GetListSetting(std::string_view app, std::string_view section,
+                                                 std::string_view key) {
+    ++reads;
+    ListSettingRead read;
+    const Address a{Key(app), Key(section), Key(key)};
+    if (failReads || wrongType.count(a) != 0 || values.count(a) != 0 || numbers.count(a) != 0) {
+        read.state = SettingRead::State::Unreadable;
+        return read;
+    }
+    auto it = lists.find(a);
+    if (it != lists.end()) {
+        read.state = SettingRead::State::Value;
+        // The stored form ends at its first empty string.
+        for (const std::string& each : it->second) {
+            if (each.empty()) {
+                break;
+            }
+            read.strings.push_back(each);
+        }
+    }
+    return read;
+}
+
+bool SimSettingsStore::SaveListSetting(std::string_view app, std::string_view section, std::string_view key,
+                                       const std::vector<std::string>& strings) {
+    if (failWrites ||
+        std::any_of(strings.begin(), strings.end(), [](const std::string& s) { return s.empty(); })) {
+        return false;
+    }
+    const Address a{Key(app), Key(section), Key(key)};
+    wrongType.erase(a);
+    values.erase(a);
+    numbers.erase(a);
+    lists[a] = strings;
+    ++writes;
+    return true;
+}
+
+NumberSettingRead SimSettingsStore::GetNumberSetting(std::string_view app, std::string_view section,
+                                                     std::string_view key) {
+    ++reads;
+    NumberSettingRead read;
+    const Address a{Key(app), Key(section), Key(key)};
+    if (failReads || wrongType.count(a) != 0 || values.count(a) != 0 || lists.count(a) != 0) {
+        read.state = SettingRead::State::Unreadable;
+        return read;
+    }
+    auto it = numbers.find(a);
+    if (it != numbers.end()) {
+        read.state = SettingRead::State::Value;
+        read.value = it->second;
+    }
+    return read;
+}
+
+bool SimSettingsStore::SaveNumberSetting(std::string_view app, std::string_view section, std::string_view key,
+                                         std::uint32_t value) {
+    if (failWrites) {
+        return false;
+    }
+    const Address a{Key(app), Key(section), Key(key)};
+    wrongType.erase(a);
+    values.erase(a);
+    lists.erase(a);
+    numbers[a] = value;
+    ++writes;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SimForm
 
@@ -1140,7 +1286,7 @@ SimForm::SimForm(SimDesktop& d, const ui::FormLayout& layout, FormEvents& events
     hwnd_ = w.hwnd;
     for (const ui::ControlLayout& c : layout.controls) {
         controls_[std::string(c.name)] =
-            Control{std::string(c.caption), !c.Has(ui::Style::Disabled), c.visible};
+            Control{std::string(c.caption), !c.Has(ui::Style::Disabled), c.visible, 0, 0, 0, {}, -1, false};
     }
     d_.forms_[hwnd_] = this;
     buildSerial = ++d_.formBuilds_[std::string(layout.name)];
@@ -1429,6 +1575,103 @@ void SimForm::CloseByUser() {
 
 // ---------------------------------------------------------------------------------------------
 // SimFormsRuntime
+
+bool SimFormsRuntime::ChooseProgramFile(Hwnd owner, std::u16string& path) {
+    (void)owner;
+    ++d_.fileDialogs;
+    if (d_.fileDialogScripts.empty()) {
+        return false;
+    }
+    auto script = std::move(d_.fileDialogScripts.front());
+    d_.fileDialogScripts.pop_front();
+    d_.fileDialogUp = true;
+    d_.fileDialogCancelled = false;
+    const std::optional<std::string> chosen = script();
+    d_.fileDialogUp = false;
+    if (!chosen || d_.fileDialogCancelled) {
+        return false;
+    }
+    path = Utf16(*chosen);
+    return true;
+}
+
+void SimFormsRuntime::CancelProgramFile() {
+    if (d_.fileDialogUp) {
+        d_.fileDialogCancelled = true;
+    }
+}
+
+void SimForm::ClearList(std::string_view control) {
+    Ctl(control).items.clear();
+    Ctl(control).selected = -1;
+}
+
+int SimForm::AddListItem(std::string_view control, std::u16string_view text, Hicon icon) {
+    Control& c = Ctl(control);
+    c.items.emplace_back(Utf8(text), icon);
+    return static_cast<int>(c.items.size()) - 1;
+}
+
+void SimForm::RemoveListItem(std::string_view control, int index) {
+    Control& c = Ctl(control);
+    if (index < 0 || index >= static_cast<int>(c.items.size())) {
+        return;
+    }
+    c.items.erase(c.items.begin() + index);
+    // As a list box does: nothing is chosen after the chosen entry goes.
+    if (c.selected == index) {
+        c.selected = -1;
+    } else if (c.selected > index) {
+        --c.selected;
+    }
+}
+
+int SimForm::ListCount(std::string_view control) const {
+    return static_cast<int>(Ctl(control).items.size());
+}
+
+int SimForm::SelectedListItem(std::string_view control) const {
+    return Ctl(control).selected;
+}
+
+void SimForm::SelectListItem(std::string_view control, int index) {
+    Control& c = Ctl(control);
+    c.selected = index >= 0 && index < static_cast<int>(c.items.size()) ? index : -1;
+}
+
+bool SimForm::Checked(std::string_view control) const {
+    return Ctl(control).checked;
+}
+
+void SimForm::SetChecked(std::string_view control, bool checked) {
+    Ctl(control).checked = checked;
+}
+
+std::vector<std::string> SimForm::ListItems(std::string_view control) const {
+    std::vector<std::string> out;
+    for (const auto& [text, icon] : Ctl(control).items) {
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::vector<Hicon> SimForm::ListIcons(std::string_view control) const {
+    std::vector<Hicon> out;
+    for (const auto& [text, icon] : Ctl(control).items) {
+        out.push_back(icon);
+    }
+    return out;
+}
+
+void SimForm::UserSelect(std::string_view control, int index) {
+    SelectListItem(control, index);
+    events_.Change(control, ChangeOrigin::User);
+}
+
+void SimForm::UserCheck(std::string_view control, bool checked) {
+    Ctl(control).checked = checked;
+    events_.Click(control);
+}
 
 std::unique_ptr<Form> SimFormsRuntime::BuildForm(const ui::FormLayout& layout, FormEvents& events) {
     return std::make_unique<SimForm>(d_, layout, events);

@@ -40,6 +40,7 @@ struct SimWindow {
     Hicon bigIcon = 0;        // answer to WM_GETICON ICON_BIG
     Hicon smallIcon = 0;      // answer to WM_GETICON ICON_SMALL
     Hicon classSmallIcon = 0; // GetClassLongPtrA(GCLP_HICONSM)
+    Hicon classIcon = 0;      // GetClassLongPtrA(GCLP_HICON)
     Hwnd owner = 0;
     bool hung = false;                  // answers no message; async requests to it wait until Unhang
     std::uint32_t asyncShowDelayMs = 0; // ShowWindowAsync takes effect once this much time has passed
@@ -63,6 +64,10 @@ struct SimWindow {
     // What a person would see of it: visible, and not made fully transparent.
     bool Seen() const;
     bool enabled = true;
+    // GWL_STYLE.
+    std::uint32_t style = 0;
+    bool iconic = false;
+    bool cloaked = false;
 };
 
 // A message that reached a form's own window procedure (behind any hook).
@@ -144,6 +149,7 @@ struct QueuedWinEvent {
     Hhook hook;
     std::uint32_t event;
     Hwnd hwnd;
+    std::int32_t idObject = 0; // OBJID_WINDOW
 };
 
 struct LoadImageCall {
@@ -203,6 +209,9 @@ public:
     bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
     bool SetForegroundWindow(Hwnd hwnd) override;
     bool IsWindowEnabled(Hwnd hwnd) override;
+    bool IsIconic(Hwnd hwnd) override;
+    bool IsCloaked(Hwnd hwnd) override;
+    bool GetLastInputInfo(std::uint32_t* tick) override;
 
 private:
     SimDesktop& d_;
@@ -247,6 +256,10 @@ public:
     void Diagnose(std::string_view what) override;
     std::uint64_t GetSystemTimeAsFileTime() override;
     std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
+    std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
+    bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
+    bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 
 private:
     SimDesktop& d_;
@@ -263,6 +276,14 @@ public:
     SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
     bool SaveMachineSetting(std::string_view app, std::string_view key, std::string_view value) override;
     bool machineWritable = false; // the user is an administrator
+    ListSettingRead GetListSetting(std::string_view app, std::string_view section,
+                                   std::string_view key) override;
+    bool SaveListSetting(std::string_view app, std::string_view section, std::string_view key,
+                         const std::vector<std::string>& strings) override;
+    NumberSettingRead GetNumberSetting(std::string_view app, std::string_view section,
+                                       std::string_view key) override;
+    bool SaveNumberSetting(std::string_view app, std::string_view section, std::string_view key,
+                           std::uint32_t value) override;
 
     using Address = std::tuple<std::string, std::string, std::string>;
     std::map<Address, std::string> values;
@@ -276,6 +297,10 @@ public:
 
     std::optional<std::string> Get(const std::string& app, const std::string& section,
                                    const std::string& key) const;
+    // Values of several strings and numbers, beside the text values; a value of one kind read
+    // as another is Unreadable, as the registry's type check makes it.
+    std::map<Address, std::vector<std::string>> lists;
+    std::map<Address, std::uint32_t> numbers;
 
 private:
     SimDesktop& d_;
@@ -312,6 +337,20 @@ public:
     void KillTimer(std::uint32_t id) override;
     bool Guarded(std::string_view control) const { return guarded_.count(std::string(control)) != 0; }
     int refusedChanges = 0; // user changes a guarded box took back
+    void ClearList(std::string_view control) override;
+    int AddListItem(std::string_view control, std::u16string_view text, Hicon icon) override;
+    void RemoveListItem(std::string_view control, int index) override;
+    int ListCount(std::string_view control) const override;
+    int SelectedListItem(std::string_view control) const override;
+    void SelectListItem(std::string_view control, int index) override;
+    bool Checked(std::string_view control) const override;
+    void SetChecked(std::string_view control, bool checked) override;
+    // The entries of a list as it shows them (UTF-8), and their icons.
+    std::vector<std::string> ListItems(std::string_view control) const;
+    std::vector<Hicon> ListIcons(std::string_view control) const;
+    // What the user does in a list or with a check box.
+    void UserSelect(std::string_view control, int index);
+    void UserCheck(std::string_view control, bool checked);
 
     // What a user does.
     void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
@@ -346,6 +385,9 @@ private:
         std::uint16_t hotKey = 0;
         std::uint16_t invalidCombinations = 0;
         std::uint16_t replacementModifiers = 0;
+        std::vector<std::pair<std::string, Hicon>> items;
+        int selected = -1;
+        bool checked = false;
     };
     Control& Ctl(std::string_view name);
     const Control& Ctl(std::string_view name) const;
@@ -370,6 +412,8 @@ public:
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
     void End() override;
+    bool ChooseProgramFile(Hwnd owner, std::u16string& path) override;
+    void CancelProgramFile() override;
 
 private:
     SimDesktop& d_;
@@ -482,6 +526,12 @@ public:
     // which answers the item chosen (-1: none). With no script left nothing is chosen.
     std::deque<std::function<int()>> menuScripts;
     std::vector<PopupMenuCall> popupMenus;
+    // Scripted open-file dialogs: each takes the next script, which answers the path chosen
+    // (UTF-8) or nothing for Cancel. With no script left the dialog is cancelled.
+    std::deque<std::function<std::optional<std::string>()>> fileDialogScripts;
+    int fileDialogs = 0;
+    bool fileDialogUp = false;
+    bool fileDialogCancelled = false; // CancelProgramFile while it was up: it answers Cancel
     bool ended = false;
     int endCalls = 0;
 
@@ -526,6 +576,28 @@ public:
     // What the program said through System::Diagnose, in order.
     std::vector<std::string> diagnostics;
 
+    // Processes: the image path of each (UTF-8), or the error its query fails with. A process
+    // named nowhere has gone (ERROR_INVALID_PARAMETER, as OpenProcess says).
+    std::map<std::uint32_t, std::string> processImages;
+    std::map<std::uint32_t, std::uint32_t> processImageErrors;
+    int imageQueries = 0;
+    // The owner's last input, as GetLastInputInfo reports it.
+    std::uint32_t lastInputTick = 1000;
+    bool failLastInput = false;
+    // Sessions: this one's id, how many registrations Terminal Services refuses before it is
+    // ready, and the windows registered.
+    std::uint32_t sessionId = 1;
+    int sessionRegistrationFailures = 0;
+    std::set<Hwnd> sessionWindows;
+    int sessionRegistrations = 0;
+    // What Terminal Services sends: WM_WTSSESSION_CHANGE to every registered window.
+    void SessionChange(std::uint32_t code, std::uint32_t session);
+    // The window's program minimizes it (EVENT_SYSTEM_MINIMIZESTART), or the shell uncloaks it.
+    void Minimize(Hwnd hwnd);
+    void Uncloak(Hwnd hwnd);
+    // An event about something other than the window itself (its caret, a child object).
+    void RaiseObjectEvent(Hwnd hwnd, std::uint32_t event, std::int32_t idObject);
+
     SimWindowManager wm;
     SimShell shell;
     SimVersionInfo version;
@@ -538,6 +610,7 @@ private:
     friend class SimWindowManager;
     friend class SimSystem;
     void RunPendingShows();
+    void RaiseWinEvent(const SimWindow& w, std::uint32_t event, std::int32_t idObject = 0);
     Hwnd NewHandle();
     WndProcValue RegisterProc(WndProc proc);
     Lresult CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);

@@ -42,8 +42,11 @@ public:
     void SetNote(std::u16string_view text) override { note.assign(text); }
 
     std::deque<std::function<bool()>> answers;
+    void Cancel() override { ++cancels; }
+
     bool defaultAnswer = true;
     int calls = 0;
+    int cancels = 0;
     std::vector<std::u16string> subjects; // what each prompt named
     std::u16string note;
     std::vector<std::u16string> notes; // the note each prompt showed

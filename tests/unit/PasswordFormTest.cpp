@@ -70,6 +70,22 @@ public:
         return inner_->SetTimer(id, elapseMs);
     }
     void KillTimer(std::uint32_t id) override { inner_->KillTimer(id); }
+    void ClearList(std::string_view control) override { inner_->ClearList(control); }
+    int AddListItem(std::string_view control, std::u16string_view text, Hicon icon) override {
+        return inner_->AddListItem(control, text, icon);
+    }
+    void RemoveListItem(std::string_view control, int index) override {
+        inner_->RemoveListItem(control, index);
+    }
+    int ListCount(std::string_view control) const override { return inner_->ListCount(control); }
+    int SelectedListItem(std::string_view control) const override {
+        return inner_->SelectedListItem(control);
+    }
+    void SelectListItem(std::string_view control, int index) override {
+        inner_->SelectListItem(control, index);
+    }
+    bool Checked(std::string_view control) const override { return inner_->Checked(control); }
+    void SetChecked(std::string_view control, bool checked) override { inner_->SetChecked(control, checked); }
 
 private:
     std::unique_ptr<Form> inner_;
@@ -88,6 +104,10 @@ public:
     Hinstance AppInstance() const override { return inner_.AppInstance(); }
     SettingsStore& Settings() override { return inner_.Settings(); }
     void End() override { inner_.End(); }
+    bool ChooseProgramFile(Hwnd owner, std::u16string& path) override {
+        return inner_.ChooseProgramFile(owner, path);
+    }
+    void CancelProgramFile() override { inner_.CancelProgramFile(); }
 
 private:
     FormsRuntime& inner_;

@@ -202,4 +202,142 @@ std::vector<std::string> RegistrySettingsStore::GetSettingKeys(std::string_view 
     return keys;
 }
 
+namespace {
+
+// Opens the per-user key for reading; Missing when it is not there.
+SettingRead::State OpenForRead(std::string_view app, std::string_view section, std::string_view key,
+                               UniqueRegKey& hkey, std::wstring& name) {
+    std::wstring path;
+    if (!KeyPath(app, section, path) || !Utf8ToWide(key, name)) {
+        return SettingRead::State::Unreadable;
+    }
+    const LSTATUS status = ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, hkey.put());
+    if (status == ERROR_FILE_NOT_FOUND) {
+        return SettingRead::State::Missing;
+    }
+    return status == ERROR_SUCCESS ? SettingRead::State::Value : SettingRead::State::Unreadable;
+}
+
+bool WriteValue(std::string_view app, std::string_view section, std::string_view key, DWORD type,
+                const void* data, DWORD bytes) {
+    std::wstring path;
+    std::wstring name;
+    if (!KeyPath(app, section, path) || !Utf8ToWide(key, name) || bytes >= MaxValueBytes) {
+        return false;
+    }
+    UniqueRegKey hkey;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                          nullptr, hkey.put(), nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    return ::RegSetValueExW(hkey.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), bytes) ==
+           ERROR_SUCCESS;
+}
+
+} // namespace
+
+ListSettingRead RegistrySettingsStore::GetListSetting(std::string_view app, std::string_view section,
+                                                      std::string_view key) {
+    ListSettingRead read;
+    UniqueRegKey hkey;
+    std::wstring name;
+    read.state = OpenForRead(app, section, key, hkey, name);
+    if (read.state != SettingRead::State::Value) {
+        return read;
+    }
+    read.state = SettingRead::State::Unreadable;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD type = 0;
+        DWORD bytes = 0;
+        LSTATUS status = ::RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type, nullptr, &bytes);
+        if (status == ERROR_FILE_NOT_FOUND) {
+            read.state = SettingRead::State::Missing;
+            return read;
+        }
+        if (status != ERROR_SUCCESS || type != REG_MULTI_SZ || bytes > MaxValueBytes) {
+            return read;
+        }
+        // Two spare characters: the data need not end with its terminators.
+        std::wstring data(bytes / sizeof(wchar_t) + 2, L'\0');
+        DWORD got = bytes;
+        status = ::RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type,
+                                    reinterpret_cast<BYTE*>(data.data()), &got);
+        if (status == ERROR_MORE_DATA) {
+            continue;
+        }
+        if (status != ERROR_SUCCESS || type != REG_MULTI_SZ) {
+            return read;
+        }
+        data.resize(got / sizeof(wchar_t));
+        // The list ends at its first empty string, as every reader of a REG_MULTI_SZ sees it.
+        std::size_t start = 0;
+        while (start < data.size()) {
+            const std::size_t end = data.find(L'\0', start);
+            const std::size_t stop = end == std::wstring::npos ? data.size() : end;
+            if (stop == start) {
+                break;
+            }
+            std::string utf8;
+            if (!WideToUtf8(std::wstring_view(data).substr(start, stop - start), utf8)) {
+                read.strings.clear();
+                return read;
+            }
+            read.strings.push_back(std::move(utf8));
+            start = stop + 1;
+        }
+        read.state = SettingRead::State::Value;
+        return read;
+    }
+    return read;
+}
+
+bool RegistrySettingsStore::SaveListSetting(std::string_view app, std::string_view section,
+                                            std::string_view key, const std::vector<std::string>& strings) {
+    std::wstring data;
+    for (const std::string& each : strings) {
+        std::wstring wide;
+        if (each.empty() || each.find('\0') != std::string::npos || !Utf8ToWide(each, wide)) {
+            return false;
+        }
+        data += wide;
+        data.push_back(L'\0');
+    }
+    data.push_back(L'\0');
+    if (data.size() * sizeof(wchar_t) >= MaxValueBytes) {
+        return false;
+    }
+    return WriteValue(app, section, key, REG_MULTI_SZ, data.data(),
+                      static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+}
+
+NumberSettingRead RegistrySettingsStore::GetNumberSetting(std::string_view app, std::string_view section,
+                                                          std::string_view key) {
+    NumberSettingRead read;
+    UniqueRegKey hkey;
+    std::wstring name;
+    read.state = OpenForRead(app, section, key, hkey, name);
+    if (read.state != SettingRead::State::Value) {
+        return read;
+    }
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD bytes = sizeof value;
+    const LSTATUS status =
+        ::RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        read.state = SettingRead::State::Missing;
+    } else if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof value) {
+        read.state = SettingRead::State::Unreadable;
+    } else {
+        read.value = value;
+    }
+    return read;
+}
+
+bool RegistrySettingsStore::SaveNumberSetting(std::string_view app, std::string_view section,
+                                              std::string_view key, std::uint32_t value) {
+    const DWORD data = value;
+    return WriteValue(app, section, key, REG_DWORD, &data, sizeof data);
+}
+
 } // namespace velmora::win32

@@ -18,6 +18,16 @@ public:
     std::vector<std::string> GetSettingKeys(std::string_view app, std::string_view section) override;
     SettingRead GetMachineSetting(std::string_view app, std::string_view key) override;
     bool SaveMachineSetting(std::string_view app, std::string_view key, std::string_view value) override;
+    // REG_MULTI_SZ.
+    ListSettingRead GetListSetting(std::string_view app, std::string_view section,
+                                   std::string_view key) override;
+    bool SaveListSetting(std::string_view app, std::string_view section, std::string_view key,
+                         const std::vector<std::string>& strings) override;
+    // REG_DWORD.
+    NumberSettingRead GetNumberSetting(std::string_view app, std::string_view section,
+                                       std::string_view key) override;
+    bool SaveNumberSetting(std::string_view app, std::string_view section, std::string_view key,
+                           std::uint32_t value) override;
 };
 
 } // namespace velmora::win32

@@ -212,6 +212,14 @@ bool Win32Form::GetSecretText(std::string_view control, std::string& out) const 
 void Win32Form::SetEnabled(std::string_view control, bool enabled) {
     const Control* c = Find(control);
     if (c != nullptr && c->hwnd != nullptr) {
+        // A control disabled with the focus takes it with it, and then keys reach the window
+        // as system keys, which the dialog manager ignores: Enter and Esc would do nothing.
+        if (!enabled && ::GetFocus() == c->hwnd && window_) {
+            HWND next = ::GetNextDlgTabItem(window_.get(), c->hwnd, FALSE);
+            if (next != nullptr && next != c->hwnd) {
+                ::SetFocus(next);
+            }
+        }
         ::EnableWindow(c->hwnd, enabled ? TRUE : FALSE);
     }
 }

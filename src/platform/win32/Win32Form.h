@@ -56,6 +56,14 @@ public:
     bool SetTimer(std::uint32_t id, std::uint32_t elapseMs) override;
     void KillTimer(std::uint32_t id) override;
     void KeepForegroundAtHide() override { foregroundBefore_ = nullptr; }
+    void ClearList(std::string_view control) override;
+    int AddListItem(std::string_view control, std::u16string_view text, Hicon icon) override;
+    void RemoveListItem(std::string_view control, int index) override;
+    int ListCount(std::string_view control) const override;
+    int SelectedListItem(std::string_view control) const override;
+    void SelectListItem(std::string_view control, int index) override;
+    bool Checked(std::string_view control) const override;
+    void SetChecked(std::string_view control, bool checked) override;
 
     HWND Window() const { return window_.get(); }
     bool IsMainWindow() const { return layout_.showInTaskbar; }
@@ -78,6 +86,9 @@ private:
     HFONT FontFor(const ui::ControlLayout& layout);
     bool CreateControl(std::size_t index, int dpiX, int dpiY);
     void ApplyTabOrder();
+
+    // Win32FormLists.cpp
+    static void PrepareListView(HWND list);
 
     // Win32FormFocus.cpp
     bool CanTakeFocus(HWND control) const;

@@ -176,6 +176,21 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
         style |= WS_TABSTOP;
         exStyle |= WS_EX_CLIENTEDGE;
         break;
+    case ui::ControlKind::ListBox:
+        // The layout's height, not one rounded to whole lines; LBN_SELCHANGE tells of a choice.
+        style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+        exStyle |= WS_EX_CLIENTEDGE;
+        break;
+    case ui::ControlKind::ListView:
+        // One column without a header: an icon and a line of text per entry. The list view
+        // destroys its image list with itself.
+        style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER;
+        exStyle |= WS_EX_CLIENTEDGE;
+        break;
+    case ui::ControlKind::CheckBox:
+        className = "BUTTON";
+        style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+        break;
     }
 
     const int x = ui::TwipsToPixels(layout.left, dpiX);
@@ -193,7 +208,14 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
     }
 
     HWND hwnd = nullptr;
-    if (layout.kind == ui::ControlKind::Label && layout.Has(ui::Style::TextLine)) {
+    if (layout.kind == ui::ControlKind::ListBox || layout.kind == ui::ControlKind::ListView) {
+        // Unicode, for programs and titles in any script.
+        hwnd = ::CreateWindowExW(exStyle, layout.kind == ui::ControlKind::ListBox ? L"LISTBOX" : WC_LISTVIEWW,
+                                 L"", style, x, y, cx, cy, parent, id, runtime_.Instance(), nullptr);
+        if (hwnd != nullptr && layout.kind == ui::ControlKind::ListView) {
+            PrepareListView(hwnd);
+        }
+    } else if (layout.kind == ui::ControlKind::Label && layout.Has(ui::Style::TextLine)) {
         // A Unicode label, so that a title in any script shows as it is; one line, cut with an
         // ellipsis, and an "&" in a title is no mnemonic.
         std::wstring text;

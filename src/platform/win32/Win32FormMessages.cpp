@@ -51,6 +51,16 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         OnCommand(wParam, lParam);
         return 0;
+    case WM_NEXTDLGCTL: {
+        // What DefDlgProc would do, for the dialog manager's sake: a label's mnemonic moves the
+        // focus onto the label, then on to the next control, the box or list it names.
+        HWND next = lParam != 0 ? reinterpret_cast<HWND>(wParam)
+                                : ::GetNextDlgTabItem(hwnd, ::GetFocus(), wParam != 0 ? TRUE : FALSE);
+        if (next != nullptr && ::IsChild(hwnd, next)) {
+            ::SetFocus(next);
+        }
+        return 0;
+    }
     case DM_GETDEFID:
         // Asked by IsDialogMessage when Enter is pressed; the form is no dialog, so no
         // DefDlgProc answers it for us.
@@ -119,6 +129,10 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (c.layout->kind == ui::ControlKind::Button && code == BN_CLICKED &&
         (fromControl || (from == nullptr && c.layout->Has(ui::Style::DefaultButton)))) {
         events_.Click(c.layout->name);
+    } else if (c.layout->kind == ui::ControlKind::CheckBox && code == BN_CLICKED && fromControl) {
+        events_.Click(c.layout->name);
+    } else if (c.layout->kind == ui::ControlKind::ListBox && code == LBN_SELCHANGE && fromControl) {
+        events_.Change(c.layout->name, ChangeOrigin::User);
     } else if ((c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey) &&
                code == EN_CHANGE && fromControl) {
         if (settingText_ == c.hwnd) {

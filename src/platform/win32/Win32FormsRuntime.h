@@ -33,6 +33,8 @@ public:
     Hinstance AppInstance() const override;
     SettingsStore& Settings() override;
     [[noreturn]] void End() override;
+    bool ChooseProgramFile(Hwnd owner, std::u16string& path) override;
+    void CancelProgramFile() override;
 
     // The program's message loop; returns the exit code of WM_QUIT.
     int RunMessageLoop();
@@ -56,6 +58,8 @@ private:
     HICON classIcon_ = nullptr;
     std::vector<Win32Form*> forms_;
     UniqueWindow owner_;
+    // The owner of the open-file dialog while one is up.
+    HWND fileDialogOwner_ = nullptr;
 };
 
 } // namespace velmora::win32

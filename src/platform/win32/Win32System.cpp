@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <wtsapi32.h>
+
 #include "platform/win32/Diagnostics.h"
+#include "platform/win32/HandleCast.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace velmora::win32 {
 
@@ -56,6 +60,43 @@ std::uint64_t Win32System::FileTimeToLocalFileTime(std::uint64_t fileTime) {
         return fileTime;
     }
     return FromFileTime(local);
+}
+
+std::uint32_t Win32System::QueryProcessImageName(std::uint32_t processId, std::u16string& path) {
+    path.clear();
+    // The limited right is granted even for an elevated process's image name; reading it
+    // through the module list would fail from a 32-bit process for every 64-bit one.
+    UniqueKernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) {
+        return ::GetLastError();
+    }
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    std::u16string buffer(32768, u'\0');
+    DWORD length = static_cast<DWORD>(buffer.size());
+    if (::QueryFullProcessImageNameW(process.get(), 0, reinterpret_cast<wchar_t*>(buffer.data()), &length) ==
+        FALSE) {
+        return ::GetLastError();
+    }
+    buffer.resize(length);
+    path = std::move(buffer);
+    return 0;
+}
+
+bool Win32System::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) {
+    DWORD id = 0;
+    if (::ProcessIdToSessionId(processId, &id) == FALSE) {
+        return false;
+    }
+    *sessionId = id;
+    return true;
+}
+
+bool Win32System::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
+    return ::WTSRegisterSessionNotification(ToHwnd(hwnd), flags) != FALSE;
+}
+
+bool Win32System::WTSUnRegisterSessionNotification(Hwnd hwnd) {
+    return ::WTSUnRegisterSessionNotification(ToHwnd(hwnd)) != FALSE;
 }
 
 } // namespace velmora::win32

@@ -14,6 +14,10 @@ public:
     void Diagnose(std::string_view what) override;
     std::uint64_t GetSystemTimeAsFileTime() override;
     std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
+    std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
+    bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
+    bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 };
 
 } // namespace velmora::win32

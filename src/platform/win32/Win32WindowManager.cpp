@@ -1,10 +1,13 @@
 #include "platform/win32/Win32WindowManager.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
 #include <windows.h>
+
+#include <dwmapi.h>
 
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
@@ -46,14 +49,18 @@ LRESULT CALLBACK WindowProcThunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
 }
 
-WinEventProc g_winEventProc = nullptr;
+// Each hook keeps the procedure it was set with: the lock watch and the rules each have their
+// own. Out-of-context events come through this thread's queue, so none arrives for a hook
+// before SetWinEventHook has returned and its procedure is noted.
+std::map<HWINEVENTHOOK, WinEventProc> g_winEventProcs;
 
 void CALLBACK WinEventThunk(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG idObject, LONG idChild,
                             DWORD eventThread, DWORD eventTimeMs) {
-    const WinEventProc proc = g_winEventProc;
-    if (proc == nullptr) {
+    const auto it = g_winEventProcs.find(hook);
+    if (it == g_winEventProcs.end() || it->second == nullptr) {
         return;
     }
+    const WinEventProc proc = it->second;
     // As for the window procedure: nothing may unwind into user32.
     try {
         proc(static_cast<Hhook>(reinterpret_cast<std::uintptr_t>(hook)), event, FromHwnd(hwnd), idObject,
@@ -183,11 +190,10 @@ bool Win32WindowManager::KillTimer(Hwnd hwnd, std::uint32_t id) {
 Hhook Win32WindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
                                           std::uint32_t idProcess, std::uint32_t idThread,
                                           std::uint32_t flags) {
-    const WinEventProc previous = std::exchange(g_winEventProc, proc);
     const HWINEVENTHOOK hook =
         ::SetWinEventHook(eventMin, eventMax, nullptr, &WinEventThunk, idProcess, idThread, flags);
-    if (hook == nullptr) {
-        g_winEventProc = previous;
+    if (hook != nullptr) {
+        g_winEventProcs[hook] = proc;
     }
     return static_cast<Hhook>(reinterpret_cast<std::uintptr_t>(hook));
 }
@@ -246,7 +252,9 @@ std::int16_t Win32WindowManager::GetAsyncKeyState(int virtualKey) {
 }
 
 bool Win32WindowManager::UnhookWinEvent(Hhook hook) {
-    return ::UnhookWinEvent(reinterpret_cast<HWINEVENTHOOK>(static_cast<std::uintptr_t>(hook))) != FALSE;
+    const auto native = reinterpret_cast<HWINEVENTHOOK>(static_cast<std::uintptr_t>(hook));
+    g_winEventProcs.erase(native);
+    return ::UnhookWinEvent(native) != FALSE;
 }
 
 WndProcValue Win32WindowManager::SetWindowProc(Hwnd hwnd, WndProc proc) {
@@ -337,6 +345,26 @@ bool Win32WindowManager::SetForegroundWindow(Hwnd hwnd) {
 
 bool Win32WindowManager::IsWindowEnabled(Hwnd hwnd) {
     return ::IsWindowEnabled(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32WindowManager::IsIconic(Hwnd hwnd) {
+    return ::IsIconic(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32WindowManager::IsCloaked(Hwnd hwnd) {
+    DWORD cloaked = 0;
+    return SUCCEEDED(::DwmGetWindowAttribute(ToHwnd(hwnd), DWMWA_CLOAKED, &cloaked, sizeof cloaked)) &&
+           cloaked != 0;
+}
+
+bool Win32WindowManager::GetLastInputInfo(std::uint32_t* tick) {
+    LASTINPUTINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetLastInputInfo(&info) == FALSE) {
+        return false;
+    }
+    *tick = info.dwTime;
+    return true;
 }
 
 } // namespace velmora::win32

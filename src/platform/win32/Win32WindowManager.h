@@ -40,6 +40,9 @@ public:
     std::int16_t GetAsyncKeyState(int virtualKey) override;
     bool HoldBackKeyDowns(unsigned virtualKey) override;
     bool HeldBackKeyReleased() override;
+    bool IsIconic(Hwnd hwnd) override;
+    bool IsCloaked(Hwnd hwnd) override;
+    bool GetLastInputInfo(std::uint32_t* tick) override;
     ~Win32WindowManager() override;
 
     // The procedure is kept in one static: a real WNDPROC gets no context argument, and the

@@ -126,4 +126,22 @@ bool DeleteRegistryKey(HKEY root, std::wstring_view key) {
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
+bool WriteRegistryStrings(HKEY root, std::wstring_view key, std::wstring_view value,
+                          const std::vector<std::wstring>& strings) {
+    const win32::UniqueRegKey open = OpenKey(root, key, KEY_SET_VALUE, true);
+    if (!open) {
+        return false;
+    }
+    std::wstring data;
+    for (const std::wstring& each : strings) {
+        data += each;
+        data.push_back(L'\0');
+    }
+    data.push_back(L'\0');
+    const std::wstring name(value);
+    return RegSetValueExW(open.get(), name.c_str(), 0, REG_MULTI_SZ,
+                          reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 } // namespace velmora::e2e

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::e2e {
 
@@ -21,5 +22,8 @@ bool RegistryKeyExists(HKEY root, std::wstring_view key);
 bool DeleteRegistryValue(HKEY root, std::wstring_view key, std::wstring_view value);
 // Deletes the key with everything under it; true also when there was nothing to delete.
 bool DeleteRegistryKey(HKEY root, std::wstring_view key);
+// A REG_MULTI_SZ of the given strings.
+bool WriteRegistryStrings(HKEY root, std::wstring_view key, std::wstring_view value,
+                          const std::vector<std::wstring>& strings);
 
 } // namespace velmora::e2e

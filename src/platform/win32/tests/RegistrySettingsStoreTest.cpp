@@ -142,6 +142,76 @@ TEST_F(RegistrySettingsStoreTest, RefusesTextThatIsNotUtf8) {
     EXPECT_EQ(store.GetSetting(App, "Section", "Key").state, SettingRead::State::Missing);
 }
 
+TEST_F(RegistrySettingsStoreTest, ListsAndNumbersAreReadAsTheirOwnTypeOnly) {
+    using velmora::ListSettingRead;
+    using velmora::NumberSettingRead;
+    const DWORD number = 7;
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::vector<BYTE> data;
+        SettingRead::State listState;
+        std::vector<std::string> strings;
+        SettingRead::State numberState;
+    };
+    const std::vector<Case> cases = {
+        {"two strings",
+         REG_MULTI_SZ,
+         Bytes(std::wstring(L"a.exe\0b\u00e9.exe\0", 13)),
+         SettingRead::State::Value,
+         {"a.exe", "b\xc3\xa9.exe"},
+         SettingRead::State::Unreadable},
+        {"no final terminator",
+         REG_MULTI_SZ,
+         Bytes(L"x.exe", false),
+         SettingRead::State::Value,
+         {"x.exe"},
+         SettingRead::State::Unreadable},
+        {"ends at the first empty string",
+         REG_MULTI_SZ,
+         Bytes(std::wstring(L"a\0\0b\0", 5)),
+         SettingRead::State::Value,
+         {"a"},
+         SettingRead::State::Unreadable},
+        {"empty list", REG_MULTI_SZ, {}, SettingRead::State::Value, {}, SettingRead::State::Unreadable},
+        {"number",
+         REG_DWORD,
+         {reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4},
+         SettingRead::State::Unreadable,
+         {},
+         SettingRead::State::Value},
+        {"short number",
+         REG_DWORD,
+         {1, 0},
+         SettingRead::State::Unreadable,
+         {},
+         SettingRead::State::Unreadable},
+        {"text", REG_SZ, Bytes(L"5"), SettingRead::State::Unreadable, {}, SettingRead::State::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant(HKEY_CURRENT_USER, SectionKey, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+        const ListSettingRead list = store.GetListSetting(App, "Section", "Key");
+        EXPECT_EQ(list.state, c.listState);
+        EXPECT_EQ(list.strings, c.strings);
+        const NumberSettingRead read = store.GetNumberSetting(App, "Section", "Key");
+        EXPECT_EQ(read.state, c.numberState);
+        if (c.numberState == SettingRead::State::Value) {
+            EXPECT_EQ(read.value, number);
+        }
+    }
+    EXPECT_EQ(store.GetListSetting(App, "Section", "Other").state, SettingRead::State::Missing);
+    EXPECT_EQ(store.GetNumberSetting(App, "Section", "Other").state, SettingRead::State::Missing);
+
+    ASSERT_TRUE(store.SaveListSetting(App, "", "Rules", {"notepad.exe", "calc.exe|both|\xe2\x82\xac"}));
+    EXPECT_EQ(store.GetListSetting(App, "", "Rules").strings,
+              (std::vector<std::string>{"notepad.exe", "calc.exe|both|\xe2\x82\xac"}));
+    // An empty string would end the list early for every reader.
+    EXPECT_FALSE(store.SaveListSetting(App, "", "Rules", {"a", ""}));
+    ASSERT_TRUE(store.SaveNumberSetting(App, "", "Minutes", 0xFFFFFFFF));
+    EXPECT_EQ(store.GetNumberSetting(App, "", "Minutes").value, 0xFFFFFFFFu);
+}
+
 // The machine's settings are read where the 32-bit installer writes them: the 32-bit view of
 // HKLM\Software, whichever build reads. In a 64-bit prefix the x86-64 build must not take the
 // 64-bit view's value instead (nor be put off by its missing one).

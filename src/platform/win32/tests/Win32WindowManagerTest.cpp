@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -6,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/LongPtr.h"
+// The window manager's methods, not the 32-bit SDK's macros of their names.
+#undef GetWindowLongPtrW
+#undef SetWindowLongPtrW
 
 #include "platform/NotifyIconData.h"
 #include "platform/win32/RegistrySettingsStore.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32FormsRuntime.h"
 #include "platform/win32/Win32Shell.h"
+#include "platform/win32/Win32System.h"
 #include "platform/win32/Win32VersionInfo.h"
 #include "platform/win32/Win32WindowManager.h"
 #include "ui/Layout.h"
@@ -122,6 +127,45 @@ TEST(Win32WindowManagerTest, HandlesCrossTheSeamUnchanged) {
     std::uint32_t pid = 0;
     EXPECT_EQ(wm.GetWindowThreadProcessId(0, &pid), 0u);
     EXPECT_EQ(wm.GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CXICON));
+}
+
+// What the lock rules ask of user32, kernel32 and wtsapi32, on a window and a process of ours.
+TEST(Win32WindowManagerTest, TheRulesSeeWindowsTheirStylesAndTheirProgram) {
+    velmora::win32::Win32WindowManager wm;
+    velmora::win32::Win32System system;
+    HWND tool = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"rules probe", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(tool, nullptr);
+    const Hwnd hwnd = static_cast<Hwnd>(reinterpret_cast<std::uintptr_t>(tool));
+    bool listed = false;
+    wm.EnumWindows([&](Hwnd each) {
+        listed = listed || each == hwnd;
+        return true;
+    });
+    EXPECT_TRUE(listed);
+    EXPECT_NE(wm.GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_NE(wm.GetWindowLongPtrW(hwnd, GWL_STYLE) & static_cast<std::intptr_t>(WS_POPUP), 0);
+    EXPECT_FALSE(wm.IsIconic(hwnd));
+    EXPECT_FALSE(wm.IsCloaked(hwnd));
+    ::DestroyWindow(tool);
+
+    std::u16string path;
+    ASSERT_EQ(system.QueryProcessImageName(::GetCurrentProcessId(), path), 0u);
+    wchar_t own[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, own, MAX_PATH);
+    const std::wstring expected(own);
+    EXPECT_EQ(std::wstring(path.begin(), path.end()).substr(path.size() - 4),
+              expected.substr(expected.size() - 4));
+    EXPECT_NE(path.find(u"velmora_win32_tests"), std::u16string::npos);
+    // A process that is not there: an error, and no name.
+    EXPECT_NE(system.QueryProcessImageName(0xFFFFFFF0u, path), 0u);
+    EXPECT_TRUE(path.empty());
+
+    std::uint32_t lastInput = 0;
+    EXPECT_TRUE(wm.GetLastInputInfo(&lastInput));
+    std::uint32_t session = 0xFFFFFFFF;
+    EXPECT_TRUE(system.ProcessIdToSessionId(::GetCurrentProcessId(), &session));
+    EXPECT_NE(session, 0xFFFFFFFFu);
 }
 
 TEST(Win32ShellTest, RefusesARequestLargerThanTheProgramsStruct) {

@@ -1,6 +1,11 @@
+// The uncloak report is declared for Windows 8 and later; the program asks for it by value and
+// runs on Windows 7, where the hook simply never reports it.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0602
 #include <windows.h>
 
 #include <shellapi.h>
+#include <wtsapi32.h>
 
 #include <cstdint>
 #include <type_traits>

@@ -1,0 +1,326 @@
+#include "core/LockRules.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/SettingsStore.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr char Separator = '|';
+// MAX_PATH less a drive and a folder: a longer file name is no program anyone runs.
+constexpr std::size_t MaxProgramLength = 255;
+// A title text longer than a title is shown.
+constexpr std::size_t MaxTitleLength = 255;
+
+struct Choice {
+    LockWhen when;
+    std::string_view text;
+};
+constexpr std::array<Choice, 3> Choices{{
+    {LockWhen::Open, "open"},
+    {LockWhen::Minimize, "minimize"},
+    {LockWhen::Both, "both"},
+}};
+
+// Letter case as file names compare it, for the scripts people name programs in: Latin
+// (ASCII and Latin-1), Greek and Cyrillic capitals fold to their small letters.
+char16_t Fold(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) ||
+        (c >= 0x0391 && c <= 0x03AB && c != 0x03A2) || (c >= 0x0410 && c <= 0x042F)) {
+        return static_cast<char16_t>(c + 0x20);
+    }
+    if (c >= 0x0400 && c <= 0x040F) {
+        return static_cast<char16_t>(c + 0x50);
+    }
+    return c;
+}
+
+bool EqualFolded(char16_t a, char16_t b) {
+    return Fold(a) == Fold(b);
+}
+
+std::string_view ChoiceText(LockWhen when) {
+    for (const Choice& c : Choices) {
+        if (c.when == when) {
+            return c.text;
+        }
+    }
+    return Choices[0].text;
+}
+
+std::optional<LockWhen> ReadChoice(std::string_view text) {
+    if (text.empty()) {
+        return LockWhen::Open;
+    }
+    for (const Choice& c : Choices) {
+        const bool same = c.text.size() == text.size() &&
+                          std::equal(text.begin(), text.end(), c.text.begin(), [](char a, char b) {
+                              return (a >= 'A' && a <= 'Z' ? a + 0x20 : a) == b;
+                          });
+        if (same) {
+            return c.when;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view RefusalText(RuleRefusal refusal) {
+    switch (refusal) {
+    case RuleRefusal::None:
+        return {};
+    case RuleRefusal::Empty:
+        return "Give the program's file name, for example notepad.exe.";
+    case RuleRefusal::HasPath:
+        return "Give the program's file name only, without a folder: notepad.exe, not "
+               "C:\\Windows\\notepad.exe.";
+    case RuleRefusal::HasWildcard:
+        return "A rule names one program: * and ? are not allowed.";
+    case RuleRefusal::BadCharacter:
+        return "That is not a file name: it holds a character no file name can.";
+    case RuleRefusal::TooLong:
+        return "That file name is too long.";
+    case RuleRefusal::BadChoice:
+        return "A rule locks on open, on minimize, or both.";
+    case RuleRefusal::BadText:
+        return "The rule is not readable text.";
+    }
+    return {};
+}
+
+RuleRefusal CheckProgramName(std::u16string_view name) {
+    if (name.empty()) {
+        return RuleRefusal::Empty;
+    }
+    if (name.size() > MaxProgramLength) {
+        return RuleRefusal::TooLong;
+    }
+    for (const char16_t c : name) {
+        if (c == u'\\' || c == u'/' || c == u':') {
+            return RuleRefusal::HasPath;
+        }
+        if (c == u'*' || c == u'?') {
+            return RuleRefusal::HasWildcard;
+        }
+        if (c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|') {
+            return RuleRefusal::BadCharacter;
+        }
+    }
+    // Windows drops trailing dots and spaces from a file name: no image is ever called that.
+    if (name == u"." || name == u".." || name.back() == u'.' || name.back() == u' ' || name.front() == u' ') {
+        return RuleRefusal::BadCharacter;
+    }
+    return RuleRefusal::None;
+}
+
+std::optional<LockRule> ParseLockRule(std::string_view text, RuleRefusal* refusal) {
+    RuleRefusal why = RuleRefusal::None;
+    LockRule rule;
+    const std::size_t first = text.find(Separator);
+    const std::string_view program = text.substr(0, first);
+    std::string_view choice;
+    std::string_view title;
+    if (first != std::string_view::npos) {
+        const std::string_view rest = text.substr(first + 1);
+        const std::size_t second = rest.find(Separator);
+        choice = rest.substr(0, second);
+        if (second != std::string_view::npos) {
+            title = rest.substr(second + 1);
+        }
+    }
+    if (!Utf8ToUtf16(program, rule.program) || !Utf8ToUtf16(title, rule.title)) {
+        why = RuleRefusal::BadText;
+    } else if (why = CheckProgramName(rule.program); why == RuleRefusal::None) {
+        const std::optional<LockWhen> when = ReadChoice(choice);
+        if (!when) {
+            why = RuleRefusal::BadChoice;
+        } else if (rule.title.size() > MaxTitleLength) {
+            why = RuleRefusal::TooLong;
+        } else {
+            rule.when = *when;
+        }
+    }
+    if (refusal != nullptr) {
+        *refusal = why;
+    }
+    if (why != RuleRefusal::None) {
+        return std::nullopt;
+    }
+    return rule;
+}
+
+std::string FormatLockRule(const LockRule& rule) {
+    std::string text = Utf16ToUtf8(rule.program);
+    if (rule.when == LockWhen::Open && rule.title.empty()) {
+        return text;
+    }
+    text += Separator;
+    text += ChoiceText(rule.when);
+    if (!rule.title.empty()) {
+        text += Separator;
+        text += Utf16ToUtf8(rule.title);
+    }
+    return text;
+}
+
+std::u16string_view ImageFileName(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool SameProgram(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), EqualFolded);
+}
+
+bool TitleContains(std::u16string_view title, std::u16string_view text) {
+    if (text.empty()) {
+        return true;
+    }
+    return std::search(title.begin(), title.end(), text.begin(), text.end(), EqualFolded) != title.end();
+}
+
+bool RuleApplies(const LockRule& rule, std::u16string_view imageName, std::u16string_view title,
+                 WindowChange change) {
+    const bool moment =
+        rule.when == LockWhen::Both ||
+        (change == WindowChange::Opened ? rule.when == LockWhen::Open : rule.when == LockWhen::Minimize);
+    return moment && SameProgram(rule.program, imageName) && TitleContains(title, rule.title);
+}
+
+bool AnyRuleNames(const std::vector<LockRule>& rules, std::u16string_view imageName) {
+    return std::any_of(rules.begin(), rules.end(),
+                       [&](const LockRule& rule) { return SameProgram(rule.program, imageName); });
+}
+
+StoredRules LoadLockRules(SettingsStore& store) {
+    StoredRules stored;
+    const ListSettingRead read = store.GetListSetting(RulesApp, RulesSection, LockRulesValue);
+    if (read.state == SettingRead::State::Unreadable) {
+        stored.unreadable = true;
+        return stored;
+    }
+    for (const std::string& text : read.strings) {
+        std::optional<LockRule> rule = ParseLockRule(text);
+        if (!rule || stored.rules.size() >= MaxRules) {
+            ++stored.refused;
+            continue;
+        }
+        // The same rule twice is one rule.
+        if (std::find(stored.rules.begin(), stored.rules.end(), *rule) == stored.rules.end()) {
+            stored.rules.push_back(std::move(*rule));
+        }
+    }
+    return stored;
+}
+
+bool SaveLockRules(SettingsStore& store, const std::vector<LockRule>& rules) {
+    std::vector<std::string> strings;
+    strings.reserve(rules.size());
+    for (const LockRule& rule : rules) {
+        strings.push_back(FormatLockRule(rule));
+    }
+    return store.SaveListSetting(RulesApp, RulesSection, LockRulesValue, strings);
+}
+
+AwaySettings LoadAwaySettings(SettingsStore& store) {
+    AwaySettings settings;
+    const NumberSettingRead minutes = store.GetNumberSetting(RulesApp, RulesSection, IdleMinutesValue);
+    if (minutes.state == SettingRead::State::Value && minutes.value <= MaxIdleMinutes) {
+        settings.idleMinutes = minutes.value;
+    }
+    const NumberSettingRead session = store.GetNumberSetting(RulesApp, RulesSection, SessionLockValue);
+    settings.onSessionLock = session.state == SettingRead::State::Value && session.value == 1;
+    return settings;
+}
+
+bool SaveAwaySettings(SettingsStore& store, const AwaySettings& settings) {
+    const bool minutes = store.SaveNumberSetting(RulesApp, RulesSection, IdleMinutesValue,
+                                                 std::min(settings.idleMinutes, MaxIdleMinutes));
+    const bool session =
+        store.SaveNumberSetting(RulesApp, RulesSection, SessionLockValue, settings.onSessionLock ? 1 : 0);
+    return minutes && session;
+}
+
+bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size();) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        std::uint32_t cp = 0;
+        std::size_t n = 0;
+        if (b < 0x80) {
+            cp = b;
+            n = 1;
+        } else if (b >= 0xC2 && b < 0xE0) {
+            cp = b & 0x1Fu;
+            n = 2;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            cp = b & 0x0Fu;
+            n = 3;
+        } else if (b >= 0xF0 && b < 0xF5) {
+            cp = b & 0x07u;
+            n = 4;
+        } else {
+            return false;
+        }
+        if (i + n > in.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(in[i + k]);
+            if ((c & 0xC0u) != 0x80u) {
+                return false;
+            }
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        // Overlong forms, surrogates and values past Unicode are no text.
+        const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
+        if (overlong || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) {
+            return false;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FFu)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += n;
+    }
+    return true;
+}
+
+std::string Utf16ToUtf8(std::u16string_view in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        std::uint32_t cp = in[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00u);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            // Half a pair: the replacement character, as the window manager shows it.
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace velmora

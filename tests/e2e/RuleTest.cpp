@@ -1,0 +1,305 @@
+// Lock rules and the away lock in the real Velmora.exe: a rule for the lock target's program is
+// written to the store as a person's choice would be, and the target's windows are locked
+// without a key being pressed, shown again only for the password.
+//
+// Each scenario runs in a prefix and on a display of its own, so the notification area holds
+// Velmora's icons only: the first lock's icon is rightmost.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/App.h"
+#include "support/Controls.h"
+#include "support/Input.h"
+#include "support/Registry.h"
+#include "support/Screenshot.h"
+#include "support/Text.h"
+#include "support/Tray.h"
+#include "support/Wait.h"
+#include "support/WindowQuery.h"
+#include "ui/Layout.h"
+
+namespace {
+
+using namespace velmora::e2e;
+using namespace std::chrono_literals;
+
+constexpr wchar_t Password[] = L"123";
+constexpr wchar_t UserKey[] = L"Software\\Velmora";
+
+// The lock target's image name, as a rule names it.
+std::wstring TargetImage() {
+    const std::wstring path = WindowsPath(TargetPath());
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+class Rules : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(AppPath().empty()) << "pass --app=PATH of Velmora.exe";
+        ASSERT_FALSE(TargetPath().empty()) << "pass --target=PATH of the lock target";
+        ASSERT_TRUE(DeleteRegistryKey(HKEY_CURRENT_USER, UserKey));
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, UserKey, L"InitialPassword", Password));
+    }
+
+    void TearDown() override {
+        velmora.End();
+        target.End();
+    }
+
+    void Rule(const std::wstring& rule) {
+        ASSERT_TRUE(WriteRegistryStrings(HKEY_CURRENT_USER, UserKey, L"LockRules", {rule}));
+    }
+
+    void StartVelmora() {
+        ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
+        mainWindow = WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Velmora", .className = L"Velmora.Form", .processId = velmora.Pid()});
+        });
+        ASSERT_NE(mainWindow, nullptr) << "Velmora's main window was not built";
+        ASSERT_TRUE(Responds(mainWindow));
+        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+    }
+
+    // The target's window, shown or already hidden again.
+    HWND StartTarget(const std::wstring& caption) {
+        if (!target.Start(TargetPath(), L"\"--caption=" + caption + L"\"")) {
+            ADD_FAILURE() << Narrow(target.Error());
+            return nullptr;
+        }
+        return WaitFor([&] { return FindTopLevel({.caption = caption, .processId = target.Pid()}); });
+    }
+
+    // Hidden, with its icon drawn in the given place of the notification area.
+    static bool LockedWithIcon(HWND window, int place) {
+        return WaitUntil([&] { return !IsWindowVisible(window) && IconDrawnAt(place); }, 30s);
+    }
+
+    void UnlockWithPassword(int place, HWND window) {
+        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(place)));
+        const HWND prompt = WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+        });
+        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
+        ASSERT_TRUE(BringToForeground(prompt));
+        ASSERT_TRUE(TypeText(Password));
+        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }))
+            << "the window did not come back";
+    }
+
+    HWND VelmoraWindow(const wchar_t* caption) {
+        return WaitFor([&] {
+            return FindTopLevel({.caption = caption, .processId = velmora.Pid(), .visibleOnly = true});
+        });
+    }
+
+    // The rule list's entries, as the list box holds them.
+    static std::vector<std::wstring> Entries(HWND list) {
+        std::vector<std::wstring> entries;
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+            std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+            const LRESULT got =
+                SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            text.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
+            entries.push_back(text);
+        }
+        return entries;
+    }
+
+    static bool EntryCount(HWND list, LRESULT count) {
+        return WaitUntil([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == count; });
+    }
+
+    // Alt+Space, L ("Lock rules..."), and the password in force: the rules dialog, or nullptr.
+    HWND OpenRulesDialog() {
+        const auto menuOpen = [] {
+            return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
+        };
+        if (!PressUntil(
+                [&] {
+                    return BringToForeground(mainWindow) && PressChord({VK_MENU, VK_SPACE});
+                },
+                menuOpen, mainWindow, "Alt+Space")) {
+            ADD_FAILURE() << "the system menu did not open";
+            return nullptr;
+        }
+        PressKey('L');
+        // The password in force comes first.
+        const HWND prompt = VelmoraWindow(L"Enter Password");
+        if (prompt == nullptr) {
+            ADD_FAILURE() << "Lock rules... asked for no password";
+            return nullptr;
+        }
+        if (!BringToForeground(prompt) || !TypeText(Password) || !PressEnter()) {
+            ADD_FAILURE() << "could not answer the prompt";
+            return nullptr;
+        }
+        const HWND dialog = VelmoraWindow(L"Velmora Lock Rules");
+        EXPECT_NE(dialog, nullptr) << "the password opened no dialog";
+        return dialog;
+    }
+
+    static void Shoot(HWND window, const wchar_t* name) {
+        const std::wstring shot = SaveWindowScreenshot(window, name);
+        EXPECT_FALSE(shot.empty());
+        std::printf("screenshot: %s\n", Narrow(shot).c_str());
+    }
+
+    AppProcess velmora;
+    AppProcess target;
+    HWND mainWindow = nullptr;
+};
+
+TEST_F(Rules, AProgramStartedAfterVelmoraIsLockedAndComesBackForThePassword) {
+    Rule(TargetImage());
+    StartVelmora();
+    const HWND window = StartTarget(L"Ruled - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the ruled window was not locked";
+    Shoot(FindTaskbar(), L"rule-locked-tray");
+    EXPECT_TRUE(IsWindowVisible(mainWindow));
+
+    UnlockWithPassword(0, window);
+    // Unlocked by the password, it stays in view: the rule does not take it again.
+    ASSERT_TRUE(Responds(mainWindow));
+    EXPECT_FALSE(WaitUntil([&] { return !IsWindowVisible(window); }, 2s))
+        << "locked again after the password";
+    Shoot(window, L"rule-unlocked-target");
+}
+
+TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {
+    Rule(TargetImage());
+    const HWND window = StartTarget(L"Open Before - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    StartVelmora();
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window open at start was not locked";
+    Shoot(FindTaskbar(), L"rule-locked-at-start-tray");
+    UnlockWithPassword(0, window);
+}
+
+TEST_F(Rules, IdleMinutesLockARuledWindowAndVelmorasOwn) {
+    // Locked at a minimize only: it stays open until the owner has been away for the minute.
+    Rule(TargetImage() + L"|minimize");
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockWhenIdleMinutes", 1));
+    // The prefix may have had no input for longer than the minute: the owner was here just now.
+    ASSERT_TRUE(MoveMouseTo({300, 300}));
+    ASSERT_TRUE(MoveMouseTo({310, 310}));
+    StartVelmora();
+    const HWND window = StartTarget(L"Idle - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    // Nothing is pressed or moved from here on: the minute counts from the last input.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window) && !IsWindowVisible(mainWindow); }, 150s))
+        << "the idle minute locked nothing";
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); }))
+        << "the idle lock left a window without its icon";
+    Shoot(FindTaskbar(), L"idle-locked-tray");
+}
+
+TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
+    const HWND window = StartTarget(L"Running - Lock Target");
+    ASSERT_NE(window, nullptr);
+    StartVelmora();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+
+    const HWND dialog = OpenRulesDialog();
+    ASSERT_NE(dialog, nullptr);
+    const HWND list = FindControl(dialog, velmora::ui::RulesFormLayout(), "RuleList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(EntryCount(list, 0));
+
+    // Alt+R: the programs with a window open, the target among them.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'R'}));
+    const HWND picker = VelmoraWindow(L"Add Running Program");
+    ASSERT_NE(picker, nullptr) << "Add running program... opened no list";
+    const HWND programs = FindControl(picker, velmora::ui::RunningProgramsLayout(), "ProgramList");
+    ASSERT_NE(programs, nullptr);
+    ASSERT_EQ(SendMessageW(programs, LVM_GETITEMCOUNT, 0, 0), 1) << "only the target has a window open";
+    Shoot(picker, L"rules-running-programs");
+    ASSERT_TRUE(BringToForeground(picker));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(EntryCount(list, 1)) << "the running program was not added";
+    EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
+
+    // Alt+F: the open-file dialog; a path typed into its name box.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'F'}));
+    const HWND files =
+        WaitFor([] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); });
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
+    ASSERT_TRUE(BringToForeground(files));
+    ASSERT_TRUE(TypeText(L"C:\\windows\\notepad.exe"));
+    Shoot(files, L"rules-open-file");
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(EntryCount(list, 2)) << "the file was not added";
+    EXPECT_EQ(Entries(list), (std::vector<std::wstring>{TargetImage(), L"notepad.exe"}));
+    Shoot(dialog, L"rules-dialog-two");
+
+    // Alt+P puts the keyboard in the list; End chooses its last entry, Alt+M removes it.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'P'}));
+    ASSERT_TRUE(WaitUntil([&] {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus == list;
+    })) << "Alt+P did not put the keyboard in the list";
+    ASSERT_TRUE(PressKey(VK_HOME));
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
+    ASSERT_TRUE(PressKey(VK_END));
+    const HWND remove = FindControl(dialog, velmora::ui::RulesFormLayout(), "Remove");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(remove) != FALSE; }))
+        << "choosing an entry left Remove off";
+    ASSERT_TRUE(PressChord({VK_MENU, 'M'}));
+    ASSERT_TRUE(EntryCount(list, 1)) << "Remove removed nothing";
+    EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
+    Shoot(dialog, L"rules-dialog-removed");
+
+    // OK: stored, and in force at once for the window already open.
+    // The file dialog's owner takes the activation back on its own thread: Enter waits for it.
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }));
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the rule added was not in force";
+    Shoot(FindTaskbar(), L"rules-dialog-locked-tray");
+}
+
+TEST_F(Rules, AwayWhileTheOpenFileDialogIsUpClosesItAndTheDialogUnchanged) {
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockWhenIdleMinutes", 1));
+    ASSERT_TRUE(MoveMouseTo({300, 300}));
+    StartVelmora();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    const HWND dialog = OpenRulesDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(BringToForeground(dialog));
+    ASSERT_TRUE(PressChord({VK_MENU, 'F'}));
+    const HWND files =
+        WaitFor([] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); });
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
+    // Nothing is pressed from here on: a minute later every dialog is gone and Velmora locked.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(files) || !IsWindowVisible(files); }, 150s))
+        << "the open-file dialog stayed up";
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog) && !IsWindowVisible(mainWindow); }))
+        << "the away lock left a dialog or the main window in view";
+    EXPECT_FALSE(ReadRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockOnSessionLock").has_value())
+        << "the cancelled dialog stored its settings";
+    Shoot(FindTaskbar(), L"away-dialog-cancelled-tray");
+    SaveWindowScreenshot(GetDesktopWindow(), L"away-dialog-cancelled-screen");
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+#include "LockRoadFixture.h"
+
+#include "core/LockRules.h"
+#include "core/RuleWatch.h"
+
+namespace velmora::test {
+namespace {
+
+const sim::SimSettingsStore::Address RulesAt{"Velmora", "", "LockRules"};
+const sim::SimSettingsStore::Address MinutesAt{"Velmora", "", "LockWhenIdleMinutes"};
+const sim::SimSettingsStore::Address SessionAt{"Velmora", "", "LockOnSessionLock"};
+
+// A program on the simulated desktop with its rules read at start.
+class Rules : public LockRoad {
+protected:
+    void SetUp() override {
+        d.settings.machineValues[{"Velmora", "InitialPassword"}] = "123";
+        d.processImages[NotepadPid] = "C:\\Windows\\System32\\NOTEPAD.EXE";
+        d.processImages[CalcPid] = "C:\\Windows\\System32\\calc.exe";
+    }
+
+    void Start(std::vector<std::string> rules) {
+        if (!rules.empty()) {
+            d.settings.lists[RulesAt] = std::move(rules);
+        }
+        StartProgram();
+    }
+
+    Hwnd Open(std::uint32_t pid, std::string title = "Untitled") {
+        sim::SimWindow& w = d.AddWindow(std::move(title));
+        w.processId = pid;
+        return w.hwnd;
+    }
+    // A window its program shows after Velmora started.
+    Hwnd OpenLater(std::uint32_t pid, std::string title = "Untitled") {
+        sim::SimWindow& w = d.AddWindow(std::move(title));
+        w.processId = pid;
+        w.visible = false;
+        d.ApplyVisibility(w, true);
+        return w.hwnd;
+    }
+    bool Tick() { return d.FireTimer(main(), RuleWatch::TimerId); }
+    bool Locked(Hwnd hwnd) { return SlotOf(hwnd) >= 0; }
+    std::string Frame() { return mainForm().GetText("Frame1"); }
+
+    static constexpr std::uint32_t NotepadPid = 300;
+    static constexpr std::uint32_t CalcPid = 301;
+};
+
+TEST_F(Rules, WithoutRulesNothingMoreIsWatchedOrAsked) {
+    const Hwnd other = Open(NotepadPid);
+    Start({});
+    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u);
+    EXPECT_EQ(d.winEventHooks.size(), 1u); // the locked windows' own watch
+    EXPECT_EQ(d.imageQueries, 0);
+    OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_EQ(d.imageQueries, 0);
+    EXPECT_TRUE(Visible(other));
+}
+
+TEST_F(Rules, WindowsOpenAtStartAreLockedAndOnlyThose) {
+    const Hwnd ruled = Open(NotepadPid, "Budget - Notepad");
+    const Hwnd second = Open(NotepadPid, "Diary - Notepad");
+    const Hwnd other = Open(CalcPid);
+    Start({"notepad.exe"});
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(Locked(second));
+    EXPECT_FALSE(Visible(ruled));
+    EXPECT_TRUE(Visible(other));
+    EXPECT_FALSE(Locked(other));
+    // The same road as Ctrl+Space: its icon with its title, its record.
+    EXPECT_NE(d.Icon(main(), static_cast<std::uint32_t>(SlotOf(ruled))), nullptr);
+    EXPECT_TRUE(d.settings.Get("Velmora", "Locked", std::to_string(SlotOf(ruled))));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(mainForm().Visible());
+}
+
+// Windows and Wine 10 report the window showing; Wine 8 reports nothing and the timer finds it.
+TEST_F(Rules, AWindowThatOpensLaterIsLockedByTheReportOrByTheScan) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "reported" : "scanned");
+        d.winEventsDelivered = reported;
+        Start({"notepad.exe|open|budget"});
+        const Hwnd budget = OpenLater(NotepadPid, "My Budget");
+        const Hwnd diary = OpenLater(NotepadPid, "Diary");
+        if (reported) {
+            d.DeliverWinEvents();
+        } else {
+            EXPECT_FALSE(Locked(budget));
+            ASSERT_TRUE(Tick());
+        }
+        EXPECT_TRUE(Locked(budget));
+        EXPECT_FALSE(Locked(diary));
+        EXPECT_TRUE(Visible(diary));
+        program.reset();
+        d.settings.values.clear();
+    }
+}
+
+TEST_F(Rules, OnlyApplicationWindowsOfOtherProgramsAreEverRuled) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimWindow&)> make;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a plain window", [](sim::SimWindow&) {}, true},
+        {"a tool window", [](sim::SimWindow& w) { w.exStyle = win::WS_EX_TOOLWINDOW; }, false},
+        {"a no-activate window", [](sim::SimWindow& w) { w.exStyle = win::WS_EX_NOACTIVATE; }, false},
+        {"a child window", [](sim::SimWindow& w) { w.style = win::WS_CHILD; }, false},
+        {"an owned dialog", [this](sim::SimWindow& w) { w.owner = d.trayWindow; }, false},
+        {"an owned window with its own task bar button",
+         [this](sim::SimWindow& w) {
+             w.owner = d.trayWindow;
+             w.exStyle = win::WS_EX_APPWINDOW;
+         },
+         true},
+        {"a cloaked window", [](sim::SimWindow& w) { w.cloaked = true; }, false},
+        {"a desktop of the program", [](sim::SimWindow& w) { w.className = "WorkerW"; }, false},
+        {"a task bar of the program", [](sim::SimWindow& w) { w.className = "Shell_SecondaryTrayWnd"; },
+         false},
+        {"a window of Velmora's process", [this](sim::SimWindow& w) { w.processId = d.processId; }, false},
+    };
+    d.processImages[d.processId] = "C:\\Velmora\\notepad.exe";
+    Start({"notepad.exe"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::SimWindow& w = d.AddWindow("x");
+        w.processId = NotepadPid;
+        w.visible = false;
+        c.make(w);
+        d.ApplyVisibility(w, true);
+        d.DeliverWinEvents();
+        ASSERT_TRUE(Tick());
+        EXPECT_EQ(Locked(w.hwnd), c.locked);
+    }
+    EXPECT_FALSE(Locked(d.shellWindow));
+}
+
+TEST_F(Rules, ACloakedWindowIsRuledOnceUncloakedAndReportsAboutPartsOfAWindowSayNothing) {
+    Start({"notepad.exe"});
+    sim::SimWindow& w = d.AddWindow("x");
+    w.processId = NotepadPid;
+    w.visible = false;
+    w.cloaked = true;
+    d.ApplyVisibility(w, true);
+    d.DeliverWinEvents();
+    ASSERT_TRUE(Tick());
+    EXPECT_FALSE(Locked(w.hwnd));
+    d.Uncloak(w.hwnd);
+    d.RaiseObjectEvent(w.hwnd, win::EVENT_OBJECT_SHOW, -8); // OBJID_CARET
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(w.hwnd));
+}
+
+// Wine 10 can deliver the report of a show before the window's style says it is visible.
+TEST_F(Rules, AReportedShowIsBelievedBeforeTheWindowLooksVisible) {
+    Start({"notepad.exe"});
+    sim::SimWindow& w = d.AddWindow("x");
+    w.processId = NotepadPid;
+    w.visible = false;
+    d.RaiseObjectEvent(w.hwnd, win::EVENT_OBJECT_SHOW, win::OBJID_WINDOW);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(w.hwnd));
+}
+
+TEST_F(Rules, UnlockedByThePasswordItStaysInViewUntilItsProgramHidesAndShowsItAgain) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "reported" : "scanned");
+        d.winEventsDelivered = reported;
+        const Hwnd window = Open(NotepadPid);
+        Start({"notepad.exe"});
+        ASSERT_TRUE(Locked(window));
+        ASSERT_TRUE(d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(SlotOf(window))));
+        ASSERT_TRUE(Visible(window));
+        d.DeliverWinEvents();
+        Tick();
+        Tick();
+        EXPECT_FALSE(Locked(window));
+        EXPECT_TRUE(Visible(window));
+        // Another window of the same program is ruled as any.
+        const Hwnd second = OpenLater(NotepadPid);
+        d.DeliverWinEvents();
+        Tick();
+        EXPECT_TRUE(Locked(second));
+        // Its program hides it and shows it again: ruled again.
+        d.ApplyVisibility(d.Get(window), false);
+        d.DeliverWinEvents();
+        Tick();
+        d.ShowOnItsOwn(window);
+        d.DeliverWinEvents();
+        Tick();
+        EXPECT_TRUE(Locked(window));
+        program.reset();
+    }
+}
+
+TEST_F(Rules, MinimizeRulesLockAtTheMinimizeOnly) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "reported" : "scanned");
+        d.winEventsDelivered = reported;
+        const Hwnd atOpen = Open(NotepadPid);
+        const Hwnd both = Open(CalcPid);
+        Start({"notepad.exe|minimize", "calc.exe|both"});
+        EXPECT_FALSE(Locked(atOpen));
+        EXPECT_TRUE(Locked(both));
+        d.Minimize(atOpen);
+        d.DeliverWinEvents();
+        if (!reported) {
+            ASSERT_TRUE(Tick());
+        }
+        EXPECT_TRUE(Locked(atOpen));
+        program.reset();
+    }
+}
+
+TEST_F(Rules, NothingIsRuledWhileNoPasswordIsInForce) {
+    d.settings.machineValues.clear();
+    const Hwnd window = Open(NotepadPid);
+    d.settings.lists[RulesAt] = {"notepad.exe"};
+    StartProgram();
+    OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    Tick();
+    EXPECT_FALSE(Locked(window));
+    EXPECT_TRUE(Boxes().empty()); // the warning that nothing unlocks belongs to a key pressed
+}
+
+TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
+    std::vector<Hwnd> many;
+    for (int i = 0; i < Form1::SlotCount; ++i) {
+        many.push_back(Open(CalcPid));
+    }
+    Start({"calc.exe", "notepad.exe"});
+    ASSERT_EQ(form1().FreeSlot, -1);
+    const Hwnd late = OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    Tick();
+    EXPECT_TRUE(Visible(late));
+    EXPECT_TRUE(Boxes().empty()); // no box steals the foreground
+    EXPECT_EQ(Frame(), "Table full: a ruled window stays in view");
+    // A slot freed, the next ruled window takes it, and the frame no longer says the table is full.
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    const Hwnd next = OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(next));
+    EXPECT_EQ(Frame(), "Welcome to Velmora");
+
+    // The padlock is there once the main window is locked: the next notice is its balloon.
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 1));
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 2));
+    LockByHotKey(main());
+    ASSERT_TRUE(form1().MainWindowLocked());
+    const std::size_t requests = d.trayRequests.size();
+    sim::SimWindow& elevated = d.AddWindow("admin");
+    elevated.processId = NotepadPid;
+    elevated.visible = false;
+    elevated.refusesShowWindow = true;
+    d.ApplyVisibility(elevated, true);
+    d.DeliverWinEvents();
+    Tick();
+    Tick();
+    EXPECT_FALSE(Locked(elevated.hwnd));
+    std::vector<const sim::TrayRequest*> balloons;
+    int adds = 0;
+    for (std::size_t i = requests; i < d.trayRequests.size(); ++i) {
+        const sim::TrayRequest& r = d.trayRequests[i];
+        adds += r.message == win::NIM_ADD ? 1 : 0;
+        if (r.message == win::NIM_MODIFY && (r.wdata.uFlags & win::NIF_INFO) != 0) {
+            balloons.push_back(&r);
+        }
+    }
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0]->wdata.uID, static_cast<std::uint32_t>(SlotOf(main())));
+    EXPECT_NE(sim::Utf8(balloons[0]->wdata.szInfo).find("administrator"), std::string::npos);
+    EXPECT_EQ(adds, 1); // one try, not one every scan
+}
+
+TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
+    const Hwnd window = Open(NotepadPid);
+    d.settings.values[RulesAt] = "notepad.exe";
+    StartProgram();
+    EXPECT_FALSE(Locked(window));
+    EXPECT_EQ(Frame(), "Lock rules could not be read: none apply");
+    // Rules put in force later (the dialog's OK) take it back.
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}}, {});
+    EXPECT_TRUE(Locked(window));
+    EXPECT_EQ(Frame(), "Welcome to Velmora");
+}
+
+class Away : public Rules {
+protected:
+    void StartAway(std::uint32_t minutes, bool session, std::vector<std::string> rules = {"notepad.exe"}) {
+        d.settings.numbers[MinutesAt] = minutes;
+        d.settings.numbers[SessionAt] = session ? 1 : 0;
+        Start(std::move(rules));
+    }
+};
+
+TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBack) {
+    Start({});
+    program.reset();
+    const Hwnd ruled = Open(NotepadPid);
+    const Hwnd other = Open(CalcPid);
+    d.settings.numbers[MinutesAt] = 5;
+    StartProgram();
+    EXPECT_TRUE(d.timers.count({main(), RuleWatch::TimerId})); // idle alone: the slow pace
+    EXPECT_EQ((d.timers[{main(), RuleWatch::TimerId}]), RuleWatch::AwayIntervalMs);
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}}, {5, false});
+    ASSERT_FALSE(Locked(ruled)); // a minimize rule: not at open
+    d.lastInputTick = d.tick;
+    d.tick += 5 * 60000 - 1;
+    Tick();
+    EXPECT_FALSE(Locked(ruled));
+    d.tick += 1;
+    Tick();
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_FALSE(Locked(other));
+    // Unlocked again while still idle by the clock (the owner's input is what counts).
+    ASSERT_TRUE(form1().Unlock(UnlockScope::All));
+    d.tick += 60000;
+    Tick();
+    EXPECT_FALSE(form1().MainWindowLocked());
+    d.lastInputTick = d.tick;
+    Tick();
+    d.tick += 5 * 60000;
+    Tick();
+    EXPECT_TRUE(form1().MainWindowLocked());
+}
+
+TEST_F(Away, TheIdleTimeIsCountedAcrossTheTickCountsWrap) {
+    struct Case {
+        std::uint32_t lastInput;
+        std::uint32_t now;
+        bool locks;
+    };
+    const Case cases[] = {
+        {0xFFFFF000u, 0xFFFFF000u + 60000u, true},  // wrapped in between
+        {0xFFFFF000u, 0x00000000u + 50000u, false}, // wrapped, not yet a minute
+        {0x00001000u, 0x00000FFFu, false},          // an input stamped after the clock was read
+        {0x00000000u, 0x7FFFFFFFu, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        d.tick = 1000;
+        d.lastInputTick = 1000;
+        StartAway(1, false, {});
+        d.lastInputTick = c.lastInput;
+        d.tick = c.now;
+        Tick();
+        EXPECT_EQ(form1().MainWindowLocked(), c.locks);
+        program.reset();
+    }
+}
+
+TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
+    d.sessionRegistrationFailures = 3; // Terminal Services not ready at sign-in
+    const Hwnd ruled = Open(NotepadPid);
+    const Hwnd later = Open(CalcPid);
+    StartAway(0, true, {"notepad.exe", "calc.exe|minimize"});
+    ASSERT_TRUE(Locked(ruled));
+    EXPECT_TRUE(d.sessionWindows.empty());
+    for (int i = 0; i < 4 * 5; ++i) {
+        Tick();
+    }
+    ASSERT_EQ(d.sessionWindows.count(main()), 1u);
+    EXPECT_EQ(d.sessionRegistrations, 1);
+
+    // Another session's lock is not ours.
+    d.SessionChange(win::WTS_SESSION_LOCK, d.sessionId + 1);
+    EXPECT_FALSE(form1().MainWindowLocked());
+    // The owner was at the prompt for the ruled window when the session was locked.
+    bool cancelled = false;
+    gate.answers.push_back([&] {
+        d.SessionChange(win::WTS_SESSION_LOCK, d.sessionId);
+        cancelled = gate.cancels == 1;
+        return false; // what a cancelled prompt answers
+    });
+    d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(SlotOf(ruled)));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_TRUE(Locked(later)); // every window of a ruled program, whatever its moment
+    for (const std::uint32_t code : {win::WTS_CONSOLE_DISCONNECT, win::WTS_REMOTE_DISCONNECT}) {
+        ASSERT_TRUE(form1().Unlock(UnlockScope::All));
+        d.SessionChange(code, d.sessionId);
+        EXPECT_TRUE(form1().MainWindowLocked()) << code;
+    }
+}
+
+TEST_F(Away, SessionNotificationsThatNeverComeAreSaidOnceTheRetriesEnd) {
+    d.sessionRegistrationFailures = 1000;
+    StartAway(0, true, {});
+    for (int i = 0; i < RuleWatch::SessionRetryLimit + 1; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(Frame(), "Session lock not heard: no lock when locked");
+    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u); // and the timer rests
+}
+
+} // namespace
+} // namespace velmora::test

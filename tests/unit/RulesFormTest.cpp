@@ -1,0 +1,181 @@
+#include "LockRoadFixture.h"
+
+#include "core/LockRules.h"
+#include "core/RuleWatch.h"
+#include "core/RulesForm.h"
+
+namespace velmora::test {
+namespace {
+
+const sim::SimSettingsStore::Address RulesAt{"Velmora", "", "LockRules"};
+const sim::SimSettingsStore::Address MinutesAt{"Velmora", "", "LockWhenIdleMinutes"};
+const sim::SimSettingsStore::Address SessionAt{"Velmora", "", "LockOnSessionLock"};
+
+class RulesDialog : public LockRoad {
+protected:
+    void SetUp() override {
+        LockRoad::SetUp();
+        d.processImages[NotepadPid] = "C:\\Windows\\notepad.exe";
+        d.processImages[CalcPid] = "C:\\Windows\\System32\\calc.exe";
+    }
+    Hwnd Open(std::uint32_t pid, std::string title, Hicon icon = 0) {
+        sim::SimWindow& w = d.AddWindow(std::move(title));
+        w.processId = pid;
+        w.smallIcon = icon;
+        return w.hwnd;
+    }
+    // "Lock rules..." chosen; script runs while the dialog is up, then the next ones while the
+    // dialogs it opens are.
+    void OpenDialog(std::function<void(sim::SimForm&)> script,
+                    std::vector<std::function<void(sim::SimForm&)>> then = {}) {
+        d.modalScripts.push_back(std::move(script));
+        for (auto& each : then) {
+            d.modalScripts.push_back(std::move(each));
+        }
+        ASSERT_TRUE(mainForm().ChooseSystemMenu("&Lock rules..."));
+    }
+    std::vector<std::string> Stored() { return d.settings.lists[RulesAt]; }
+
+    static constexpr std::uint32_t NotepadPid = 300;
+    static constexpr std::uint32_t CalcPid = 301;
+};
+
+TEST_F(RulesDialog, AsksForThePasswordInForceFirst) {
+    gate.defaultAnswer = false;
+    OpenDialog([](sim::SimForm&) { FAIL() << "the dialog opened without the password"; });
+    EXPECT_EQ(gate.calls, 1);
+    EXPECT_EQ(gate.subjects.back(), u"to change the lock rules");
+    EXPECT_EQ(d.formsBuilt("RulesForm"), 0);
+    d.modalScripts.clear();
+
+    // Behind the padlock the menu is out of reach: nothing is asked at all.
+    gate.defaultAnswer = true;
+    LockByHotKey(main());
+    ASSERT_TRUE(form1().MainWindowLocked());
+    mainForm().ChooseSystemMenu("&Lock rules...");
+    EXPECT_EQ(gate.calls, 1);
+}
+
+TEST_F(RulesDialog, AddsARunningProgramAndAFileRemovesOneAndOkPutsThemInForce) {
+    d.settings.lists[RulesAt] = {"old.exe"};
+    // Offered in z-order from the top, each program by its topmost window: the last opened.
+    d.Get(Open(CalcPid, "Calculator")).classIcon = 0x2C0; // a class with its big icon only
+    Open(NotepadPid, "Second - Notepad");
+    const Hwnd notepad = Open(NotepadPid, "Budget - Notepad", 0x1C0);
+    sim::SimWindow& tool = d.AddWindow("palette");
+    tool.processId = CalcPid + 1;
+    tool.exStyle = win::WS_EX_TOOLWINDOW;
+    d.processImages[CalcPid + 1] = "C:\\tool.exe";
+    std::vector<std::string> offered;
+    std::vector<Hicon> icons;
+    // The running programs' list is the next dialog up.
+    const auto pick = [&](sim::SimForm& picker) {
+        offered = picker.ListItems("ProgramList");
+        icons = picker.ListIcons("ProgramList");
+        picker.UserSelect("ProgramList", 0);
+        picker.ClickButton("OKButton");
+    };
+    d.fileDialogScripts.push_back([] { return std::optional<std::string>("D:\\Apps\\Tax Return.EXE"); });
+    std::vector<std::string> shown;
+    OpenDialog(
+        [&](sim::SimForm& f) {
+            EXPECT_EQ(f.ListItems("RuleList"), (std::vector<std::string>{"old.exe"}));
+            EXPECT_FALSE(f.Enabled("Remove"));
+            f.ClickButton("AddRunning");
+            f.ClickButton("AddFile");
+            f.UserSelect("RuleList", 0);
+            EXPECT_TRUE(f.Enabled("Remove"));
+            f.ClickButton("Remove");
+            shown = f.ListItems("RuleList");
+            f.ClickButton("OKButton");
+        },
+        {pick});
+    // Only the dialog's own picker and list were modal; none was left open.
+    EXPECT_EQ(d.modalLeftOpen, 0);
+    // One entry per program, with its icon; no tool window, none of Velmora's.
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], "notepad.exe - Budget - Notepad");
+    EXPECT_EQ(offered[1], "calc.exe - Calculator");
+    EXPECT_EQ(icons, (std::vector<Hicon>{0x1C0, 0x2C0}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"notepad.exe", "Tax Return.EXE"}));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"notepad.exe", "Tax Return.EXE"}));
+    // In force at once: the open window of the program just added is locked.
+    EXPECT_GE(SlotOf(notepad), 0);
+}
+
+TEST_F(RulesDialog, CancelAndEscChangeNothingAndAProgramTwiceIsOneRule) {
+    d.settings.lists[RulesAt] = {"notepad.exe|minimize"};
+    d.fileDialogScripts.push_back([] { return std::optional<std::string>("C:\\x\\NOTEPAD.exe"); });
+    d.fileDialogScripts.push_back([] { return std::optional<std::string>(); }); // cancelled
+    OpenDialog([&](sim::SimForm& f) {
+        f.ClickButton("AddFile");
+        f.ClickButton("AddFile");
+        EXPECT_EQ(f.ListItems("RuleList"), (std::vector<std::string>{"notepad.exe (minimized)"}));
+        EXPECT_EQ(f.SelectedListItem("RuleList"), 0);
+        f.ClickButton("Remove");
+        f.PressEscape();
+    });
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"notepad.exe|minimize"}));
+    EXPECT_TRUE(form1().Rules().Rules().empty());
+}
+
+TEST_F(RulesDialog, TheAwayMinutesAreANumberFrom1To120) {
+    for (const char* bad : {"0", "121", "abc", "", "5 "}) {
+        OpenDialog([&](sim::SimForm& f) {
+            f.UserCheck("IdleCheck", true);
+            f.UserSetText("IdleMinutes", bad);
+            f.ClickButton("OKButton");
+            EXPECT_NE(f.GetText("Reason"), "") << bad;
+            EXPECT_TRUE(f.Visible()) << bad;
+            f.ClickButton("CancelButton");
+        });
+    }
+    EXPECT_EQ(d.settings.numbers.count(MinutesAt), 0u);
+    OpenDialog([&](sim::SimForm& f) {
+        f.UserCheck("IdleCheck", true);
+        f.UserSetText("IdleMinutes", "30");
+        f.UserCheck("SessionCheck", true);
+        f.ClickButton("OKButton");
+    });
+    EXPECT_EQ(d.settings.numbers[MinutesAt], 30u);
+    EXPECT_EQ(d.settings.numbers[SessionAt], 1u);
+    EXPECT_EQ(form1().Rules().Away(), (AwaySettings{30, true}));
+    // Shown as stored the next time.
+    OpenDialog([&](sim::SimForm& f) {
+        EXPECT_TRUE(f.Checked("IdleCheck"));
+        EXPECT_EQ(f.GetText("IdleMinutes"), "30");
+        EXPECT_TRUE(f.Checked("SessionCheck"));
+    });
+}
+
+TEST_F(RulesDialog, TheAwayLockClosesTheDialogWithoutItsChanges) {
+    d.settings.numbers[MinutesAt] = 1;
+    program.reset();
+    StartProgram();
+    // The owner leaves while the open-file dialog is up: it ends as cancelled, and so does the
+    // rules dialog under it.
+    d.fileDialogScripts.push_back([&] {
+        d.tick = d.lastInputTick + 60000;
+        EXPECT_TRUE(d.FireTimer(main(), RuleWatch::TimerId));
+        EXPECT_TRUE(d.fileDialogCancelled);
+        return std::optional<std::string>("C:\\a.exe");
+    });
+    OpenDialog([&](sim::SimForm& f) {
+        f.ClickButton("AddFile");
+        EXPECT_FALSE(f.Visible());
+        EXPECT_TRUE(f.ListItems("RuleList").empty());
+        f.ClickButton("OKButton"); // too late: nothing is stored
+    });
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_EQ(d.settings.lists.count(RulesAt), 0u);
+}
+
+TEST(RuleListText, SaysWhenAndWhichTitle) {
+    EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Open, u""}), u"a.exe");
+    EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Both, u""}), u"a.exe (opened or minimized)");
+    EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Open, u"Tax"}), u"a.exe (title with \"Tax\")");
+    EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Minimize, u"Tax"}), u"a.exe (minimized; title with \"Tax\")");
+}
+
+} // namespace
+} // namespace velmora::test
