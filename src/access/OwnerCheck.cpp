@@ -63,14 +63,15 @@ bool OwnerCheck::AskOwner(std::u16string_view reason) {
     if (asking_) {
         return false;
     }
-    asking_ = true;
-    bool given = false;
-    try {
-        given = gate_.VerifyOwner(reason);
-    } catch (...) {
-    }
-    asking_ = false;
-    return given;
+    // The gate answers yes or no and never throws; the flag goes down however the wait ends.
+    struct Asking {
+        bool& flag;
+        explicit Asking(bool& f) : flag(f) { flag = true; }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+        ~Asking() { flag = false; }
+    } asking(asking_);
+    return gate_.VerifyOwner(reason);
 }
 
 void OwnerCheck::BoxRefused() {

@@ -57,13 +57,9 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         // A prompt that is already up goes on naming the window it was opened for: the text in
         // its box is the user's answer to that question.
         if (!Dialog().Visible()) {
-            try {
-                Dialog().SetUnicodeText("WindowLabel", subject);
-                Dialog().SetUnicodeText("Note", note_);
-                Dialog().SetText("Label1", heading_);
-            } catch (...) {
-                // Only the name is missing; the prompt still asks.
-            }
+            Dialog().SetUnicodeText("WindowLabel", subject);
+            Dialog().SetUnicodeText("Note", note_);
+            Dialog().SetText("Label1", heading_);
             waitShown_ = false;
             if (guesses_.WaitLeftMs() > 0) {
                 ShowWait();
@@ -93,13 +89,9 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         } else if (!cancelled && !refusedUnchecked) {
             guesses_.Wrong();
         }
-        try {
-            // Overwritten, not only emptied: the control's buffer would keep the last password
-            // for anyone who reads the process's memory after later prompts.
-            Dialog().WipeText("Password");
-        } catch (...) {
-            // The answer stands; text left in the box can only make a later check refuse.
-        }
+        // Overwritten, not only emptied: the control's buffer would keep the last password for
+        // anyone who reads the process's memory after later prompts.
+        Dialog().WipeText("Password");
         // The open dialog of an earlier request stays up for it.
         if (shown != ModalResult::AlreadyShown && dialog_ != nullptr && dialog_->Visible()) {
             if (result) {
@@ -119,6 +111,7 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         }
         return result;
     } catch (...) {
+        // The gate is where every unlock asks: an error on the way is a refusal, never an open door.
         return false;
     }
 }
