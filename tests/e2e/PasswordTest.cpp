@@ -384,7 +384,8 @@ TEST_F(PasswordTest, APasserByWhoTypesIntoTheVisibleBoxSetsNoPassword) {
     ASSERT_TRUE(Responds(main_));
     EXPECT_TRUE(Stored() == stored) << "the box changed the password";
     HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
-    EXPECT_FALSE(LooksEmpty(box)) << "the owner's text is still in the box";
+    // The main window repaints once the prompt above it has gone.
+    EXPECT_TRUE(WaitUntil([&] { return !LooksEmpty(box); })) << "the owner's text is still in the box";
     Shoot(main_, L"main-window-after-passer-by");
 
     prompt = AskToUnlock();
