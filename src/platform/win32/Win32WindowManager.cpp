@@ -203,13 +203,31 @@ namespace {
 HHOOK g_keyboardHook = nullptr;
 DWORD g_heldBackKey = 0;
 bool g_heldBackReleased = false;
+// When the hold began, and when the hook last held a key-down back.
+DWORD g_holdStart = 0;
+DWORD g_lastHeldDown = 0;
+
+// A key-up the hook never saw (it came before the hook was set) must not leave the hold on: the
+// key's first repeat comes within the keyboard's delay (at most 1 s), the next ones at its rate
+// (at least 2.5 a second), so a hold with no repeat for longer than that is over.
+constexpr DWORD FirstRepeatMs = 1100;
+constexpr DWORD NextRepeatMs = 450;
+
+bool HoldOver(DWORD now) {
+    return g_lastHeldDown == 0 ? now - g_holdStart > FirstRepeatMs : now - g_lastHeldDown > NextRepeatMs;
+}
 
 LRESULT CALLBACK HoldBackKeyDownsProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && g_heldBackKey != 0) {
         const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
         if (key->vkCode == g_heldBackKey) {
             if (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN) {
+                const DWORD now = ::GetTickCount();
+                if (!g_heldBackReleased && HoldOver(now)) {
+                    g_heldBackReleased = true;
+                }
                 if (!g_heldBackReleased) {
+                    g_lastHeldDown = now;
                     return 1;
                 }
             } else {
@@ -227,12 +245,17 @@ Win32WindowManager::~Win32WindowManager() {
 }
 
 bool Win32WindowManager::HeldBackKeyReleased() {
+    if (!g_heldBackReleased && g_heldBackKey != 0 && HoldOver(::GetTickCount())) {
+        g_heldBackReleased = true;
+    }
     return g_heldBackReleased;
 }
 
 bool Win32WindowManager::HoldBackKeyDowns(unsigned virtualKey) {
     g_heldBackKey = virtualKey;
     g_heldBackReleased = false;
+    g_holdStart = ::GetTickCount();
+    g_lastHeldDown = 0;
     if (virtualKey == 0) {
         if (g_keyboardHook != nullptr) {
             ::UnhookWindowsHookEx(g_keyboardHook);
