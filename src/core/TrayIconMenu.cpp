@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "core/Form1.h"
-#include "core/LockTable.h"
 #include "core/UnderWay.h"
+#include "core/lock/LockTable.h"
 #include "platform/Forms.h"
 
 namespace velmora {
