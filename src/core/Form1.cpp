@@ -127,7 +127,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
-      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
+      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
       hotKeyStatus_(
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
@@ -556,7 +556,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
 }
 
 void Form1::IconMenu(std::int16_t slot) {
-    iconMenu_->Show(slot);
+    iconMenu_->Show(form_->hWnd(), slot);
 }
 
 void Form1::UnlockAll() {

@@ -91,7 +91,7 @@ public:
     // One prompt and one check for every window locked when it was asked for.
     void UnlockAll();
     // Brings the main window forward, through the password when it is itself locked.
-    void ShowVelmora();
+    void ShowVelmora() override;
     // Whether the shell reports a right click on the slot's icon in the old way only.
     bool IconHasOldCallbacks(std::int16_t slot) const override;
 

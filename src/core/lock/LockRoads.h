@@ -16,7 +16,9 @@ enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
 // Which locked windows one password brings back.
 enum class UnlockScope { Slot, All, MainWindow };
 
-// A slot that holds a window locked, as the doors onto the roads may see it.
+// A slot that holds a window locked, as the doors onto the roads may see it. What a door wants
+// to show of a lock (the list of locked windows: its picture too) is added here, read from the
+// slot, never the slot itself.
 struct LockedSlot {
     std::int16_t slot = 0;
     Hwnd hwnd = 0;
@@ -28,7 +30,7 @@ struct LockedSlot {
 
 // The one lock road and the one unlock road, as every door other than the main window's own
 // controls reaches them (the lock rules, the away lock, an icon's menu). The main window
-// implements it; a door knows no more of it than this.
+// implements it; a door knows no more of it than this, and includes nothing of the main window.
 class LockRoads {
 public:
     virtual ~LockRoads() = default;
@@ -38,6 +40,8 @@ public:
     // Asks once for the password and brings back what scope names (for Slot, the window of
     // slot). False when the password was not given or nothing was locked.
     virtual bool Unlock(UnlockScope scope, std::int16_t slot) = 0;
+    // Brings Velmora's own window forward, through the password when it is itself locked.
+    virtual void ShowVelmora() = 0;
     // Whether a slot holds this window hidden.
     virtual bool IsLocked(Hwnd hwnd) const = 0;
     // Whether Velmora's own window is held hidden behind the password.
