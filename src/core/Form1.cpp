@@ -7,15 +7,15 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "access/OwnerCheck.h"
-#include "core/Foreground.h"
-#include "core/HandleText.h"
 #include "core/HotKeyStatus.h"
-#include "core/LockRecovery.h"
-#include "core/LockWatch.h"
-#include "core/OwnedWindows.h"
-#include "core/RuleWatch.h"
-#include "core/RulesForm.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/Foreground.h"
+#include "core/lock/HandleText.h"
+#include "core/lock/LockRecovery.h"
+#include "core/lock/LockWatch.h"
+#include "core/lock/OwnedWindows.h"
+#include "core/rules/RuleWatch.h"
+#include "core/rules/RulesForm.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -143,11 +143,11 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
-      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
+      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
       hotKeyStatus_(
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
-      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
       rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)) {}
 
 Form1::~Form1() = default;
@@ -239,6 +239,16 @@ bool Form1::MainWindowLocked() const {
         return true;
     }
     return form_ && table_.HeldHidden(form_->hWnd());
+}
+
+std::vector<LockedSlot> Form1::Locked() const {
+    std::vector<LockedSlot> locked;
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            locked.push_back({static_cast<std::int16_t>(slot->Id), slot->hwnd, slot->Title, slot->IconShown});
+        }
+    }
+    return locked;
 }
 
 void Form1::RetryMissingIcons() {
@@ -566,7 +576,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
 }
 
 void Form1::IconMenu(std::int16_t slot) {
-    iconMenu_->Show(slot);
+    iconMenu_->Show(form_->hWnd(), slot);
 }
 
 void Form1::UnlockAll() {

@@ -14,7 +14,7 @@
 #include "access/AccessGate.h"
 #include "app/Program.h"
 #include "core/Form1.h"
-#include "core/HandleText.h"
+#include "core/lock/HandleText.h"
 #include "hook/ModMain.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"

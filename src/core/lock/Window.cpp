@@ -1,4 +1,4 @@
-#include "core/Window.h"
+#include "core/lock/Window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "access/AccessGate.h"
-#include "core/LockRecord.h"
-#include "core/OwnedWindows.h"
+#include "core/lock/LockRecord.h"
+#include "core/lock/OwnedWindows.h"
 #include "platform/System.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
