@@ -1,14 +1,15 @@
-// The real Velmora.exe timed from outside, as a person meets it: a keystroke in the main
-// window's Password box until the registry holds its hash, Ctrl+Space until the window in front
-// is gone behind an icon, a double-click on that icon until the prompt is up, Enter in the
-// prompt until the window is back, and a start until the main window shows. Beside them the
-// program's private memory, the exe's size and imports, and the hash it pays for each key.
+// The real Velmora.exe timed from outside, as a person meets it: a new password typed twice in
+// the main window's Password box and the prompt, from the last Enter until the registry holds
+// its hash, Ctrl+Space until the window in front is gone behind an icon, a double-click on that
+// icon until the prompt is up, Enter in the prompt until the window is back, and a start until
+// the main window shows. Beside them the program's private memory, the exe's size and imports,
+// and the hash it pays for each new password and each check.
 //
 // Each figure is taken beside its floor, the least any program could take for the same thing,
 // one run of the figure and one of its floor in turn, so that a busy machine slows both alike:
 // the start and the idle memory beside a bare program of one window with the same manifest, the
 // lock beside the hide and Velmora's tray requests made from here, the unlock beside a verify
-// and a show made from here, the keystroke beside the same store made from here, and the build's
+// and a show made from here, the new password beside the same store made from here, and the build's
 // hash (x86-64 or 32-bit, as this program is built) beside the x86-64 one of this machine's own
 // libsodium.
 //
@@ -399,7 +400,7 @@ private:
     int runs_;
     std::deque<Figure> figures_; // the figures being filled, and the floors, are held by reference
     std::vector<std::string> imports_;
-    std::wstring typed_; // the lock password once the keystrokes have typed it
+    std::wstring typed_; // the lock password the runs have set
     bool failed_ = false;
 };
 
@@ -750,28 +751,41 @@ void Bench::Session() {
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora Bench");
 }
 
-// Each key is one change of the box, which stores the hash of the whole text typed so far; after
-// it the same store made from here: the hash of the same text with a fresh salt, written to a
-// value of the same kind.
+// Each run sets a password one key longer, as the owner does: the password in force given to the
+// box's question (from the second run on), the new text typed into the box and Enter, the same
+// text again in the prompt, and its Enter timed until the registry holds the hash. After it the
+// same store made from here: the hash of the same text with a fresh salt, written to a value of
+// the same kind.
 void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
     Figure& floor = Add("keystroke_floor", "the same store made by another program", "ms");
-    Figure& store =
-        Add("keystroke", "keystroke until its hash is in the registry", "ms", Rule::Ratio, 1.05, &floor);
-    Figure& peak = Add("hash_private", "private memory, peak during a keystroke's hash", "KiB");
+    Figure& store = Add("keystroke", "Enter of a new password typed again until its hash is in the registry",
+                        "ms", Rule::Ratio, 1.05, &floor);
+    Figure& peak = Add("hash_private", "private memory, peak during a new password's hash", "KiB");
     const HWND box = FindControl(mainWindow, ui::MainWindowLayout(), "Password");
-    if (box == nullptr || !BringToForeground(mainWindow) || !ClickAt(Centre(ScreenRect(box))) ||
-        !Responds(mainWindow)) {
-        Fail("could not put the focus into the Password box");
-        return;
-    }
-    for (int i = 0; i < runs_; ++i) {
-        const wchar_t key = static_cast<wchar_t>(L'a' + i % 26);
+    const auto prompt = [&] {
+        return WaitFor([&] {
+            return FindTopLevel(
+                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+        });
+    };
+    // Types into the prompt once it is in front and presses Enter; false when it could not.
+    const auto answer = [&](HWND shown, const std::wstring& text, bool timed) -> std::optional<double> {
+        const HWND promptBox = FindControl(shown, ui::PasswordFormLayout(), "Password");
+        if (shown == nullptr || promptBox == nullptr ||
+            !WaitUntil([&] { return GetForegroundWindow() == shown; }) || !TypeText(text) ||
+            !WaitUntil([&] { return ShowsText(promptBox); })) {
+            return std::nullopt;
+        }
         const std::optional<std::wstring> before = Stored();
         SIZE_T highest = 0;
-        double t0 = NowMs();
-        if (!TypeText(std::wstring(1, key))) {
-            Fail("the keystroke was not taken");
-            return;
+        const double t0 = NowMs();
+        if (!PressEnter()) {
+            return std::nullopt;
+        }
+        if (!timed) {
+            return WaitUntil([&] { return !IsWindowVisible(shown); }) && Responds(mainWindow)
+                       ? std::optional<double>(0.0)
+                       : std::nullopt;
         }
         const std::optional<double> stored = Until(t0, [&] {
             if (const auto memory = Memory(velmora.Handle())) {
@@ -779,21 +793,42 @@ void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
             }
             return Stored() != before;
         });
-        if (!stored) {
-            Fail("the keystroke stored nothing");
+        if (stored) {
+            peak.samples.push_back(KiB(highest));
+        }
+        return stored;
+    };
+    for (int i = 0; i < runs_; ++i) {
+        const std::wstring next = typed_ + static_cast<wchar_t>(L'a' + i % 26);
+        if (box == nullptr || !BringToForeground(mainWindow) || !ClickAt(Centre(ScreenRect(box))) ||
+            !Responds(mainWindow)) {
+            Fail("could not put the focus into the Password box");
             return;
         }
-        typed_ += key;
+        // Once a password is in force, the first key asks for it and is not typed.
+        if (!typed_.empty() && (!TypeText(L"x") || !answer(prompt(), typed_, false))) {
+            Fail("the box's question was not answered");
+            return;
+        }
+        if (!TypeText(next) || !Responds(mainWindow) || !PressEnter()) {
+            Fail("the new password was not taken");
+            return;
+        }
+        const std::optional<double> stored = answer(prompt(), next, true);
+        if (!stored) {
+            Fail("the new password typed again stored nothing");
+            return;
+        }
+        typed_ = next;
         store.samples.push_back(*stored);
-        peak.samples.push_back(KiB(highest));
-        // The change handler goes on after the write; the next key waits for it.
+        // The handler goes on after the write; the next run waits for it.
         Responds(mainWindow);
 
         const std::string text = Narrow(typed_);
         const std::optional<std::wstring> floorBefore =
             ReadRegistryString(HKEY_CURRENT_USER, FloorKey, L"Password");
         char hashed[crypto_pwhash_STRBYTES];
-        t0 = NowMs();
+        const double t0 = NowMs();
         if (crypto_pwhash_str_alg(hashed, text.data(), text.size(), StoredCost.passes,
                                   std::size_t{StoredCost.memoryKiB} * 1024,
                                   crypto_pwhash_ALG_ARGON2ID13) != 0 ||

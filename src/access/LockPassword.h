@@ -19,9 +19,9 @@ struct HashCost {
     std::uint32_t memoryKiB;
 };
 
-// Every keystroke in the Password box computes one hash on the GUI thread, so the cost is
-// what typing feels like. Median of nine stores of the 32-bit build under Wine 8 on these
-// machines: m=19456 KiB t=2 35 ms, m=24576 t=2 44-46 ms, m=19456 t=3 44-45 ms, m=32768 t=2
+// Setting a new password and every check compute one hash on the GUI thread, so the cost is
+// how long Enter takes in the prompt. Median of nine stores of the 32-bit build under Wine 8 on
+// these machines: m=19456 KiB t=2 35 ms, m=24576 t=2 44-46 ms, m=19456 t=3 44-45 ms, m=32768 t=2
 // 60 ms, m=65536 t=2 123-127 ms; a check costs the same. The stronger settings that still fit
 // 50 ms leave under 10% for the registry write and a busier machine, so we stay at the floor
 // we never go below: m=19456 KiB, t=2, p=1.
