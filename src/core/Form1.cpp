@@ -123,7 +123,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
              AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow)
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
-      hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
+      hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, platform.wm, platform.system, icons, modMain)),
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
@@ -132,7 +132,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
-      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)) {}
+      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)) {}
 
 Form1::~Form1() = default;
 

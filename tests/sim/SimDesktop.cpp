@@ -397,6 +397,16 @@ void SimDesktop::Activate(Hwnd hwnd) {
     if (auto it = forms_.find(hwnd); it != forms_.end()) {
         it->second->events_.Activate(true);
     }
+    // WM_ACTIVATEAPP goes to every top-level window of the program that loses or gains it.
+    const auto ours = [&](Hwnd w) {
+        const SimWindow* window = Find(w);
+        return window != nullptr && window->processId == processId;
+    };
+    if (ours(previous) != ours(hwnd)) {
+        for (SimForm* form : LiveForms()) {
+            form->events_.ActivateApp(ours(hwnd));
+        }
+    }
 }
 
 void SimDesktop::DeliverWinEvents() {
@@ -1096,6 +1106,46 @@ std::uint32_t SimSystem::QueryProcessImageName(std::uint32_t processId, std::u16
     path = Utf16(it->second);
     return 0;
 }
+namespace {
+
+// The system's upper-case table for the scripts the tests name programs in: ASCII, Latin-1,
+// Latin Extended-A, Greek and Cyrillic (with its extended letters, Ґ among them). Each code
+// unit alone, as the file system compares names; a surrogate stays as it is.
+char16_t Upper(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) ||
+        (c >= 0x03B1 && c <= 0x03CB && c != 0x03C2) || (c >= 0x0430 && c <= 0x044F)) {
+        return static_cast<char16_t>(c - 0x20);
+    }
+    if (c >= 0x0450 && c <= 0x045F) {
+        return static_cast<char16_t>(c - 0x50);
+    }
+    const bool pairs =
+        (c >= 0x0100 && c <= 0x0137) || (c >= 0x0460 && c <= 0x0481) || (c >= 0x048A && c <= 0x04BF);
+    if (pairs && (c & 1) != 0) {
+        return static_cast<char16_t>(c - 1);
+    }
+    return c;
+}
+
+} // namespace
+
+bool SimSystem::GetLongPathNameW(std::u16string& path) {
+    auto it = d_.longPaths.find(Utf8(path));
+    if (it == d_.longPaths.end()) {
+        return false;
+    }
+    path = Utf16(it->second);
+    return true;
+}
+bool SimSystem::SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
+}
+int SimSystem::FindIgnoringCase(std::u16string_view source, std::u16string_view value) {
+    const auto at = std::search(source.begin(), source.end(), value.begin(), value.end(),
+                                [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
+    return at == source.end() && !value.empty() ? -1 : static_cast<int>(at - source.begin());
+}
 bool SimSystem::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) {
     (void)processId;
     *sessionId = d_.sessionId;
@@ -1409,6 +1459,10 @@ void SimForm::SetUnicodeText(std::string_view control, std::u16string_view text)
     if (!destroyed_) {
         Ctl(control).text = Utf8(text);
     }
+}
+
+std::u16string SimForm::GetUnicodeText(std::string_view control) const {
+    return destroyed_ ? u"" : Utf16(Ctl(control).text);
 }
 
 bool SimForm::GetSecretText(std::string_view control, std::string& out) const {

@@ -257,6 +257,9 @@ public:
     std::uint64_t GetSystemTimeAsFileTime() override;
     std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
     std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
+    bool GetLongPathNameW(std::u16string& path) override;
+    bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) override;
+    int FindIgnoringCase(std::u16string_view source, std::u16string_view value) override;
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
@@ -303,7 +306,7 @@ public:
     std::map<Address, std::uint32_t> numbers;
 
 private:
-    SimDesktop& d_;
+    [[maybe_unused]] SimDesktop& d_;
 };
 
 // A form built by the simulated forms runtime.
@@ -323,6 +326,7 @@ public:
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
     void SetUnicodeText(std::string_view control, std::u16string_view text) override;
+    std::u16string GetUnicodeText(std::string_view control) const override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
@@ -581,6 +585,8 @@ public:
     std::map<std::uint32_t, std::string> processImages;
     std::map<std::uint32_t, std::uint32_t> processImageErrors;
     int imageQueries = 0;
+    // What GetLongPathNameW makes of a path that holds 8.3 names (UTF-8); any other path fails.
+    std::map<std::string, std::string> longPaths;
     // The owner's last input, as GetLastInputInfo reports it.
     std::uint32_t lastInputTick = 1000;
     bool failLastInput = false;
