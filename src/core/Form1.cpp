@@ -70,6 +70,17 @@ std::u16string WalkNote(std::size_t position, std::size_t count, bool ownWindow)
     return note;
 }
 
+// The owner chose a menu entry of the main window, and the keyboard goes back there however
+// the question and the dialog after it end: Windows would hand it to whatever window comes next,
+// another program's, and then the hotkey locks that one.
+struct KeyboardBackTo {
+    Form& mainWindow;
+    explicit KeyboardBackTo(Form& form) : mainWindow(form) {}
+    KeyboardBackTo(const KeyboardBackTo&) = delete;
+    KeyboardBackTo& operator=(const KeyboardBackTo&) = delete;
+    ~KeyboardBackTo() { mainWindow.TakeFocus("Password"); }
+};
+
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
     char buffer[64] = {};
     const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
@@ -110,6 +121,11 @@ public:
         } else if (control == "Password" && origin == ChangeOrigin::Refused) {
             // Only the password's owner changes it: the closed box asks who is typing.
             form1_.owner_->BoxRefused();
+        }
+    }
+    void Enter(std::string_view control) override {
+        if (control == "Password") {
+            form1_.owner_->BoxEnter();
         }
     }
     void Timer(std::uint32_t id) override { form1_.owner_->Timer(id); }
@@ -190,8 +206,11 @@ void Form1::ReportHotKey() {
 void Form1::mnuHotKey_Click() {
     // Behind the padlock the hotkey is as out of reach as the password box; only a program
     // could ask for the dialog then.
-    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked() ||
-        !AskOwner(OwnerCheck::ChangeHotKeyReason)) {
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked()) {
+        return;
+    }
+    const KeyboardBackTo back(*form_);
+    if (!AskOwner(OwnerCheck::ChangeHotKeyReason)) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
@@ -324,6 +343,7 @@ void Form1::mnuRules_Click() {
         return;
     }
     const UnderWay::Scope editing(underWay_, UnderWay::Activity::EditingRules);
+    const KeyboardBackTo back(*form_);
     if (!AskOwner(u"to change the lock rules") || underWay_.Has(UnderWay::Activity::ShuttingDown) ||
         MainWindowLocked()) {
         return;

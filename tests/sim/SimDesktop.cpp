@@ -1447,11 +1447,26 @@ bool SimForm::GetSecretText(std::string_view control, std::string& out) const {
 void SimForm::SetEnabled(std::string_view control, bool enabled) {
     if (!destroyed_) {
         Ctl(control).enabled = enabled;
+        // A control disabled with the focus takes it with it: nothing has the keys then.
+        if (!enabled && focus_ == control) {
+            focus_.clear();
+        }
     }
 }
 
 bool SimForm::Enabled(std::string_view control) const {
     return !destroyed_ && Ctl(control).enabled;
+}
+
+void SimForm::TakeFocus(std::string_view control) {
+    if (destroyed_) {
+        return;
+    }
+    Ctl(control);
+    focus_ = std::string(control);
+    if (const SimWindow* w = d_.Find(hwnd_); w != nullptr && w->visible) {
+        d_.wm.SetForegroundWindow(hwnd_);
+    }
 }
 
 Hicon SimForm::FormIcon() const {
@@ -1535,6 +1550,7 @@ bool SimForm::ChooseSystemMenu(std::string_view text) {
 }
 
 void SimForm::Type(std::string_view control, std::string_view text) {
+    focus_ = std::string(control);
     UserSetText(control, "");
     std::string sofar;
     for (char ch : text) {
@@ -1547,6 +1563,7 @@ void SimForm::UserSetText(std::string_view control, std::string_view text) {
     if (destroyed_) {
         return;
     }
+    focus_ = std::string(control);
     Control& c = Ctl(control);
     if (c.text == text) {
         return;
@@ -1564,15 +1581,44 @@ void SimForm::ClickButton(std::string_view control) {
     if (destroyed_ || !Ctl(control).enabled) {
         return;
     }
+    focus_ = std::string(control);
     events_.Click(control);
 }
 
+void SimForm::TypeKeys(std::string_view text) {
+    const ui::ControlLayout* c = layout_.Find(focus_);
+    if (destroyed_ || c == nullptr || c->kind != ui::ControlKind::TextBox || !Ctl(focus_).enabled) {
+        return;
+    }
+    const std::string box = focus_;
+    std::string sofar = Ctl(box).text;
+    for (char ch : text) {
+        sofar.push_back(ch);
+        UserSetText(box, sofar);
+    }
+}
+
 void SimForm::PressEnter() {
+    if (destroyed_) {
+        return;
+    }
+    if (const ui::ControlLayout* f = layout_.Find(focus_);
+        f != nullptr && f->kind == ui::ControlKind::Button) {
+        ClickButton(f->name);
+        return;
+    }
     for (const ui::ControlLayout& c : layout_.controls) {
         if (c.Has(ui::Style::DefaultButton)) {
-            ClickButton(c.name);
+            // ClickButton would move the focus; the dialog manager's Enter leaves it where it is.
+            if (Ctl(c.name).enabled) {
+                events_.Click(c.name);
+            }
             return;
         }
+    }
+    if (const ui::ControlLayout* f = layout_.Find(focus_);
+        f != nullptr && f->kind == ui::ControlKind::TextBox) {
+        events_.Enter(f->name);
     }
 }
 

@@ -325,6 +325,10 @@ public:
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool Enabled(std::string_view control) const override;
+    void TakeFocus(std::string_view control) override;
+    // The control that has the keyboard within the form: where the program put it, or what the
+    // user last typed into or clicked (a click on a button leaves the focus on it).
+    const std::string& Focused() const { return focus_; }
     Hicon FormIcon() const override;
     bool AppendSystemMenu(std::uint32_t id, std::string_view text) override;
     std::uint16_t GetHotKey(std::string_view control) const override;
@@ -354,7 +358,12 @@ public:
     void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
     void UserSetText(std::string_view control, std::string_view text); // one change (paste, delete all)
     void ClickButton(std::string_view control);
-    void PressEnter();  // presses the default button
+    // Types into whatever has the focus: the text box there gets the text added, one change per
+    // character; on a button or nothing the keys do nothing.
+    void TypeKeys(std::string_view text);
+    // As the dialog manager does: presses the button with the focus, else the default button;
+    // without one, Enter goes to the box with the focus.
+    void PressEnter();
     void PressEscape(); // presses the cancel button
     void CloseByUser(); // close box / Alt+F4
     // Presses keys in a hotkey control (HOTKEYF_ flags in the high byte), which applies its
@@ -399,6 +408,7 @@ private:
     bool modalEnded_ = false;
     std::map<std::string, Control, std::less<>> controls_;
     std::set<std::string> guarded_;
+    std::string focus_;
 };
 
 class SimFormsRuntime final : public FormsRuntime {
