@@ -49,6 +49,8 @@ public:
     // A window of another program became the active one, or one of this program's did again
     // (WM_ACTIVATEAPP): a dialog of Velmora's own coming up changes nothing here.
     virtual void ActivateApp(bool active) { (void)active; }
+    // Enter was pressed in a box of a form that has no default button to take it.
+    virtual void Enter(std::string_view control) { (void)control; }
 };
 
 enum class ModalResult {
@@ -93,6 +95,10 @@ public:
     virtual void WipeText(std::string_view control) = 0;
     virtual void SetEnabled(std::string_view control, bool enabled) = 0;
     virtual bool Enabled(std::string_view control) const = 0;
+    // Puts the keyboard into control, and makes the default button the default again, whatever
+    // the user last clicked: at once, bringing the window forward, while the window is in view
+    // and takes input; else when it is next activated.
+    virtual void TakeFocus(std::string_view control) = 0;
 
     // AppendMenuA on the window's system menu (GetSystemMenu), after a separator: an entry
     // that raises SystemCommand(id). id must be below 0xF000 with its low four bits clear, as

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/LockRecord.h"
-#include "core/LockRules.h"
+#include "core/lock/LockRecord.h"
+#include "core/rules/LockRules.h"
 #include "hook/HotKey.h"
 #include "sim/SimDesktop.h"
 

@@ -178,7 +178,7 @@ TEST_F(RegistrySettingsStoreTest, ListsAndNumbersAreReadAsTheirOwnTypeOnly) {
         // A string that is no UTF-16 (half a surrogate pair) drops itself only.
         {"one bad string among good ones",
          REG_MULTI_SZ,
-         Bytes(std::wstring(L"a.exe\0b\xd800.exe\0\xdc00\0c.exe\0", 19)),
+         Bytes(std::wstring(L"a.exe\0b\xd800.exe\0\xdc00\0c.exe\0", 21)),
          SettingRead::State::Value,
          {"a.exe", "c.exe"},
          SettingRead::State::Unreadable,
