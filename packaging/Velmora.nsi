@@ -100,6 +100,9 @@ Var ConfirmField
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom PasswordPageShow PasswordPageLeave
 !insertmacro MUI_PAGE_INSTFILES
+; What a new user needs first, and where the rest is: the README sits beside Velmora.exe.
+!define MUI_FINISHPAGE_TEXT "Ctrl+Space locks the window in front; its padlock in the notification area brings it back with the password.$\r$\n$\r$\nTo set your own password, type it into the box in Velmora's window, press Enter, and type it again.$\r$\n$\r$\nMore in README.txt, in $INSTDIR."
+!define MUI_FINISHPAGE_TEXT_LARGE
 ; A silent install shows no page, so it never starts Velmora.
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Run Velmora"
@@ -255,17 +258,18 @@ Function PasswordPageShow
     Abort
   ${EndIf}
 
-  ${NSD_CreateLabel} 0 0 100% 36u "Velmora asks for this password before it shows a locked window again, until a user types a password of their own into Velmora's main window. It is three digits, and every user of this computer can read it."
+  ${NSD_CreateLabel} 0 0 100% 60u "Velmora asks for this password before it shows a locked window again, until a user sets a password of their own in Velmora's main window. It keeps locked windows from a person at the keyboard.$\r$\n$\r$\nIt is kept as a one-way hash, never in the clear, but every user of this computer can read that hash, and three digits are quickly worked out from it by a program. Each user should set their own password."
   Pop $0
-  ${NSD_CreateLabel} 0 44u 80u 12u "Initial password:"
+  ; The labels' keys (Alt+I, Alt+F) reach the box created after each.
+  ${NSD_CreateLabel} 0 68u 80u 12u "&Initial password:"
   Pop $0
-  ${NSD_CreatePassword} 84u 42u 40u 12u ""
+  ${NSD_CreatePassword} 84u 66u 40u 12u ""
   Pop $PasswordField
   ${NSD_AddStyle} $PasswordField ${ES_NUMBER}
   ${NSD_Edit_SetTextLimit} $PasswordField 3
-  ${NSD_CreateLabel} 0 62u 80u 12u "Confirm:"
+  ${NSD_CreateLabel} 0 86u 80u 12u "Con&firm:"
   Pop $0
-  ${NSD_CreatePassword} 84u 60u 40u 12u ""
+  ${NSD_CreatePassword} 84u 84u 40u 12u ""
   Pop $ConfirmField
   ${NSD_AddStyle} $ConfirmField ${ES_NUMBER}
   ${NSD_Edit_SetTextLimit} $ConfirmField 3

@@ -42,21 +42,27 @@ std::string OwnerCheck::WrongTriesText(const WrongTries& tries, std::uint64_t lo
     if (tries.lastFileTime == 0) {
         return text + " tried";
     }
+    // The frame's caption is one line across the window: the longest of these must fit there
+    // at every DPI, so the date drops what the day and the year already say.
     using namespace std::chrono;
     const sys_seconds last = ToSysSeconds(localLast);
     const sys_days lastDay = floor<days>(last);
+    const sys_days today = floor<days>(ToSysSeconds(localNow));
     const hh_mm_ss<seconds> clock(last - lastDay);
-    char when[32] = {};
-    if (lastDay == floor<days>(ToSysSeconds(localNow))) {
-        std::snprintf(when, sizeof when, "%02d:%02d", static_cast<int>(clock.hours().count()),
-                      static_cast<int>(clock.minutes().count()));
+    const year_month_day date(lastDay);
+    const int hours = static_cast<int>(clock.hours().count());
+    const int minutes = static_cast<int>(clock.minutes().count());
+    char when[48] = {};
+    if (lastDay == today) {
+        std::snprintf(when, sizeof when, "at %02d:%02d", hours, minutes);
+    } else if (date.year() == year_month_day(today).year()) {
+        std::snprintf(when, sizeof when, "%02u-%02u %02d:%02d", static_cast<unsigned>(date.month()),
+                      static_cast<unsigned>(date.day()), hours, minutes);
     } else {
-        const year_month_day date(lastDay);
-        std::snprintf(when, sizeof when, "%04d-%02u-%02u %02d:%02d", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                      static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()));
+        std::snprintf(when, sizeof when, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     }
-    return text + " tried, the last at " + when;
+    return text + ", last " + when;
 }
 
 void OwnerCheck::Attach(Form& mainWindow, std::function<void()> refreshCaption) {

@@ -53,6 +53,15 @@ void CheckAtDpi(int dpi) {
     ASSERT_TRUE(
         WriteRegistryDword(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", static_cast<DWORD>(dpi)));
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123"));
+    // Wrong passwords tried yesterday, told in the frame once the right one is given: the longest
+    // notice there is, with the day and the time.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long yesterday =
+        ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) -
+        864'000'000'000ull;
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"WrongPasswords",
+                                    L"1 99 " + std::to_wstring(yesterday) + L" 0"));
 
     AppProcess velmora;
     ASSERT_TRUE(velmora.Start(AppPath())) << Narrow(velmora.Error());
@@ -92,7 +101,33 @@ void CheckAtDpi(int dpi) {
     ASSERT_TRUE(BringToForeground(prompt));
     ASSERT_TRUE(TypeText(L"123"));
     ASSERT_TRUE(PressEnter());
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+
+    // The notice fits the frame's caption line, with a margin as wide on the right as on the
+    // left, in the font the window draws it with.
+    const HWND frame = FindChildById(mainWindow, ControlIdOf(main, "Frame1"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(frame).starts_with(L"99 wrong passwords, last "); }))
+        << Narrow(WindowText(frame));
+    const std::wstring notice = WindowText(frame);
+    HDC dc = GetDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    const HFONT font =
+        CreateFontW(-MulDiv(825, GetDeviceCaps(dc, LOGPIXELSY), 7200), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                    FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, notice.c_str(), static_cast<int>(notice.size()), &extent);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    const int room = Width(ScreenRect(frame)) - 2 * metrics.tmAveCharWidth - 4;
+    EXPECT_LE(extent.cx, room) << Narrow(notice) << " is cut at " << dpi << " DPI";
+    Painted(mainWindow);
+    SaveWindowScreenshot(mainWindow, L"main-notice-" + suffix);
 }
 
 TEST(Dpi, At96TheWindowsHaveTheirLayoutsSizeInPixels) {

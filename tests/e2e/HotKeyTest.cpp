@@ -159,6 +159,10 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
     EXPECT_EQ(ControlText("Label2"), L"Press CTRL +  SPACE on the window that you want to lock");
 
+    // Another program's window behind Velmora's, for Windows to hand the keyboard to.
+    const HWND behind = StartTarget(L"Behind - Lock Target");
+    ASSERT_NE(behind, nullptr);
+
     // Alt+Space opens the title bar's menu; H is the mnemonic of "Hotkey...".
     const auto menuOpen = [] {
         return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
@@ -205,6 +209,16 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
     SaveWindowScreenshot(dialog, L"hotkey-dialog-chosen");
     ASSERT_TRUE(PressEnter());
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    // After OK the keyboard is in Velmora's window again, not in the program behind it, which
+    // the new hotkey would lock at the next press.
+    const HWND box = FindControl(mainWindow, Main(), "Password");
+    EXPECT_TRUE(WaitUntil([&] {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        return GetForegroundWindow() == mainWindow &&
+               GetGUIThreadInfo(GetWindowThreadProcessId(mainWindow, nullptr), &gui) && gui.hwndFocus == box;
+    })) << "the keyboard went elsewhere after OK";
+    EXPECT_TRUE(IsWindowVisible(behind));
     EXPECT_TRUE(WaitUntil([&] {
         return ControlText("Label2") == L"Press CTRL + ALT + L on the window that you want to lock";
     }));

@@ -1,6 +1,7 @@
 // The lock password in the real Velmora.exe, driven as a person would: typed into the main
-// window's box with the keyboard, found in the registry in its hashed form, and asked for by
-// the "Enter Password" prompt when a locked window's icon is double-clicked.
+// window's box with the keyboard and again in the prompt, found in the registry in its hashed
+// form, and asked for by the "Enter Password" prompt when a locked window's icon is
+// double-clicked.
 #include <windows.h>
 
 #include <sodium.h>
@@ -116,6 +117,49 @@ protected:
         ASSERT_TRUE(TypeText(text));
     }
 
+    // Enter in the box asks for the new password again; typed the same, it is stored.
+    void SetNewPassword(std::wstring_view text) {
+        TypeIntoMainWindow(text);
+        ASSERT_TRUE(Responds(main_));
+        EXPECT_FALSE(Verifies(Stored(), Narrow(std::wstring(text)))) << "stored while typed";
+        HWND again = AskAgain();
+        ASSERT_NE(again, nullptr);
+        Answer(again, text);
+        ASSERT_TRUE(WaitUntil([&] { return Verifies(Stored(), Narrow(std::wstring(text))); }))
+            << "the password typed twice was not stored";
+        EXPECT_TRUE(WaitUntil([&] { return Frame() == L"The new password is set"; })) << Narrow(Frame());
+        EXPECT_TRUE(WaitUntil([&] { return HasKeyboard(main_, MainBox()); }))
+            << "the keyboard did not come back to the box";
+        EXPECT_TRUE(DrawnEmpty(MainBox())) << "the box still shows the new password's length";
+    }
+
+    // Enter in the main window's box: the prompt asks for the new password a second time.
+    HWND AskAgain() {
+        if (!PressEnter()) {
+            ADD_FAILURE() << "Enter was not sent";
+            return nullptr;
+        }
+        HWND prompt = app_.WaitForWindow(L"Enter Password");
+        EXPECT_NE(prompt, nullptr) << "Enter in the box asked nothing";
+        if (prompt != nullptr) {
+            EXPECT_EQ(Heading(prompt), L"Type the new password again");
+            EXPECT_TRUE(WaitUntil([&] { return HasKeyboard(prompt, PromptBox(prompt)); }));
+        }
+        return prompt;
+    }
+
+    HWND MainBox() const { return FindControl(main_, ui::MainWindowLayout(), "Password"); }
+    static HWND PromptBox(HWND prompt) { return FindControl(prompt, ui::PasswordFormLayout(), "Password"); }
+    std::wstring Frame() const { return WindowText(FindControl(main_, ui::MainWindowLayout(), "Frame1")); }
+
+    // The window is in front and the caret is in control: what is typed now goes there.
+    static bool HasKeyboard(HWND window, HWND control) {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        return IsWindowVisible(window) && GetForegroundWindow() == window &&
+               GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) && gui.hwndFocus == control;
+    }
+
     // Starts the target, puts it in front and locks it with Ctrl+Space.
     void LockTarget() {
         ASSERT_FALSE(TargetPath().empty()) << "pass --target=PATH of the target program";
@@ -201,22 +245,29 @@ protected:
     HWND targetWindow_ = nullptr;
 };
 
-TEST_F(PasswordTest, TypedPasswordIsStoredHashedAndARestartKeepsItWithAnEmptyBox) {
+TEST_F(PasswordTest, APasswordTypedTwiceIsStoredHashedAndARestartKeepsItWithAnEmptyBox) {
     StartVelmora();
     EXPECT_FALSE(Stored()) << "nothing is written at start-up";
 
     TypeIntoMainWindow(L"s3cret");
-    EXPECT_TRUE(WaitUntil([] { return Verifies(Stored(), "s3cret"); }))
-        << "the last keystroke's text is in force";
+    HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
+    EXPECT_TRUE(WaitUntil([&] { return !LooksEmpty(box); }));
+    EXPECT_TRUE(WaitUntil([&] { return Frame() == L"Press Enter to set this password"; })) << Narrow(Frame());
+    EXPECT_FALSE(Stored()) << "nothing is stored while it is typed";
+    Shoot(main_, L"main-window-typed");
+    HWND again = AskAgain();
+    ASSERT_NE(again, nullptr);
+    Shoot(again, L"prompt-new-password-again");
+    Answer(again, L"s3cret");
+    EXPECT_TRUE(WaitUntil([] { return Verifies(Stored(), "s3cret"); })) << "typed twice, it is in force";
     const std::optional<std::wstring> stored = Stored();
     ASSERT_TRUE(stored);
     const std::string expectedPrefix = "$argon2id$v=19$m=" + std::to_string(StoredCost.memoryKiB) +
                                        ",t=" + std::to_string(StoredCost.passes) + ",p=1$";
     EXPECT_EQ(Narrow(*stored).substr(0, expectedPrefix.size()), expectedPrefix);
     EXPECT_FALSE(Verifies(stored, "s3cre"));
-    HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
-    EXPECT_TRUE(WaitUntil([&] { return !LooksEmpty(box); }));
-    Shoot(main_, L"main-window-typed");
+    EXPECT_TRUE(DrawnEmpty(box)) << "the box still shows the new password's length";
+    Shoot(main_, L"main-window-password-set");
 
     StartVelmora();
     box = FindControl(main_, ui::MainWindowLayout(), "Password");
@@ -245,8 +296,7 @@ TEST_F(PasswordTest, ClearTextInTheRegistryIsHashedAtStartAndStillUnlocks) {
 
 TEST_F(PasswordTest, PromptIsTopmostAndCentredAndOnlyTheRightPasswordUnlocks) {
     StartVelmora();
-    TypeIntoMainWindow(L"open sesame");
-    ASSERT_TRUE(WaitUntil([] { return Verifies(Stored(), "open sesame"); }));
+    SetNewPassword(L"open sesame");
 
     LockTarget();
     HWND prompt = AskToUnlock();
@@ -271,8 +321,7 @@ TEST_F(PasswordTest, PromptIsTopmostAndCentredAndOnlyTheRightPasswordUnlocks) {
 // as '?', and "??????" would unlock as well.
 TEST_F(PasswordTest, CyrillicPasswordIsHashedAsItsUtf8AndItsAnsiShadowDoesNotUnlock) {
     StartVelmora();
-    TypeIntoMainWindow(L"пароль");
-    ASSERT_TRUE(WaitUntil([] { return Verifies(Stored(), "пароль"); }));
+    SetNewPassword(L"пароль");
     EXPECT_FALSE(Verifies(Stored(), "??????"));
 
     LockTarget();
@@ -304,7 +353,7 @@ TEST_F(PasswordTest, InitialPasswordOfTheInstallationUnlocksWhileTheUserHasNone)
     EXPECT_FALSE(Stored()) << "the initial password is never written for the user";
 }
 
-TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTyped) {
+TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTypedTheSameTwice) {
     StartVelmora();
     const HWND frame = FindControl(main_, ui::MainWindowLayout(), "Frame1");
     ASSERT_NE(frame, nullptr);
@@ -339,10 +388,32 @@ TEST_F(PasswordTest, AFirstRunWithoutAnyPasswordSaysSoUntilOneIsTyped) {
     EXPECT_TRUE(IsWindowVisible(targetWindow_));
     EXPECT_FALSE(IconDrawnAt(0));
 
+    // Typed differently the second time: nothing is stored, and still nothing locks.
     TypeIntoMainWindow(L"pw");
-    // Both keys taken before the target comes to the front: the caption changes at the first.
-    ASSERT_TRUE(WaitUntil([] { return Verifies(Stored(), "pw"); })) << "the typed password was not stored";
-    EXPECT_TRUE(WaitUntil([&] { return WindowText(frame) == L"Welcome to Velmora"; }));
+    HWND again = AskAgain();
+    ASSERT_NE(again, nullptr);
+    Answer(again, L"pq");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(frame) == L"Not the same twice: nothing set"; }))
+        << Narrow(WindowText(frame));
+    EXPECT_TRUE(WaitUntil([&] { return HasKeyboard(main_, MainBox()); }));
+    Shoot(main_, L"main-window-not-the-same-twice");
+    EXPECT_FALSE(Stored());
+    ASSERT_TRUE(PressUntil([&] { return BringToForeground(targetWindow_) && SendCtrlSpace(); },
+                           [&] { return boxUp() != nullptr; }, main_, "Ctrl+Space on the target"))
+        << "the refused lock was not told";
+    const HWND second = boxUp();
+    ASSERT_TRUE(BringToForeground(second));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(second); }));
+    for (HWND late = nullptr; WaitUntil([&] { return (late = boxUp()) != nullptr; }, 2s);) {
+        ASSERT_TRUE(BringToForeground(late));
+        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(late); }));
+    }
+    EXPECT_TRUE(IsWindowVisible(targetWindow_));
+    EXPECT_FALSE(IconDrawnAt(0));
+
+    SetNewPassword(L"pw");
     ASSERT_TRUE(PressUntil([&] { return BringToForeground(targetWindow_) && SendCtrlSpace(); },
                            [&] { return !IsWindowVisible(targetWindow_); }, main_, "Ctrl+Space on the target",
                            [] { return IconDrawnAt(0); }))
@@ -367,14 +438,13 @@ TEST_F(PasswordTest, APasserByWhoTypesIntoTheVisibleBoxSetsNoPassword) {
     Shoot(prompt, L"question-to-change-the-password");
     Answer(prompt, L"123");
     EXPECT_FALSE(Stored()) << "the key that asked was not applied";
-    TypeIntoMainWindow(L"owner-pw");
-    ASSERT_TRUE(WaitUntil([] { return Verifies(Stored(), "owner-pw"); }));
+    SetNewPassword(L"owner-pw");
     LockTarget();
 
-    // The passer-by, at the main window still in view: deleting asks, typing asks, and neither
-    // a wrong answer nor Esc changes a thing.
+    // The passer-by, at the main window still in view: every key asks, and neither a wrong
+    // answer nor Esc changes a thing.
     const std::optional<std::wstring> stored = Stored();
-    prompt = KeyIntoClosedBox(VK_BACK);
+    prompt = KeyIntoClosedBox('P');
     ASSERT_NE(prompt, nullptr);
     Answer(prompt, L"mine");
     prompt = KeyIntoClosedBox('M');
@@ -383,9 +453,8 @@ TEST_F(PasswordTest, APasserByWhoTypesIntoTheVisibleBoxSetsNoPassword) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
     ASSERT_TRUE(Responds(main_));
     EXPECT_TRUE(Stored() == stored) << "the box changed the password";
-    HWND box = FindControl(main_, ui::MainWindowLayout(), "Password");
     // The main window repaints once the prompt above it has gone.
-    EXPECT_TRUE(WaitUntil([&] { return !LooksEmpty(box); })) << "the owner's text is still in the box";
+    EXPECT_TRUE(DrawnEmpty(MainBox())) << "the passer-by's keys stayed in the box";
     Shoot(main_, L"main-window-after-passer-by");
 
     prompt = AskToUnlock();
@@ -470,9 +539,101 @@ TEST_F(PasswordTest, FiveWrongPasswordsMakeEveryPromptWaitAcrossAKillAndTheOwner
     Answer(prompt, L"123");
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main_) != FALSE; }));
     const HWND frame = FindControl(main_, ui::MainWindowLayout(), "Frame1");
-    EXPECT_TRUE(WindowText(frame).starts_with(L"5 wrong passwords tried, the last at "))
+    EXPECT_TRUE(WindowText(frame).starts_with(L"5 wrong passwords, last "))
         << Narrow(WindowText(frame));
     Shoot(main_, L"main-window-wrong-tries-told");
+}
+
+// The owner's own slips: a click on Cancel, Esc, the close box. None of them is a guess, and the
+// next prompt takes the password typed at once, with Enter, without a click into its box.
+TEST_F(PasswordTest, CancelsCountNothingAndTheNextPromptTakesTheTypedPasswordAndEnter) {
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, MachineKey, L"InitialPassword", L"123"));
+    StartVelmora();
+    LockTarget();
+
+    HWND prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    const HWND cancel = FindControl(prompt, ui::PasswordFormLayout(), "CancelButton");
+    ASSERT_TRUE(ClickAt(Centre(ScreenRect(cancel))));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); })) << "the click on Cancel was lost";
+    ASSERT_TRUE(Responds(main_));
+
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return HasKeyboard(prompt, PromptBox(prompt)); }))
+        << "the box did not get the keyboard after a click on Cancel";
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+    ASSERT_TRUE(Responds(main_));
+
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(PostMessageW(prompt, WM_SYSCOMMAND, SC_CLOSE, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }));
+    ASSERT_TRUE(Responds(main_));
+    EXPECT_FALSE(IsWindowVisible(targetWindow_));
+
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return HasKeyboard(prompt, PromptBox(prompt)); }));
+    Shoot(prompt, L"prompt-after-cancels");
+    Answer(prompt, L"123");
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }))
+        << "the right password after three Cancels did not unlock";
+    const std::optional<std::wstring> series =
+        ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"WrongPasswords");
+    EXPECT_TRUE(!series || series->starts_with(L"1 0 "))
+        << "a Cancel was counted: " << Narrow(series.value_or(L""));
+    ASSERT_TRUE(Responds(main_));
+    EXPECT_EQ(Frame(), L"Welcome to Velmora") << "the owner's Cancels were told as guesses";
+}
+
+// The owner changes the password: the one in force first, then the new one twice. The old one
+// no longer unlocks, the new one does; and once another program has had the foreground, the
+// next key in the box asks again.
+TEST_F(PasswordTest, TheOwnerChangesThePasswordAndTheBoxAsksAgainOnceTheyLeft) {
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, MachineKey, L"InitialPassword", L"123"));
+    StartVelmora();
+    HWND prompt = KeyIntoClosedBox('N');
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"123");
+    EXPECT_TRUE(WaitUntil([&] { return HasKeyboard(main_, MainBox()); }))
+        << "the keyboard did not come back to the box after the answer";
+    ASSERT_TRUE(TypeText(L"n3w pass"));
+    ASSERT_TRUE(Responds(main_));
+    EXPECT_FALSE(Stored());
+    HWND again = AskAgain();
+    ASSERT_NE(again, nullptr);
+    Answer(again, L"n3w pass");
+    ASSERT_TRUE(WaitUntil([] { return Verifies(Stored(), "n3w pass"); }));
+
+    LockTarget();
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"123");
+    EXPECT_FALSE(IsWindowVisible(targetWindow_)) << "the old password still unlocks";
+    prompt = AskToUnlock();
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"n3w pass");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(targetWindow_) != FALSE; }));
+
+    // Open again, then another program takes the foreground: the next key asks again, and what
+    // was typed before it is gone.
+    prompt = KeyIntoClosedBox('X');
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, L"n3w pass");
+    ASSERT_TRUE(WaitUntil([&] { return HasKeyboard(main_, MainBox()); }));
+    ASSERT_TRUE(TypeText(L"half"));
+    ASSERT_TRUE(Responds(main_));
+    ASSERT_TRUE(BringToForeground(targetWindow_));
+    ASSERT_TRUE(Responds(main_));
+    prompt = KeyIntoClosedBox('Y');
+    ASSERT_NE(prompt, nullptr) << "the box took a key without asking after the owner left";
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));
+    ASSERT_TRUE(Responds(main_));
+    EXPECT_TRUE(DrawnEmpty(MainBox())) << "the dropped edit is still in the box";
+    EXPECT_TRUE(Verifies(Stored(), "n3w pass"));
 }
 
 } // namespace

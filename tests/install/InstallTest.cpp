@@ -400,6 +400,19 @@ HWND ControlWithText(HWND window, std::wstring_view text) {
         SetupBound);
 }
 
+HWND ControlContaining(HWND window, std::wstring_view text) {
+    return WaitFor(
+        [&]() -> HWND {
+            for (HWND child : Descendants(window)) {
+                if (IsWindowVisible(child) && WindowText(child).find(text) != std::wstring::npos) {
+                    return child;
+                }
+            }
+            return nullptr;
+        },
+        SetupBound);
+}
+
 // The pages as a person goes through them with Enter, from the welcome page to "Run Velmora".
 TEST_F(Installer, AnAskedInstallWelcomesAndRunsVelmoraAtTheEnd) {
     AppProcess setup;
@@ -420,6 +433,11 @@ TEST_F(Installer, AnAskedInstallWelcomesAndRunsVelmoraAtTheEnd) {
         ASSERT_TRUE(PressEnter());
     }
     ASSERT_NE(ControlWithText(wizard, L"Initial password"), nullptr);
+    // Each box has its key, and the page says what is kept where and what it protects.
+    EXPECT_NE(ControlWithText(wizard, L"&Initial password:"), nullptr);
+    EXPECT_NE(ControlWithText(wizard, L"Con&firm:"), nullptr);
+    EXPECT_NE(ControlContaining(wizard, L"one-way hash"), nullptr);
+    SaveWindowScreenshot(wizard, L"asked-password");
     ASSERT_TRUE(BringToForeground(wizard));
     ASSERT_TRUE(TypeText(InitialPassword));
     ASSERT_TRUE(PressKey(VK_TAB));
@@ -429,6 +447,9 @@ TEST_F(Installer, AnAskedInstallWelcomesAndRunsVelmoraAtTheEnd) {
     const HWND run = ControlWithText(wizard, L"Run Velmora");
     ASSERT_NE(run, nullptr) << "no Run Velmora on the finish page";
     EXPECT_EQ(SendMessageW(run, BM_GETCHECK, 0, 0), BST_CHECKED);
+    const HWND finish = ControlContaining(wizard, L"Ctrl+Space locks the window in front");
+    ASSERT_NE(finish, nullptr) << "the finish page does not tell how to lock";
+    EXPECT_NE(WindowText(finish).find(L"README.txt"), std::wstring::npos);
     SaveWindowScreenshot(wizard, L"asked-finish");
     ASSERT_TRUE(BringToForeground(wizard));
     ASSERT_TRUE(PressEnter());

@@ -224,7 +224,7 @@ TEST_F(Guesses, TheRightPasswordAfterWrongOnesIsToldInTheFrameUntilTheOwnerHasSe
     d.Advance(60'000);
     EXPECT_TRUE(Answer("123"));
     EXPECT_EQ(Main().GetText("Frame1"), OwnerCheck::WrongTriesText({2, last}, last, d.fileTime));
-    EXPECT_EQ(Main().GetText("Frame1").rfind("2 wrong passwords tried, the last at ", 0), 0u);
+    EXPECT_EQ(Main().GetText("Frame1").rfind("2 wrong passwords, last at ", 0), 0u);
     // Once the owner has had the main window in front, it goes.
     d.Activate(MainHwnd());
     d.Activate(target);
@@ -240,9 +240,10 @@ TEST(GuessGuardText, NamesTheTimeOnTheLocalClockAndTheDateWhenNotToday) {
     const std::uint64_t at = (std::uint64_t{1797689130} + 11644473600ull) * 10'000'000ull;
     const std::uint64_t day = 86400ull * 10'000'000ull;
     EXPECT_EQ(OwnerCheck::WrongTriesText({4, at}, at, at + 600'000'000ull),
-              "4 wrong passwords tried, the last at 14:05");
-    EXPECT_EQ(OwnerCheck::WrongTriesText({1, at}, at, at + day),
-              "1 wrong password tried, the last at 2026-12-19 14:05");
+              "4 wrong passwords, last at 14:05");
+    EXPECT_EQ(OwnerCheck::WrongTriesText({1, at - day}, at - day, at), "1 wrong password, last 12-18 14:05");
+    EXPECT_EQ(OwnerCheck::WrongTriesText({12, at}, at, at + 13 * day), "12 wrong passwords, last 2026-12-19")
+        << "another year";
     EXPECT_EQ(OwnerCheck::WrongTriesText({3, 0}, 0, at), "3 wrong passwords tried");
 }
 
