@@ -138,8 +138,8 @@ TEST_F(ModMainTest, OnlyALeftDoubleClickOnAnIconRestoresItsSlot) {
     EXPECT_EQ(gate.calls, 0);
     d.DoubleClickTrayIcon(main(), 3);
     EXPECT_EQ(gate.calls, 1);
-    EXPECT_FALSE(form1().Slots[3]->Hiding);
-    EXPECT_TRUE(form1().Slots[2]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(3)->Hiding());
+    EXPECT_TRUE(form1().Table().Slot(2)->Hiding());
 }
 
 // The icons' callbacks have their own number, so the main window's mouse moves stay its own.

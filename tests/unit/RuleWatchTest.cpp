@@ -233,7 +233,7 @@ TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
         many.push_back(Open(CalcPid));
     }
     Start({"calc.exe", "notepad.exe"});
-    ASSERT_EQ(form1().FreeSlot, -1);
+    ASSERT_EQ(form1().Table().FreeSlot(), -1);
     const Hwnd late = OpenLater(NotepadPid);
     d.DeliverWinEvents();
     OpenLater(NotepadPid);

@@ -191,7 +191,7 @@ TEST_F(WindowTest, AWindowThatDiedWhileLockedStillUnlocksItsSlot) {
     d.DestroyWindow(target);
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_EQ(gate.calls, 1);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
     EXPECT_EQ(d.Icon(main(), 0), nullptr);
 }
 
@@ -201,7 +201,7 @@ TEST_F(WindowTest, UnlockingAHungWindowDoesNotWaitForIt) {
     w.hung = true;
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_EQ(d.messagesSentToHungWindows, 0);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
     EXPECT_EQ(d.Icon(main(), 0), nullptr);
     d.Unhang(w.hwnd);
     EXPECT_TRUE(w.visible);
@@ -214,7 +214,7 @@ TEST_F(WindowTest, RestoringAFreeSlotThatWasUsedAsksAndLeavesItFree) {
     d.trayRequests.clear();
     form1().Form1_Mouse(1, 0, 0, 0);
     EXPECT_EQ(gate.calls, 2);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
     EXPECT_TRUE(Visible(target));
     ASSERT_EQ(d.trayRequests.size(), 1u);
     EXPECT_EQ(d.trayRequests[0].message, win::NIM_DELETE);
