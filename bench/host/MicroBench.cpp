@@ -175,7 +175,7 @@ void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
                 prompt.ClickButton("OKButton");
             });
         }
-        const std::int32_t slot = form1.FreeSlot;
+        const std::int32_t slot = form1.Table().FreeSlot();
         d.foreground = target;
         d.PressHotKey(win::MOD_CONTROL, win::VK_SPACE);
         if (slot < 0 || d.Get(target).visible || d.Icon(main, static_cast<std::uint32_t>(slot)) == nullptr) {

@@ -139,16 +139,17 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
              AccessGate& gate, ModMain& modMain, std::function<Hwnd()> promptWindow)
     : platform_(platform), balloon_(balloon), icons_(icons), password_(password), gate_(gate),
       modMain_(modMain), promptWindow_(std::move(promptWindow)), events_(std::make_unique<Events>(*this)),
-      hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, icons, modMain)),
+      hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, platform.wm, platform.system, icons, modMain)),
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
+      table_(platform.wm, platform.system, balloon, cloak_, record_),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
       iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
       hotKeyStatus_(
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
-      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)) {}
+      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)) {}
 
 Form1::~Form1() = default;
 
@@ -168,15 +169,11 @@ void Form1::Form_Load() {
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
     modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
     const Hicon formIcon = form_->FormIcon();
-    for (int i = 0; i < SlotCount; ++i) {
-        Slots[static_cast<std::size_t>(i)] =
-            std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, cloak_, formIcon);
-        Slots[static_cast<std::size_t>(i)]->Id = i;
-    }
+    table_.CreateSlots(formIcon);
     const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
                                                  [this](Hwnd hwnd) { return Lockable(hwnd); });
     if (recovered) {
-        FindFreeSlot();
+        table_.FindFreeSlot();
         watch_->UpdateIconRetry();
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
@@ -235,20 +232,10 @@ void Form1::LockMainWindow() {
 }
 
 bool Form1::MainWindowLocked() const {
-    if (underWay_.mainWaitsForSlot) {
+    if (table_.Waiting() != 0) {
         return true;
     }
     return form_ && table_.HeldHidden(form_->hWnd());
-}
-
-std::vector<LockedSlot> Form1::Locked() const {
-    std::vector<LockedSlot> locked;
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            locked.push_back({static_cast<std::int16_t>(slot->Id), slot->hwnd, slot->Title, slot->IconShown});
-        }
-    }
-    return locked;
 }
 
 void Form1::RetryMissingIcons() {
@@ -271,10 +258,6 @@ void Form1::AnotherStart() {
         const UnderWay::Scope telling(underWay_, UnderWay::Activity::Telling);
         platform_.forms.MsgBox(AlreadyRunning, win::MB_ICONINFORMATION | win::MB_OK);
     }
-}
-
-void Form1::FindFreeSlot() {
-    FreeSlot = table_.LowestFree();
 }
 
 bool Form1::Lockable(Hwnd target) {
@@ -371,35 +354,17 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     const Hwnd self = form_->hWnd();
     // The start that locks its own window: it may be hidden already and the shell may not be
-    // there yet, so it holds the window hidden and asks for the icon until the shell takes it.
-    const bool holdOwnWindow = reason == LockReason::Start && target == self;
-    if (holdOwnWindow && table_.HeldHidden(self)) {
+    // there yet, so the table holds the window hidden and the icon is asked for until the shell
+    // takes it. With every slot holding a window taken back, it waits for the first one freed.
+    if (reason == LockReason::Start && target == self) {
+        form_->Hide();
+        table_.Lock(self, LockReason::Start);
+        watch_->UpdateIconRetry();
         return true;
     }
-    if (FreeSlot == -1) {
-        FindFreeSlot();
-    }
-    if (FreeSlot == -1) {
-        if (holdOwnWindow) {
-            // Every slot holds a window taken back: the main window stays hidden and takes the
-            // first slot an unlock frees.
-            form_->Hide();
-            underWay_.mainWaitsForSlot = true;
-            return true;
-        }
+    if (!table_.HasFreeSlot()) {
         TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
         return false;
-    }
-    if (holdOwnWindow) {
-        form_->Hide();
-        underWay_.mainWaitsForSlot = false;
-        Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
-        slot.hwnd = self;
-        slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
-        slot.HoldHidden();
-        watch_->UpdateIconRetry();
-        FindFreeSlot();
-        return true;
     }
     if (!platform_.wm.IsWindow(target) || !Lockable(target)) {
         TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
@@ -416,53 +381,36 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         TellNoPassword(reason);
         return false;
     }
-    Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
-    const Hwnd previous = slot.hwnd;
-    const LockedWindow previousIdentity = slot.Identity;
-    LockedWindow identity = IdentifyWindow(platform_.wm, slot.Id, target);
-    // Held transparent by another slot already, the window's own look is the one that slot keeps.
-    identity.look = cloak_.Read(target);
-    for (const auto& other : Slots) {
-        if (other && other->Hiding && other->hwnd == target && other->Identity.look) {
-            identity.look = other->Identity.look;
-        }
-    }
-    // Recorded before the hide, with the look to put back: the icon request lets other messages
-    // in while it waits, the end of the session among them, and a Velmora ended there must still
-    // know the window at its next start. A record of a window that was never hidden is dropped
-    // then, as it is visible. Should the store refuse, the lock holds all the same.
-    record_.Save(identity);
-    slot.hwnd = target;
-    slot.Identity = identity;
-
+    const std::int32_t slot = table_.FreeSlot();
+    LockTable::Outcome outcome = LockTable::Outcome::Full;
     {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
-        slot.Show(false);
+        outcome = table_.Lock(target, reason);
     }
-    if (!slot.Hiding) {
-        // The shell would not take its icon, or the window manager would not hide it: nothing
-        // is claimed, the slot is as it was, and the window is still in view.
-        slot.hwnd = previous;
-        slot.Identity = previousIdentity;
-        record_.Erase(slot.Id);
-        if (slot.LastLockFailure == Window::LockFailure::NoIcon) {
-            TellRefusal(reason, NoIcon, win::MB_ICONWARNING | win::MB_OK);
-        } else {
-            TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
-        }
+    switch (outcome) {
+    case LockTable::Outcome::Locked:
+    case LockTable::Outcome::Waits:
+        break;
+    case LockTable::Outcome::Full:
+        TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+        return false;
+    case LockTable::Outcome::NoIcon:
+        TellRefusal(reason, NoIcon, win::MB_ICONWARNING | win::MB_OK);
+        return false;
+    case LockTable::Outcome::Gone:
+    case LockTable::Outcome::WouldNotHide:
+        // The window manager would not hide it: nothing is claimed, and the window is still
+        // in view.
+        TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         return false;
     }
-    if (slot.Identity != identity) {
-        record_.Save(slot.Identity);
-    }
-    if (slot.WasInFront) {
+    if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
         // came forward.
         modMain_.WhenHotKeyReleased(
-            [this, front = slot.FrontBefore] { PassForegroundOn(platform_.wm, front); });
+            [this, front = locked->FrontBefore()] { PassForegroundOn(platform_.wm, front); });
     }
     watch_->UpdateWatch();
-    FindFreeSlot();
     return true;
 }
 
@@ -488,34 +436,32 @@ std::vector<Form1::Covered> Form1::CoveredBy(UnlockScope scope, std::int16_t slo
     std::vector<Covered> covered;
     const Hwnd self = form_->hWnd();
     const auto take = [&](Window* window) {
-        if (window != nullptr && window->Hiding) {
-            covered.push_back({window, window->hwnd, true});
+        if (window != nullptr && window->Hiding()) {
+            covered.push_back({window, window->hwnd(), true});
         }
     };
     switch (scope) {
     case UnlockScope::Slot:
         // A slot that shut-down has released is gone, even if its icon is still there; the walk
         // itself reaches its slots before it releases them.
-        if (slot >= 0 && slot < SlotCount) {
-            Window* window = Slots[static_cast<std::size_t>(slot)].get();
-            if (window != nullptr && !window->Hiding && window->hwnd != 0) {
-                // A slot already free still asks, and takes away any icon left of it.
-                covered.push_back({window, window->hwnd, false});
-            } else {
-                take(window);
-            }
+        if (Window* window = table_.Slot(slot);
+            window != nullptr && !window->Hiding() && window->hwnd() != 0) {
+            // A slot already free still asks, and takes away any icon left of it.
+            covered.push_back({window, window->hwnd(), false});
+        } else {
+            take(window);
         }
         break;
     case UnlockScope::All:
-        for (const auto& each : Slots) {
-            take(each.get());
+        for (std::int32_t i = 0; i < SlotCount; ++i) {
+            take(table_.Slot(i));
         }
         break;
     case UnlockScope::MainWindow:
         // Locked, even more than once: one prompt lets it go from all of its slots.
-        for (const auto& each : Slots) {
-            if (each && each->hwnd == self) {
-                take(each.get());
+        for (std::int32_t i = 0; i < SlotCount; ++i) {
+            if (Window* each = table_.Slot(i); each != nullptr && each->hwnd() == self) {
+                take(each);
             }
         }
         break;
@@ -531,7 +477,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
     // The windows locked now are the ones the prompt speaks of; one locked while it is up was
     // not asked about, and a slot that another road freed meanwhile is left alone.
     const std::vector<Covered> covered = CoveredBy(scope, slot);
-    const bool mainWaiting = scope != UnlockScope::Slot && underWay_.mainWaitsForSlot;
+    const bool mainWaiting = scope != UnlockScope::Slot && table_.Waiting() == form_->hWnd();
     const std::size_t count = covered.size() + (mainWaiting ? 1 : 0);
     if (count == 0) {
         return false;
@@ -543,7 +489,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
     }
     const std::u16string subject = count > 1         ? AllLockedSubject(count)
                                    : covered.empty() ? std::u16string(AppTitleW)
-                                                     : covered[0].window->Title;
+                                                     : covered[0].window->Title();
     if (!gate_.VerifyAccess(subject)) {
         return false;
     }
@@ -551,25 +497,24 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
     for (const Covered& each : covered) {
         // Another road may have unlocked it, or a lock filled the slot anew, while the prompt
         // was up.
-        if (each.window->hwnd == each.hwnd && each.window->Hiding == each.wasHiding) {
+        if (each.window->hwnd() == each.hwnd && each.window->Hiding() == each.wasHiding) {
             // Told first: the report of the window showing can come while the icon is still
             // being taken away, and the rule must not take it back then.
             rules_->Revealed(each.hwnd);
-            each.window->Reveal();
-            record_.Erase(each.window->Id);
+            table_.Reveal(*each.window);
             freed = freed || each.wasHiding;
         }
     }
     gate_.AccessDone();
-    if (mainWaiting && underWay_.mainWaitsForSlot) {
-        underWay_.mainWaitsForSlot = false;
+    if (mainWaiting && table_.Waiting() == form_->hWnd()) {
+        table_.StopWaiting();
         form_->Show();
     }
     watch_->UpdateWatch();
     watch_->UpdateIconRetry();
     // A main window that waited for a slot while every one held a window taken back takes the
     // slot just freed.
-    if (freed && underWay_.mainWaitsForSlot && underWay_.Allows(UnderWay::Command::Lock)) {
+    if (freed && table_.Waiting() == form_->hWnd() && underWay_.Allows(UnderWay::Command::Lock)) {
         LockMainWindow();
     }
     return true;
@@ -658,26 +603,28 @@ void Form1::Form_Unload() {
     underWay_.BeginShutDown();
     rules_->Stop();
     std::size_t offered = 0;
-    for (std::size_t i = 0; i < Slots.size(); ++i) {
-        auto& slot = Slots[i];
-        if (slot && slot->Hiding) {
+    for (std::int32_t i = 0; i < SlotCount; ++i) {
+        const Window* slot = table_.Slot(i);
+        if (slot != nullptr && slot->Hiding()) {
             // Counted again at each prompt: a window unlocked another way meanwhile (its icon
             // double-clicked while a prompt was up) is no longer among those left.
-            const auto left = static_cast<std::size_t>(
-                std::count_if(Slots.begin() + static_cast<std::ptrdiff_t>(i), Slots.end(),
-                              [](const std::unique_ptr<Window>& s) { return s && s->Hiding; }));
+            std::size_t left = 0;
+            for (std::int32_t j = i; j < SlotCount; ++j) {
+                const Window* later = table_.Slot(j);
+                left += later != nullptr && later->Hiding() ? 1 : 0;
+            }
             ++offered;
             // A window whose prompt is refused stays in the record, and comes back into a slot
             // at the next start. The walk is the last chance each window gets before Velmora
             // ends: an error in one prompt must not leave the windows after it unoffered.
             try {
-                gate_.SetNote(WalkNote(offered, offered - 1 + left, slot->hwnd == form_->hWnd()));
-                Unlock(UnlockScope::Slot, static_cast<std::int16_t>(slot->Id));
+                gate_.SetNote(WalkNote(offered, offered - 1 + left, slot->hwnd() == form_->hWnd()));
+                Unlock(UnlockScope::Slot, static_cast<std::int16_t>(i));
             } catch (...) {
                 platform_.system.Diagnose("a prompt of the shut-down walk failed; the walk goes on");
             }
         }
-        table_.released.push_back(std::move(slot));
+        table_.Release(i);
     }
     gate_.SetNote({});
     modMain_.RemoveHook(form_->hWnd());

@@ -36,10 +36,6 @@ struct WrongTries;
 
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
 class Form1 final : public MainWindowCommands, public LockRoads {
-private:
-    // First, so that the Slots below can name it.
-    LockTable table_;
-
 public:
     // The system menu's "Hotkey..." entry.
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
@@ -57,8 +53,9 @@ public:
     void Load();
     Form& form() { return *form_; }
 
-    std::array<std::unique_ptr<Window>, SlotCount>& Slots = table_.slots;
-    std::int32_t FreeSlot = 0;
+    // The lock table, for what a test looks at.
+    LockTable& Table() { return table_; }
+    const LockTable& Table() const { return table_; }
 
     void Command1_Click();
     // The hotkey's road: the foreground window's handle as text into Text1, then Command1_Click.
@@ -135,7 +132,7 @@ public:
     void SessionChange(std::uint32_t code, std::uint32_t session) override;
     // Whether a slot holds this window hidden.
     bool IsLocked(Hwnd hwnd) const override { return table_.HeldHidden(hwnd); }
-    std::vector<LockedSlot> Locked() const override;
+    std::vector<LockedSlot> Locked() const override { return table_.Locked(); }
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     void CancelOpenDialogs() override;
     // "Lock rules..." in the system menu: the rules dialog, after the password in force.
@@ -144,7 +141,6 @@ public:
 private:
     class Events;
 
-    void FindFreeSlot();
     bool Lockable(Hwnd target);
     // A refused lock, told as its reason asks.
     void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
@@ -171,6 +167,7 @@ private:
     std::unique_ptr<Form> form_;
     LockRecord record_;
     Cloak cloak_;
+    LockTable table_;
     UnderWay underWay_;
     std::unique_ptr<LockWatch> watch_;
     std::unique_ptr<TrayIconMenu> iconMenu_;

@@ -60,10 +60,6 @@ public:
     // For good: a run that began to end does not start again.
     void BeginShutDown() { activities_ |= static_cast<std::uint32_t>(Activity::ShuttingDown); }
 
-    // The main window is hidden behind its padlock but has no slot yet: every slot holds a
-    // window taken back at start. It takes the first slot an unlock frees.
-    bool mainWaitsForSlot = false;
-
 private:
     std::uint32_t activities_ = 0;
 };

@@ -19,8 +19,9 @@ constexpr unsigned ModWin = 0x0008;
 
 } // namespace
 
-HotKeyForm::HotKeyForm(FormsRuntime& forms, modSetAlphaIcon& icons, ModMain& modMain)
-    : forms_(forms), icons_(icons), modMain_(modMain) {}
+HotKeyForm::HotKeyForm(FormsRuntime& forms, WindowManager& wm, System& system, modSetAlphaIcon& icons,
+                       ModMain& modMain)
+    : forms_(forms), icons_(icons), modMain_(modMain), unattended_(wm, system) {}
 
 HotKeyForm::~HotKeyForm() = default;
 
@@ -43,7 +44,9 @@ HotKeyForm::Choice HotKeyForm::ChooseHotKey() {
                     ? "Win stays part of the hotkey with the keys you press: this box cannot show it."
                     : "";
     dialog_->SetText("Reason", keptNote_);
+    unattended_.Watch(*dialog_, [this] { CancelButton_Click(); });
     dialog_->ShowModal();
+    unattended_.Stop();
     dialog_.reset();
     if (!changed_) {
         return Choice::Unchanged;

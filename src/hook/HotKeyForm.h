@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Forms.h"
+#include "platform/UnattendedClose.h"
 
 namespace velmora {
 
@@ -13,7 +14,8 @@ class modSetAlphaIcon;
 // The dialog in which the user chooses the hotkey; built for each choice.
 class HotKeyForm final : public FormEvents {
 public:
-    HotKeyForm(FormsRuntime& forms, modSetAlphaIcon& icons, ModMain& modMain);
+    HotKeyForm(FormsRuntime& forms, WindowManager& wm, System& system, modSetAlphaIcon& icons,
+               ModMain& modMain);
     ~HotKeyForm() override;
     HotKeyForm(const HotKeyForm&) = delete;
     HotKeyForm& operator=(const HotKeyForm&) = delete;
@@ -32,6 +34,8 @@ public:
     void Form_Load() override;
     void Click(std::string_view control) override;
     void Change(std::string_view control, ChangeOrigin origin) override;
+    void Timer(std::uint32_t id) override { unattended_.Timer(id); }
+    void ActivateApp(bool active) override { unattended_.ActivateApp(active); }
 
     void OKButton_Click();
     void CancelButton_Click();
@@ -40,6 +44,7 @@ private:
     FormsRuntime& forms_;
     modSetAlphaIcon& icons_;
     ModMain& modMain_;
+    UnattendedClose unattended_;
     std::unique_ptr<Form> dialog_;
     bool changed_ = false;
     bool saveFailed_ = false;

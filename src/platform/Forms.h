@@ -46,6 +46,9 @@ public:
     virtual void Timer(std::uint32_t id) { (void)id; }
     // The window became the active one, or stopped being it (WM_ACTIVATE).
     virtual void Activate(bool active) { (void)active; }
+    // A window of another program became the active one, or one of this program's did again
+    // (WM_ACTIVATEAPP): a dialog of Velmora's own coming up changes nothing here.
+    virtual void ActivateApp(bool active) { (void)active; }
     // Enter was pressed in a box of a form that has no default button to take it.
     virtual void Enter(std::string_view control) { (void)control; }
 };
@@ -82,6 +85,8 @@ public:
     virtual void SetText(std::string_view control, std::string_view text) = 0;
     // The same for a control that shows text in any script (Style::TextLine).
     virtual void SetUnicodeText(std::string_view control, std::u16string_view text) = 0;
+    // The text of such a control, a box the user types into included, whole in any script.
+    virtual std::u16string GetUnicodeText(std::string_view control) const = 0;
     // Reads a masked (Unicode) box as UTF-8 into out; false when it could not be read.
     // The caller wipes out once done with it.
     virtual bool GetSecretText(std::string_view control, std::string& out) const = 0;

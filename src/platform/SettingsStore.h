@@ -30,6 +30,8 @@ struct SettingRead {
 struct ListSettingRead {
     SettingRead::State state = SettingRead::State::Missing;
     std::vector<std::string> strings; // UTF-8, in their stored order
+    // Stored strings that are no text (half a surrogate pair): left out of strings, each alone.
+    std::size_t undecodable = 0;
 };
 struct NumberSettingRead {
     SettingRead::State state = SettingRead::State::Missing;

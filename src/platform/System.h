@@ -28,6 +28,14 @@ public:
     // path of the process's image. Answers 0, or the error (GetLastError) of the step that
     // failed: ERROR_ACCESS_DENIED for a process this one may not look at.
     virtual std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) = 0;
+    // GetLongPathNameW: the path with every 8.3 short name in it (C:\PROGRA~1) as the file
+    // system names it; false, and path as it was, when it cannot say (no such file, no access).
+    virtual bool GetLongPathNameW(std::u16string& path) = 0;
+    // CompareStringOrdinal and FindStringOrdinal with case ignored: the file system's own rule
+    // for names (each code unit through the system's upper-case table, no locale).
+    virtual bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) = 0;
+    // Where value first stands in source, case ignored, or -1.
+    virtual int FindIgnoringCase(std::u16string_view source, std::u16string_view value) = 0;
     virtual bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) = 0;
     // wtsapi32: WM_WTSSESSION_CHANGE to hwnd for this session (NOTIFY_FOR_THIS_SESSION).
     virtual bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) = 0;

@@ -27,6 +27,7 @@ inline constexpr unsigned DefaultButton = 1u << 4; // Enter presses it
 inline constexpr unsigned Disabled = 1u << 5;      // created disabled
 inline constexpr unsigned CancelButton = 1u << 6;  // Esc presses it
 // One line of text in any script, cut with "..." where it does not fit; "&" shows as itself.
+// A box with it takes text in any script.
 inline constexpr unsigned TextLine = 1u << 7;
 // Text in any script that shows only while there is some: the window grows to hold it below
 // the client area the form is defined with, and shrinks back when it is emptied.

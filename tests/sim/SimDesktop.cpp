@@ -233,15 +233,31 @@ int SimDesktop::formsBuilt(std::string_view layoutName) const {
     return it == formBuilds_.end() ? 0 : it->second;
 }
 
-bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
-    for (const auto& [key, combination] : hotkeys) {
-        if (combination == std::make_pair(modifiers, vk)) {
-            const auto lParam = static_cast<Lparam>((vk << 16) | modifiers);
-            Dispatch(key.first, win::WM_HOTKEY, static_cast<std::uint32_t>(key.second), lParam);
-            return true;
-        }
+namespace {
+
+// The key each MOD_ flag stands for, as a keyboard without sides sends it.
+constexpr std::pair<unsigned, unsigned> ModifierVks[] = {
+    {0x0001, 0x12}, // MOD_ALT, VK_MENU
+    {0x0002, 0x11}, // MOD_CONTROL, VK_CONTROL
+    {0x0004, 0x10}, // MOD_SHIFT, VK_SHIFT
+    {0x0008, 0x5B}, // MOD_WIN, VK_LWIN
+};
+
+} // namespace
+
+bool SimDesktop::KeyEvent(unsigned vk, bool down) {
+    if (keyEvents == nullptr) {
+        return true;
     }
-    return false;
+    const KeyEvents::Verdict verdict = keyEvents->KeyEvent(vk, down, tick);
+    if (verdict == KeyEvents::Verdict::Tell) {
+        Dispatch(keyTell, keyTellMessage, 0, 0);
+    }
+    return verdict != KeyEvents::Verdict::HoldBack;
+}
+
+bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
+    return HoldHotKey(modifiers, vk, 0);
 }
 
 bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
@@ -253,11 +269,17 @@ bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
         const Hwnd hwnd = key.first;
         const auto id = static_cast<std::uint32_t>(key.second);
         const bool noRepeat = noRepeatHotKeys.count(key) != 0 && !ignoresNoRepeat;
-        keysDown.insert(vk);
-        Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+        for (const auto& [flag, modifierVk] : ModifierVks) {
+            if ((modifiers & flag) != 0) {
+                KeyEvent(modifierVk, true);
+            }
+        }
+        if (KeyEvent(vk, true)) {
+            Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+        }
         for (int i = 0; i < repeats; ++i) {
             Advance(33);
-            if (heldBackKey == vk) {
+            if (!KeyEvent(vk, true)) {
                 continue;
             }
             if (noRepeat) {
@@ -266,7 +288,12 @@ bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
                 Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
             }
         }
-        keysDown.erase(vk);
+        KeyEvent(vk, false);
+        for (const auto& [flag, modifierVk] : ModifierVks) {
+            if ((modifiers & flag) != 0) {
+                KeyEvent(modifierVk, false);
+            }
+        }
         return true;
     }
     return false;
@@ -396,6 +423,16 @@ void SimDesktop::Activate(Hwnd hwnd) {
     }
     if (auto it = forms_.find(hwnd); it != forms_.end()) {
         it->second->events_.Activate(true);
+    }
+    // WM_ACTIVATEAPP goes to every top-level window of the program that loses or gains it.
+    const auto ours = [&](Hwnd w) {
+        const SimWindow* window = Find(w);
+        return window != nullptr && window->processId == processId;
+    };
+    if (ours(previous) != ours(hwnd)) {
+        for (SimForm* form : LiveForms()) {
+            form->events_.ActivateApp(ours(hwnd));
+        }
     }
 }
 
@@ -791,17 +828,15 @@ Hhook SimWindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t ev
     return d_.nextHook_;
 }
 
-bool SimWindowManager::HeldBackKeyReleased() {
-    return d_.heldBackKey != 0 && d_.keysDown.count(d_.heldBackKey) == 0;
-}
-
-bool SimWindowManager::HoldBackKeyDowns(unsigned virtualKey) {
-    d_.heldBackKey = virtualKey;
+bool SimWindowManager::WatchKeys(KeyEvents* events, Hwnd tell, std::uint32_t tellMessage) {
+    d_.callLog.push_back(events != nullptr ? "WatchKeys" : "WatchKeys(stop)");
+    if (events != nullptr && d_.refuseKeyWatch) {
+        return false;
+    }
+    d_.keyEvents = events;
+    d_.keyTell = tell;
+    d_.keyTellMessage = tellMessage;
     return true;
-}
-
-std::int16_t SimWindowManager::GetAsyncKeyState(int virtualKey) {
-    return static_cast<std::int16_t>(d_.keysDown.count(static_cast<unsigned>(virtualKey)) != 0 ? 0x8000 : 0);
 }
 
 bool SimWindowManager::UnhookWinEvent(Hhook hook) {
@@ -1095,6 +1130,46 @@ std::uint32_t SimSystem::QueryProcessImageName(std::uint32_t processId, std::u16
     }
     path = Utf16(it->second);
     return 0;
+}
+namespace {
+
+// The system's upper-case table for the scripts the tests name programs in: ASCII, Latin-1,
+// Latin Extended-A, Greek and Cyrillic (with its extended letters, Ґ among them). Each code
+// unit alone, as the file system compares names; a surrogate stays as it is.
+char16_t Upper(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) ||
+        (c >= 0x03B1 && c <= 0x03CB && c != 0x03C2) || (c >= 0x0430 && c <= 0x044F)) {
+        return static_cast<char16_t>(c - 0x20);
+    }
+    if (c >= 0x0450 && c <= 0x045F) {
+        return static_cast<char16_t>(c - 0x50);
+    }
+    const bool pairs =
+        (c >= 0x0100 && c <= 0x0137) || (c >= 0x0460 && c <= 0x0481) || (c >= 0x048A && c <= 0x04BF);
+    if (pairs && (c & 1) != 0) {
+        return static_cast<char16_t>(c - 1);
+    }
+    return c;
+}
+
+} // namespace
+
+bool SimSystem::GetLongPathNameW(std::u16string& path) {
+    auto it = d_.longPaths.find(Utf8(path));
+    if (it == d_.longPaths.end()) {
+        return false;
+    }
+    path = Utf16(it->second);
+    return true;
+}
+bool SimSystem::SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
+}
+int SimSystem::FindIgnoringCase(std::u16string_view source, std::u16string_view value) {
+    const auto at = std::search(source.begin(), source.end(), value.begin(), value.end(),
+                                [](char16_t x, char16_t y) { return Upper(x) == Upper(y); });
+    return at == source.end() && !value.empty() ? -1 : static_cast<int>(at - source.begin());
 }
 bool SimSystem::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) {
     (void)processId;
@@ -1409,6 +1484,10 @@ void SimForm::SetUnicodeText(std::string_view control, std::u16string_view text)
     if (!destroyed_) {
         Ctl(control).text = Utf8(text);
     }
+}
+
+std::u16string SimForm::GetUnicodeText(std::string_view control) const {
+    return destroyed_ ? u"" : Utf16(Ctl(control).text);
 }
 
 bool SimForm::GetSecretText(std::string_view control, std::string& out) const {

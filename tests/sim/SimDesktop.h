@@ -192,9 +192,7 @@ public:
     Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
                           std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
     bool UnhookWinEvent(Hhook hook) override;
-    std::int16_t GetAsyncKeyState(int virtualKey) override;
-    bool HoldBackKeyDowns(unsigned virtualKey) override;
-    bool HeldBackKeyReleased() override;
+    bool WatchKeys(KeyEvents* events, Hwnd tell, std::uint32_t tellMessage) override;
     WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
     std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) override;
     Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
@@ -257,6 +255,9 @@ public:
     std::uint64_t GetSystemTimeAsFileTime() override;
     std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
     std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
+    bool GetLongPathNameW(std::u16string& path) override;
+    bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) override;
+    int FindIgnoringCase(std::u16string_view source, std::u16string_view value) override;
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
@@ -303,7 +304,7 @@ public:
     std::map<Address, std::uint32_t> numbers;
 
 private:
-    SimDesktop& d_;
+    [[maybe_unused]] SimDesktop& d_;
 };
 
 // A form built by the simulated forms runtime.
@@ -323,6 +324,7 @@ public:
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
     void SetUnicodeText(std::string_view control, std::u16string_view text) override;
+    std::u16string GetUnicodeText(std::string_view control) const override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
@@ -456,18 +458,26 @@ public:
     // Delivers a message to a window through its current procedure (hook included), as the
     // window manager does; returns the procedure's answer.
     Lresult Dispatch(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
-    // What the user does at the keyboard: delivers WM_HOTKEY to the window that registered the
-    // combination, as the window manager does; false when no window holds it.
+    // What the user does at the keyboard: the combination's keys go down and up, through the
+    // keyboard hook, and WM_HOTKEY reaches the window that registered it, as the window manager
+    // does; false when no window holds it.
     bool PressHotKey(unsigned modifiers, unsigned vk);
     // The combination held down: WM_HOTKEY for the press and, the key repeating, once more for
     // each of repeats, unless it was registered with MOD_NOREPEAT (and this desktop honours
-    // that); the key is down meanwhile and released at the end. False when no window holds it.
+    // that), or the keyboard hook held the repeat back; then every key is released. False when
+    // no window holds it.
     bool HoldHotKey(unsigned modifiers, unsigned vk, int repeats);
     bool ignoresNoRepeat = false;
     // A repeat that is no hotkey is typed into the window in front, as Wine does with a key
     // registered with MOD_NOREPEAT: characters typed into each window.
     std::map<Hwnd, int> charsTyped;
-    unsigned heldBackKey = 0; // HoldBackKeyDowns
+    // One key event through the keyboard hook (WatchKeys), at the tick count; false when the
+    // hook held it back. What the hook's thread would post is delivered at once.
+    bool KeyEvent(unsigned vk, bool down);
+    KeyEvents* keyEvents = nullptr;
+    Hwnd keyTell = 0;
+    std::uint32_t keyTellMessage = 0;
+    bool refuseKeyWatch = false;
     std::set<std::pair<Hwnd, int>> noRepeatHotKeys;
     // What the shell sends for the mouse over an icon: its callback message with wParam = uID
     // and lParam = the mouse message. A double click brings down, up, double click, up in turn.
@@ -503,8 +513,6 @@ public:
     // The user brings a window to the front: the form that had it and the one that gets it are
     // told, as WM_ACTIVATE tells them.
     void Activate(Hwnd hwnd);
-    // Keys held down now (GetAsyncKeyState).
-    std::set<unsigned> keysDown;
 
     // WinEvent hooks. A window that becomes visible raises EVENT_OBJECT_SHOW; out of context it
     // waits in winEvents until DeliverWinEvents, as it waits in the hooking thread's queue.
@@ -591,6 +599,8 @@ public:
     std::map<std::uint32_t, std::string> processImages;
     std::map<std::uint32_t, std::uint32_t> processImageErrors;
     int imageQueries = 0;
+    // What GetLongPathNameW makes of a path that holds 8.3 names (UTF-8); any other path fails.
+    std::map<std::string, std::string> longPaths;
     // The owner's last input, as GetLastInputInfo reports it.
     std::uint32_t lastInputTick = 1000;
     bool failLastInput = false;

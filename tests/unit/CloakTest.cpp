@@ -147,7 +147,7 @@ TEST_F(CloakRoad, ALockOfAnOwnedWindowTakesItsWholeApplication) {
 
     LockByHotKey(box.hwnd);
     EXPECT_EQ(SlotOf(owner.hwnd), 0);
-    EXPECT_EQ(form1().FreeSlot, 1);
+    EXPECT_EQ(form1().Table().FreeSlot(), 1);
     ASSERT_NE(d.Icon(main(), 0), nullptr);
     EXPECT_EQ(d.Icon(main(), 0)->tip, "Editor");
     EXPECT_EQ(d.Icon(main(), 0)->hIcon, 0x1C0u);
@@ -218,7 +218,7 @@ TEST_F(CloakRoad, AWindowThatDoesNotAnswerAtItsUnlockGetsItsLookOnceItDoes) {
     w.hung = true;
     ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
     EXPECT_EQ(d.messagesSentToHungWindows, 0);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
     ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId)) << "the watch runs on for its look";
 
     d.Unhang(w.hwnd);

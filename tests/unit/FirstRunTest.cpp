@@ -60,7 +60,7 @@ TEST_F(FirstRun, NothingLocksBeforeAPasswordIsInForceAndThePressIsTold) {
     EXPECT_TRUE(Visible(main()));
     EXPECT_EQ(SlotOf(target), -1);
     EXPECT_EQ(SlotOf(main()), -1);
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
     EXPECT_TRUE(d.trayIcons.empty());
     EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "0"));
     EXPECT_EQ(Boxes(), (std::vector<std::string>{NoPassword, NoPassword}));

@@ -36,12 +36,12 @@ TEST(HandleText, ReadsWhatHexReadsAndNothingElse) {
 
 TEST_F(LockRoad, StartsWithElevenEmptySlotsAndTheHookInPlace) {
     for (int i = 0; i < Form1::SlotCount; ++i) {
-        const Window& slot = *form1().Slots[static_cast<std::size_t>(i)];
-        EXPECT_EQ(slot.Id, i);
-        EXPECT_EQ(slot.hwnd, 0u);
-        EXPECT_FALSE(slot.Hiding);
+        const Window& slot = *form1().Table().Slot(i);
+        EXPECT_EQ(slot.Id(), i);
+        EXPECT_EQ(slot.hwnd(), 0u);
+        EXPECT_FALSE(slot.Hiding());
     }
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
     EXPECT_TRUE(mainForm().Visible());
     // The icons first with the owner (the window is its own) and then alone: big and small
     // twice over, then once more.
@@ -51,8 +51,10 @@ TEST_F(LockRoad, StartsWithElevenEmptySlotsAndTheHookInPlace) {
     EXPECT_EQ(icons[4].first, win::ICON_BIG);
     EXPECT_EQ(icons[5].first, win::ICON_SMALL);
     const std::vector<std::string> hookSteps(d.callLog.begin(), d.callLog.end());
-    // The hotkey before the procedure; the watch over locked windows once the procedure is in.
-    EXPECT_EQ(hookSteps, (std::vector<std::string>{"RegisterHotKey", "SetWindowProc", "SetWinEventHook"}));
+    // The hotkey before the procedure; the watch over locked windows and the keyboard hook once
+    // the procedure is in.
+    EXPECT_EQ(hookSteps,
+              (std::vector<std::string>{"RegisterHotKey", "SetWindowProc", "SetWinEventHook", "WatchKeys"}));
 }
 
 // Each string is a sequence of lock requests ("L") and unlocks ("U<slot>"); the numbers are the
@@ -110,11 +112,11 @@ TEST_F(LockRoad, EachLockLandsInTheSlotTheFreeSlotRuleNames) {
             } else {
                 const int slot = std::stoi(step.substr(1));
                 ASSERT_TRUE(d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(slot)));
-                EXPECT_FALSE(form1().Slots[static_cast<std::size_t>(slot)]->Hiding);
+                EXPECT_FALSE(form1().Table().Slot(slot)->Hiding());
             }
         }
         EXPECT_EQ(landings, c.landings);
-        EXPECT_EQ(form1().FreeSlot, c.freeSlotAfter);
+        EXPECT_EQ(form1().Table().FreeSlot(), c.freeSlotAfter);
     }
 }
 
@@ -145,7 +147,7 @@ TEST_F(LockRoad, ReportsAFullTableBeforeItLooksAtTheHandle) {
             LockByHotKey(NewTarget());
         }
         d.messageBoxes.clear();
-        const std::int32_t freeSlot = form1().FreeSlot;
+        const std::int32_t freeSlot = form1().Table().FreeSlot();
         const std::size_t requests = d.trayRequests.size();
 
         mainForm().SetText("Text1", c.text);
@@ -156,7 +158,7 @@ TEST_F(LockRoad, ReportsAFullTableBeforeItLooksAtTheHandle) {
             EXPECT_EQ(d.messageBoxes[0].style, c.style);
             EXPECT_EQ(d.messageBoxes[0].title, "Velmora");
         }
-        EXPECT_EQ(form1().FreeSlot, c.fullTable ? -1 : freeSlot);
+        EXPECT_EQ(form1().Table().FreeSlot(), c.fullTable ? -1 : freeSlot);
         EXPECT_EQ(d.trayRequests.size(), requests);
     }
 }
@@ -212,11 +214,11 @@ TEST_F(LockRoad, AHandleLockedTwiceHasTwoIconsThatUnlockApart) {
     LockByHotKey(target);
     mainForm().SetText("Text1", HandleToText(target));
     form1().Command1_Click();
-    EXPECT_TRUE(form1().Slots[0]->Hiding && form1().Slots[1]->Hiding);
+    EXPECT_TRUE(form1().Table().Slot(0)->Hiding() && form1().Table().Slot(1)->Hiding());
     EXPECT_NE(d.Icon(main(), 1), nullptr);
     d.DoubleClickTrayIcon(main(), 1);
     EXPECT_TRUE(Visible(target));
-    EXPECT_TRUE(form1().Slots[0]->Hiding);
+    EXPECT_TRUE(form1().Table().Slot(0)->Hiding());
     EXPECT_NE(d.Icon(main(), 0), nullptr);
 }
 
@@ -256,8 +258,8 @@ TEST_F(LockRoad, ClosingOffersEveryLockedWindowInSlotOrderThenEnds) {
     EXPECT_EQ(d.endCalls, 1);
     EXPECT_EQ(d.hotkeys.size(), 0u);
     EXPECT_EQ(d.Get(main()).proc, program->Hook().OldWindowProc);
-    for (const auto& slot : form1().Slots) {
-        EXPECT_EQ(slot, nullptr);
+    for (int i = 0; i < Form1::SlotCount; ++i) {
+        EXPECT_EQ(form1().Table().Slot(i), nullptr) << "released by the walk";
     }
 }
 
@@ -276,7 +278,7 @@ TEST_F(LockRoad, AHotKeyWhileAMessageBoxIsUpLocksAsUsual) {
     form1().Command1_Click();
     EXPECT_EQ(Boxes(), std::vector<std::string>{NotValid});
     EXPECT_EQ(SlotOf(target), 0);
-    EXPECT_EQ(form1().FreeSlot, 1);
+    EXPECT_EQ(form1().Table().FreeSlot(), 1);
 }
 
 TEST_F(LockRoad, ADoubleClickWhileAPromptIsUpRestoresItsOwnSlot) {
@@ -308,7 +310,7 @@ TEST_F(LockRoad, ALockWhileARestoreWaitsNeverTakesThePendingSlot) {
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_EQ(Boxes(), std::vector<std::string>{QuotaFull});
     EXPECT_TRUE(Visible(late));
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
 }
 
 TEST_F(LockRoad, DuringShutDownOnlyTheWalkAndRestoresOfSlotsAheadOfItRun) {
@@ -358,7 +360,7 @@ TEST_F(LockRoad, ALockArrivingWhileAnotherIsHalfDoneIsDropped) {
     EXPECT_EQ(SlotOf(first.hwnd), 0);
     EXPECT_EQ(d.Icon(main(), 0)->tip, "First");
     EXPECT_TRUE(Visible(second));
-    EXPECT_EQ(form1().FreeSlot, 1);
+    EXPECT_EQ(form1().Table().FreeSlot(), 1);
 }
 
 // A close can come from outside (a WM_CLOSE another program sends) while a restore waits.
@@ -394,7 +396,7 @@ TEST_F(LockRoad, TheShellsWindowsAndThePromptAreNoWindowsToLock) {
         EXPECT_TRUE(Visible(refused));
     }
     EXPECT_TRUE(d.trayRequests.empty());
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
 }
 
 TEST_F(LockRoad, AWindowTheWindowManagerWillNotHideIsNotLocked) {
@@ -405,9 +407,9 @@ TEST_F(LockRoad, AWindowTheWindowManagerWillNotHideIsNotLocked) {
     EXPECT_TRUE(elevated.visible);
     // Its icon went up first, and is taken down again.
     EXPECT_TRUE(d.trayIcons.empty());
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
-    EXPECT_EQ(form1().Slots[0]->hwnd, 0u);
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
+    EXPECT_EQ(form1().Table().Slot(0)->hwnd(), 0u);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
 }
 
 TEST_F(LockRoad, AHungWindowIsNotLockedAndComesBackVisibleWhenItWakes) {
@@ -446,7 +448,7 @@ TEST_F(LockRoad, AnErrorInARestoreIsContainedAndTheMessageStillHandedOn) {
     EXPECT_EQ(mainForm().received[0].msg, TrayCallbackMessage);
     EXPECT_FALSE(d.ended);
     d.DoubleClickTrayIcon(main(), 0);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
 }
 
 TEST_F(LockRoad, AnErrorInOneShutDownPromptDoesNotSkipTheOthers) {

@@ -81,9 +81,9 @@ protected:
         return d.Get(target).visible;
     }
     std::uint32_t TargetSlot() {
-        for (const auto& slot : program->MainForm().Slots) {
-            if (slot->Hiding && slot->hwnd == target) {
-                return static_cast<std::uint32_t>(slot->Id);
+        for (const LockedSlot& slot : program->MainForm().Locked()) {
+            if (slot.hwnd == target) {
+                return static_cast<std::uint32_t>(slot.slot);
             }
         }
         return 0;

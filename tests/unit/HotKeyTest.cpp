@@ -401,7 +401,7 @@ TEST_F(HotKeyRoad, TheKeyInForcePressedInTheDialogLocksNothing) {
     });
     ASSERT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
     EXPECT_TRUE(d.messageBoxes.empty());
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
     EXPECT_EQ(Held(), CtrlSpace);
 }
 

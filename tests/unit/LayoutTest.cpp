@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "ui/Layout.h"
@@ -87,3 +89,40 @@ TEST(Layout, PasswordPromptIsSoundWithOneDefaultButton) {
 
 } // namespace
 } // namespace velmora::ui
+
+namespace velmora::test {
+namespace {
+
+// Every control of the rules dialog that the owner works is reached with Alt and a key of its
+// own (a label's key reaches the box or list it stands before); OK and Cancel are Enter and Esc.
+TEST(Layout, EachControlOfTheRulesDialogHasAnAccessKeyOfItsOwn) {
+    const ui::FormLayout& layout = ui::RulesFormLayout();
+    std::set<char> keys;
+    for (const ui::ControlLayout& c : layout.controls) {
+        const std::size_t amp = c.caption.find('&');
+        if (amp == std::string_view::npos || amp + 1 >= c.caption.size()) {
+            continue;
+        }
+        const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(c.caption[amp + 1])));
+        EXPECT_TRUE(keys.insert(key).second) << c.name << " shares the key " << key;
+    }
+    for (const char* name : {"RuleList", "AddRunning", "AddFile", "Remove", "OpenCheck", "MinimizeCheck",
+                             "TitleText", "IdleCheck", "SessionCheck"}) {
+        const ui::ControlLayout* c = layout.Find(name);
+        ASSERT_NE(c, nullptr) << name;
+        const ui::ControlLayout* carrier = c->caption.empty() ? nullptr : c;
+        if (carrier == nullptr) {
+            // The label just before it in the tab order names it.
+            const std::vector<std::size_t> order = ui::ZOrder(layout);
+            const auto at = std::find_if(order.begin(), order.end(),
+                                         [&](std::size_t i) { return layout.controls[i].name == name; });
+            ASSERT_NE(at, order.begin()) << name;
+            carrier = &layout.controls[*(at - 1)];
+            EXPECT_EQ(carrier->kind, ui::ControlKind::Label) << name;
+        }
+        EXPECT_NE(carrier->caption.find('&'), std::string_view::npos) << name;
+    }
+}
+
+} // namespace
+} // namespace velmora::test

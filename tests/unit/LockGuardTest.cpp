@@ -35,7 +35,7 @@ TEST_F(LockGuard, AStartThatTookLocksBackKeepsItsOwnWindowBehindThePassword) {
     ASSERT_NE(d.Icon(main(), 1), nullptr);
     EXPECT_EQ(d.Icon(main(), 1)->tip, "Velmora");
     EXPECT_EQ(SlotOf(target), 0);
-    EXPECT_EQ(form1().FreeSlot, 2);
+    EXPECT_EQ(form1().Table().FreeSlot(), 2);
     EXPECT_FALSE(d.settings.Get("Velmora", "Password", "Password")) << "nothing typed, nothing stored";
     EXPECT_EQ(d.settings.writes, writes) << "the start writes no lock record of its own window";
 
@@ -88,7 +88,7 @@ TEST_F(LockGuard, AnIconTheShellRefusesMeansNoLockAndTheWindowStaysInView) {
         EXPECT_EQ(box.style, win::MB_ICONWARNING | win::MB_OK);
     }
     EXPECT_EQ(SlotOf(target), -1);
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
     EXPECT_FALSE(d.settings.Get("Velmora", "Locked", "0"));
     EXPECT_FALSE(RetryRuns());
 
@@ -184,7 +184,7 @@ TEST_F(LockGuard, TheHotKeyOverOneOfVelmorasOwnBoxesHidesNothing) {
     form1().Command1_Click();
     EXPECT_TRUE(boxVisibleAfter);
     EXPECT_EQ(SlotOf(box.hwnd), -1);
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
     // The main window itself still locks.
     form1().HideMe_Click();
     EXPECT_EQ(SlotOf(main()), 0);
@@ -227,21 +227,25 @@ TEST_F(LockGuard, AWindowThatIsGoneBeforeItCanBeAskedIsNotLockedAndItsSlotMatche
     // Gone between the lock's first check and the hide: nothing to note, nothing locked.
     const Hwnd gone = NewTarget("Gone");
     d.DestroyWindow(gone);
-    Window& slot = *form1().Slots[3];
-    slot.hwnd = gone;
-    slot.Show(false);
-    EXPECT_FALSE(slot.Hiding);
-    EXPECT_EQ(d.Icon(main(), 3), nullptr);
+    LockTable& table = form1().Table();
+    EXPECT_EQ(table.Lock(gone, LockReason::HotKey), LockTable::Outcome::Gone);
+    EXPECT_FALSE(table.Slot(0)->Hiding());
+    EXPECT_EQ(table.Slot(0)->hwnd(), 0u);
+    EXPECT_EQ(d.Icon(main(), 0), nullptr);
+    EXPECT_EQ(d.settings.Get("Velmora", "Locked", "0"), std::nullopt) << "no record of it either";
 
     // A slot that noted nothing of its window never takes a later window with that handle for it.
     sim::SimWindow& stranger = d.AddWindow("Stranger");
     stranger.visible = false;
-    slot.hwnd = stranger.hwnd;
-    slot.Hiding = true;
-    slot.Identity = {};
-    EXPECT_FALSE(slot.StillTheSame());
+    LockedWindow nothingNoted;
+    nothingNoted.slot = 3;
+    nothingNoted.hwnd = stranger.hwnd;
+    ASSERT_EQ(table.Lock(stranger.hwnd, LockReason::Start, nothingNoted), LockTable::Outcome::Locked);
+    const Window& slot = *table.Slot(3);
+    ASSERT_TRUE(slot.Hiding());
+    EXPECT_FALSE(table.Slot(3)->StillTheSame());
     form1().Form1_Mouse(1, 3, 0, 0);
-    EXPECT_FALSE(slot.Hiding);
+    EXPECT_FALSE(slot.Hiding());
     EXPECT_FALSE(stranger.visible) << "never locked, so never shown";
 }
 

@@ -132,7 +132,7 @@ TEST_F(LockRoad, AStoreThatCannotBeReadAtStartLeavesTheStartAsUsual) {
     d.settings.failReads = true;
     StartProgram();
     EXPECT_EQ(SlotOf(target), -1);
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
     EXPECT_FALSE(Visible(target)) << "nothing is shown for want of a record";
     // Nothing was deleted either: once the store reads again, the next start takes it back.
     d.settings.failReads = false;
@@ -165,13 +165,13 @@ TEST_F(LockRoad, AStartAfterAKillTakesBackOnlyTheWindowsThatAreStillTheSameAndHi
     // Velmora's own window follows into the first free slot, behind its padlock.
     EXPECT_EQ(SlotOf(main()), 1);
     for (int slot = 2; slot < 5; ++slot) {
-        EXPECT_FALSE(form1().Slots[static_cast<std::size_t>(slot)]->Hiding) << slot;
+        EXPECT_FALSE(form1().Table().Slot(slot)->Hiding()) << slot;
         EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot)), nullptr) << slot;
     }
     for (int slot = 1; slot < 5; ++slot) {
         EXPECT_FALSE(d.settings.Get("Velmora", "Locked", std::to_string(slot))) << slot;
     }
-    EXPECT_EQ(form1().FreeSlot, 2);
+    EXPECT_EQ(form1().Table().FreeSlot(), 2);
     // Nothing was shown to get there, and nothing was asked.
     EXPECT_FALSE(Visible(targets[0]));
     EXPECT_FALSE(Visible(targets[2]));
@@ -207,10 +207,8 @@ TEST_F(LockRoad, ARecordVelmoraDidNotWriteBringsNoWindowBack) {
     d.settings.wrongType.insert(Slot(4));
     StartProgram();
 
-    for (const auto& slot : form1().Slots) {
-        EXPECT_FALSE(slot->Hiding);
-    }
-    EXPECT_EQ(form1().FreeSlot, 0);
+    EXPECT_TRUE(form1().Locked().empty());
+    EXPECT_EQ(form1().Table().FreeSlot(), 0);
     EXPECT_TRUE(d.trayIcons.empty());
     EXPECT_FALSE(hidden.visible);
     EXPECT_FALSE(tray.visible);
@@ -239,7 +237,7 @@ TEST_F(LockRoad, AWindowWhosePromptWasRefusedAtCloseIsLockedAgainAtTheNextStart)
     EXPECT_EQ(SlotOf(kept), 0);
     EXPECT_NE(d.Icon(main(), 0), nullptr);
     EXPECT_EQ(SlotOf(main()), 1);
-    EXPECT_EQ(form1().FreeSlot, 2);
+    EXPECT_EQ(form1().Table().FreeSlot(), 2);
 }
 
 TEST_F(LockRoad, ALockedWindowThatShowsItselfIsHiddenAgainAndStaysLocked) {
@@ -301,7 +299,7 @@ TEST_F(LockRoad, AHandleThatNowNamesAnotherWindowIsLeftAlone) {
     EXPECT_EQ(gate.calls, 1);
     EXPECT_FALSE(Visible(hidden));
     // The slot is free and its icon gone, as for a window that died.
-    EXPECT_FALSE(form1().Slots[1]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(1)->Hiding());
     EXPECT_EQ(d.Icon(main(), 1), nullptr);
 }
 

@@ -95,10 +95,9 @@ protected:
 
     // The slot that holds window hidden, or -1.
     int SlotOf(Hwnd window) {
-        for (int i = 0; i < Form1::SlotCount; ++i) {
-            const auto& slot = form1().Slots[static_cast<std::size_t>(i)];
-            if (slot && slot->Hiding && slot->hwnd == window) {
-                return i;
+        for (const LockedSlot& slot : form1().Locked()) {
+            if (slot.hwnd == window) {
+                return slot.slot;
             }
         }
         return -1;

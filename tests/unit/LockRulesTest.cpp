@@ -79,6 +79,7 @@ TEST(LockRuleText, RefusesWhatNamesNoSingleProgram) {
 }
 
 TEST(LockRuleMatch, ImageNameWithoutCaseTitleTextInsideAndTheMoment) {
+    sim::SimDesktop d;
     const LockRule openAny{u"notepad.exe", LockWhen::Open, u""};
     const LockRule minimizeBudget{u"NOTEPAD.EXE", LockWhen::Minimize, u"budget"};
     const LockRule both{Utf16("\xc3\x89"
@@ -107,13 +108,52 @@ TEST(LockRuleMatch, ImageNameWithoutCaseTitleTextInsideAndTheMoment) {
         {&both, "ecrit.exe", "", WindowChange::Minimized, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RuleApplies(*c.rule, Utf16(c.image), Utf16(c.title), c.change), c.applies)
+        EXPECT_EQ(RuleApplies(d.system, *c.rule, Utf16(c.image), Utf16(c.title), c.change), c.applies)
             << c.image << " / " << c.title;
     }
     EXPECT_EQ(ImageFileName(u"C:\\Program Files\\App\\App.exe"), u"App.exe");
     EXPECT_EQ(ImageFileName(u"\\\\?\\D:\\a/b.exe"), u"b.exe");
     EXPECT_EQ(ImageFileName(u"plain.exe"), u"plain.exe");
-    EXPECT_TRUE(TitleContains(u"anything", u""));
+    EXPECT_TRUE(TitleContains(d.system, u"anything", u""));
+}
+
+// A program is held against a rule by the name the file system gives its image, however it was
+// started: an 8.3 path is written out long first, and letters compare as the file system's
+// upper-case table has them, whatever the script.
+TEST(LockRuleMatch, TheImageIsNamedAsTheFileSystemNamesIt) {
+    sim::SimDesktop d;
+    d.longPaths["C:\\MYLO~1MR.EXE"] = "C:\\mylongprogramname.exe";
+    d.longPaths["C:\\PROGRA~1\\MYAPP~1.2\\TOOL~1.EXE"] = "C:\\Program Files\\my.app.2\\tool.v2.exe";
+    struct Case {
+        const char* rule;
+        const char* imagePath; // as QueryFullProcessImageNameW reports it
+        bool same;
+    };
+    const Case cases[] = {
+        {"mylongprogramname.exe", "C:\\MYLO~1MR.EXE", true},          // started by its short name
+        {"MYLO~1MR.EXE", "C:\\MYLO~1MR.EXE", false},                  // a rule names the long one
+        {"tool.v2.exe", "C:\\PROGRA~1\\MYAPP~1.2\\TOOL~1.EXE", true}, // dots in folder and file
+        {"tool.exe", "C:\\PROGRA~1\\MYAPP~1.2\\TOOL~1.EXE", false},
+        {"v2.exe", "C:\\my.app\\tool.v2.exe", false},
+        {"tool.v2.exe", "D:\\a.b.c\\TOOL.V2.EXE", true},  // a path no 8.3 name is in: as it came
+        {"\xd2\x91rog.exe", "C:\\\xd2\x90rog.exe", true}, // U+0491 and its capital U+0490
+        {"\xd2\x90ROG.EXE", "C:\\\xd2\x91rog.exe", true},
+        {"\xc4\x81"
+         "b.exe",
+         "C:\\\xc4\x80"
+         "B.exe",
+         true},                                     // Latin Extended-A
+        {"\xce\xb1.exe", "C:\\\xce\x91.EXE", true}, // Greek
+        {"\xd1\x91.exe", "C:\\\xd0\x81.exe", true}, // Cyrillic beyond the basic 32
+        {"\xc3\x9f.exe", "C:\\SS.exe", false},      // no letter becomes two
+        {"i.exe", "C:\\\xc4\xb0.exe", false},       // nor a dotted capital I an i
+    };
+    for (const Case& c : cases) {
+        const std::u16string name = ProgramFileName(d.system, Utf16(c.imagePath));
+        EXPECT_EQ(SameProgram(d.system, Utf16(c.rule), name), c.same) << c.rule << " / " << c.imagePath;
+        EXPECT_EQ(AnyRuleNames(d.system, {LockRule{Utf16(c.rule), LockWhen::Open, u""}}, name), c.same)
+            << c.rule;
+    }
 }
 
 class StoredRulesTest : public ::testing::Test {

@@ -85,7 +85,7 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.refuseSetWindowProc = false;
              d.hotkeysHeldElsewhere.insert({win::MOD_CONTROL, win::VK_SPACE});
          },
-         {"SetWindowLongPtrA", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "KillTimer", "UnhookWinEvent"}},
         {"a lock taken back without its icon, watched and its icon retried",
          [&] {
              d.hotkeysHeldElsewhere.clear();
@@ -95,7 +95,8 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.trayIcons.clear();
              d.shellRefusesAdds = true;
          },
-         {"SetWindowLongPtrA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "UnregisterHotKey", "KillTimer", "KillTimer",
+          "UnhookWinEvent"}},
     };
     for (const Case& c : cases) {
         program.reset();
@@ -137,8 +138,8 @@ TEST_F(ModMainTest, OnlyALeftDoubleClickOnAnIconRestoresItsSlot) {
     EXPECT_EQ(gate.calls, 0);
     d.DoubleClickTrayIcon(main(), 3);
     EXPECT_EQ(gate.calls, 1);
-    EXPECT_FALSE(form1().Slots[3]->Hiding);
-    EXPECT_TRUE(form1().Slots[2]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(3)->Hiding());
+    EXPECT_TRUE(form1().Table().Slot(2)->Hiding());
 }
 
 // The icons' callbacks have their own number, so the main window's mouse moves stay its own.

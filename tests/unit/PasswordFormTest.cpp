@@ -48,6 +48,9 @@ public:
     void SetUnicodeText(std::string_view control, std::u16string_view text) override {
         inner_->SetUnicodeText(control, text);
     }
+    std::u16string GetUnicodeText(std::string_view control) const override {
+        return inner_->GetUnicodeText(control);
+    }
     bool GetSecretText(std::string_view control, std::string& out) const override {
         return inner_->GetSecretText(control, out);
     }

@@ -233,7 +233,7 @@ TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
         many.push_back(Open(CalcPid));
     }
     Start({"calc.exe", "notepad.exe"});
-    ASSERT_EQ(form1().FreeSlot, -1);
+    ASSERT_EQ(form1().Table().FreeSlot(), -1);
     const Hwnd late = OpenLater(NotepadPid);
     d.DeliverWinEvents();
     OpenLater(NotepadPid);
@@ -288,6 +288,21 @@ TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     // Rules put in force later (the dialog's OK) take it back.
     form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}}, {});
     EXPECT_TRUE(Locked(window));
+    EXPECT_EQ(Frame(), "Welcome to Velmora");
+}
+
+// A string that is no text (as the store hands on half a surrogate pair) or no rule drops
+// itself; the rules beside it stay in force, and the frame says how many were left out.
+TEST_F(Rules, AStringThatIsNoRuleDropsOnlyItself) {
+    const Hwnd notepad = Open(NotepadPid);
+    const Hwnd calc = Open(CalcPid);
+    Start({"bad\xff.exe", "notepad.exe", "C:\\calc.exe", "calc.exe|open|\xed\xa0\x80"});
+    EXPECT_TRUE(Locked(notepad));
+    EXPECT_FALSE(Locked(calc));
+    EXPECT_EQ(Frame(), "3 lock rules could not be read: the others apply");
+    // Told once: what the dialog stores next is the owner's own.
+    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}}, {});
+    EXPECT_TRUE(Locked(calc));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
 

@@ -170,6 +170,75 @@ TEST_F(RulesDialog, TheAwayLockClosesTheDialogWithoutItsChanges) {
     EXPECT_EQ(d.settings.lists.count(RulesAt), 0u);
 }
 
+// Each rule chosen in the list shows when it locks and which of its windows; the owner changes
+// both there, and OK stores every form a rule can have.
+TEST_F(RulesDialog, TheChosenRuleSaysWhenItLocksAndWhichTitleAndOkStoresEachForm) {
+    d.settings.lists[RulesAt] = {"a.exe", "b.exe|minimize", "c.exe|both|Tax", "d.exe"};
+    struct Case {
+        bool open, minimize;
+        const char* title; // UTF-8
+        const char* stored;
+    };
+    const Case cases[] = {
+        {true, true, "", "a.exe|both"},
+        {true, false, "", "b.exe"},
+        {false, true, "Budget \xd0\x9f", "c.exe|minimize|Budget \xd0\x9f"},
+        {true, false, "", "d.exe"},
+    };
+    OpenDialog([&](sim::SimForm& f) {
+        // Nothing chosen: nothing to set.
+        EXPECT_FALSE(f.Enabled("OpenCheck"));
+        EXPECT_FALSE(f.Enabled("TitleText"));
+        f.UserSelect("RuleList", 2);
+        EXPECT_TRUE(f.Checked("OpenCheck"));
+        EXPECT_TRUE(f.Checked("MinimizeCheck"));
+        EXPECT_EQ(f.GetText("TitleText"), "Tax");
+        f.UserSelect("RuleList", 1);
+        EXPECT_FALSE(f.Checked("OpenCheck"));
+        EXPECT_EQ(f.GetText("TitleText"), "");
+        // A rule that locks at no moment is none: the check stays, and the dialog says why.
+        f.UserCheck("MinimizeCheck", false);
+        EXPECT_TRUE(f.Checked("MinimizeCheck"));
+        EXPECT_NE(f.GetText("Reason"), "");
+        for (int i = 0; i < 4; ++i) {
+            const Case& c = cases[i];
+            f.UserSelect("RuleList", i);
+            // Set in the order that never leaves both off.
+            if (c.open != f.Checked("OpenCheck")) {
+                f.UserCheck("OpenCheck", c.open);
+            }
+            if (c.minimize != f.Checked("MinimizeCheck")) {
+                f.UserCheck("MinimizeCheck", c.minimize);
+            }
+            if (f.GetText("TitleText") != c.title) {
+                f.Type("TitleText", c.title);
+            }
+            EXPECT_EQ(f.SelectedListItem("RuleList"), i);
+        }
+        EXPECT_EQ(f.ListItems("RuleList")[2], "c.exe (minimized; title with \"Budget \xd0\x9f\")");
+        EXPECT_EQ(f.GetText("Reason"), "");
+        f.ClickButton("OKButton");
+    });
+    std::vector<std::string> stored;
+    for (const Case& c : cases) {
+        stored.push_back(c.stored);
+    }
+    EXPECT_EQ(Stored(), stored);
+    EXPECT_EQ(form1().Rules().Rules()[2],
+              (LockRule{u"c.exe", LockWhen::Minimize, sim::Utf16("Budget \xd0\x9f")}));
+}
+
+TEST_F(RulesDialog, StoredStringsThatAreNoRuleAreNamedAndLeftOut) {
+    d.settings.lists[RulesAt] = {"a.exe", "bad\xff.exe", "C:\\x\\b.exe"};
+    OpenDialog([&](sim::SimForm& f) {
+        EXPECT_EQ(f.ListItems("RuleList"), (std::vector<std::string>{"a.exe"}));
+        EXPECT_EQ(f.GetText("Reason"),
+                  "2 stored rules are no rule and left out. OK stores the rules shown here.");
+        f.ClickButton("OKButton");
+    });
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"a.exe"}));
+}
+
 TEST(RuleListText, SaysWhenAndWhichTitle) {
     EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Open, u""}), u"a.exe");
     EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Both, u""}), u"a.exe (opened or minimized)");

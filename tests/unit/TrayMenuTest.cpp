@@ -115,7 +115,7 @@ TEST_F(TrayMenu, UnlockAllAsksOnceAndShowsEveryLockedWindowOrNone) {
         EXPECT_EQ(Visible(targets[3]), c.answer);
         EXPECT_FALSE(Visible(reused)) << "a window that was never locked is not shown";
         for (const int slot : slots) {
-            EXPECT_EQ(form1().Slots[static_cast<std::size_t>(slot)]->Hiding, !c.answer) << slot;
+            EXPECT_EQ(form1().Table().Slot(slot)->Hiding(), !c.answer) << slot;
             EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot)) != nullptr, !c.answer) << slot;
         }
         EXPECT_EQ(d.settings.GetSettingKeys("Velmora", "Locked").empty(), c.answer);

@@ -157,10 +157,14 @@ TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
         EXPECT_EQ(LastAdd(d).data.hIcon, c.expected) << c.name;
         // Never a plain send: the window's thread may not answer at all.
         EXPECT_EQ(d.messagesSentToHungWindows, 0) << c.name;
+        int iconQuestions = 0;
         for (const sim::SendTimeoutCall& call : d.sendTimeoutCalls) {
             EXPECT_NE(call.flags & win::SMTO_ABORTIFHUNG, 0u) << c.name;
             EXPECT_LE(call.timeoutMs, 1000u) << c.name;
+            iconQuestions += call.msg == win::WM_GETICON ? 1 : 0;
         }
+        // A thread that let one question time out is not waited on for the second.
+        EXPECT_EQ(iconQuestions, c.hung ? 1 : c.big != 0 ? 1 : 2) << c.name;
     }
 }
 
@@ -187,7 +191,7 @@ TEST_F(WindowTest, AWindowThatDiedWhileLockedStillUnlocksItsSlot) {
     d.DestroyWindow(target);
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_EQ(gate.calls, 1);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
     EXPECT_EQ(d.Icon(main(), 0), nullptr);
 }
 
@@ -197,7 +201,7 @@ TEST_F(WindowTest, UnlockingAHungWindowDoesNotWaitForIt) {
     w.hung = true;
     d.DoubleClickTrayIcon(main(), 0);
     EXPECT_EQ(d.messagesSentToHungWindows, 0);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
     EXPECT_EQ(d.Icon(main(), 0), nullptr);
     d.Unhang(w.hwnd);
     EXPECT_TRUE(w.visible);
@@ -210,7 +214,7 @@ TEST_F(WindowTest, RestoringAFreeSlotThatWasUsedAsksAndLeavesItFree) {
     d.trayRequests.clear();
     form1().Form1_Mouse(1, 0, 0, 0);
     EXPECT_EQ(gate.calls, 2);
-    EXPECT_FALSE(form1().Slots[0]->Hiding);
+    EXPECT_FALSE(form1().Table().Slot(0)->Hiding());
     EXPECT_TRUE(Visible(target));
     ASSERT_EQ(d.trayRequests.size(), 1u);
     EXPECT_EQ(d.trayRequests[0].message, win::NIM_DELETE);

@@ -13,7 +13,6 @@ bool TakeBackRecordedLocks(LockTable& table, LockRecord& record, WindowManager& 
     bool recovered = false;
     const std::uint32_t self = system.GetCurrentProcessId();
     for (const LockedWindow& entry : record.Load(LockTable::SlotCount)) {
-        Window& slot = *table.slots[static_cast<std::size_t>(entry.slot)];
         const bool taken = table.HeldHidden(entry.hwnd);
         const LockedWindow now = IdentifyWindow(wm, entry.slot, entry.hwnd);
         const bool same =
@@ -21,18 +20,10 @@ bool TakeBackRecordedLocks(LockTable& table, LockRecord& record, WindowManager& 
         // Shown again while no Velmora watched (its program did it), a window that is still
         // transparent has shown nothing, and is taken back all the same.
         const bool unseen = !wm.IsWindowVisible(entry.hwnd) || cloak.Transparent(entry.hwnd);
-        if (taken || !same || entry.processId == self || !unseen || !lockable(entry.hwnd)) {
+        if (taken || !same || entry.processId == self || !unseen || !lockable(entry.hwnd) ||
+            table.Lock(entry.hwnd, LockReason::Start, entry) != LockTable::Outcome::Locked) {
             record.Erase(entry.slot);
             continue;
-        }
-        slot.hwnd = entry.hwnd;
-        slot.Identity = entry;
-        // At sign-in the shell may not be there yet: the window stays hidden all the same, and
-        // its icon is asked for again until the shell takes it.
-        slot.HoldHidden();
-        if (slot.Identity != entry) {
-            // An older Velmora's record, now with the look to put back.
-            record.Save(slot.Identity);
         }
         recovered = true;
     }

@@ -2,28 +2,147 @@
 
 #include <algorithm>
 
+#include "core/lock/Cloak.h"
+#include "core/lock/LockRecord.h"
+
 namespace velmora {
 
-bool LockTable::HeldHidden(Hwnd hwnd) const {
-    return std::any_of(slots.begin(), slots.end(), [&](const std::unique_ptr<Window>& slot) {
-        return slot && slot->Hiding && slot->hwnd == hwnd;
-    });
+void LockTable::CreateSlots(Hicon formIcon) {
+    for (int i = 0; i < SlotCount; ++i) {
+        slots_[static_cast<std::size_t>(i)] =
+            std::make_unique<Window>(wm_, system_, balloon_, cloak_, formIcon, i);
+    }
 }
 
-int LockTable::LowestFree() const {
+const Window* LockTable::Slot(std::int32_t slot) const {
+    return slot >= 0 && slot < SlotCount ? slots_[static_cast<std::size_t>(slot)].get() : nullptr;
+}
+
+Window* LockTable::Slot(std::int32_t slot) {
+    return slot >= 0 && slot < SlotCount ? slots_[static_cast<std::size_t>(slot)].get() : nullptr;
+}
+
+void LockTable::FindFreeSlot() {
+    freeSlot_ = -1;
     for (int i = 0; i < SlotCount; ++i) {
-        const auto& slot = slots[static_cast<std::size_t>(i)];
-        if (slot && !slot->Hiding) {
-            return i;
+        const Window* slot = Slot(i);
+        if (slot != nullptr && !slot->Hiding()) {
+            freeSlot_ = i;
+            return;
         }
     }
-    return -1;
+}
+
+bool LockTable::HasFreeSlot() {
+    if (freeSlot_ == -1) {
+        FindFreeSlot();
+    }
+    return freeSlot_ != -1;
+}
+
+bool LockTable::HeldHidden(Hwnd hwnd) const {
+    return std::any_of(slots_.begin(), slots_.end(), [&](const std::unique_ptr<Window>& slot) {
+        return slot && slot->Hiding() && slot->hwnd() == hwnd;
+    });
 }
 
 bool LockTable::AnyHiding() const {
     bool any = false;
     ForEachHiding([&](const Window&) { any = true; });
     return any;
+}
+
+std::vector<LockedSlot> LockTable::Locked() const {
+    std::vector<LockedSlot> locked;
+    ForEachLocked([&](const Window& slot) {
+        locked.push_back({static_cast<std::int16_t>(slot.Id()), slot.hwnd(), slot.Title(), slot.IconShown()});
+    });
+    return locked;
+}
+
+LockTable::Outcome LockTable::Lock(Hwnd target, LockReason reason,
+                                   const std::optional<LockedWindow>& recorded) {
+    if (reason == LockReason::Start) {
+        if (recorded) {
+            // Back into the slot it had, so that its icon keeps its place and its identifier.
+            Window* slot = Slot(recorded->slot);
+            if (slot == nullptr || slot->Hiding()) {
+                return Outcome::Full;
+            }
+            const Outcome held = Hold(*slot, target, *recorded);
+            if (slot->Identity() != *recorded) {
+                // An older Velmora's record, now with the look to put back.
+                record_.Save(slot->Identity());
+            }
+            return held;
+        }
+        if (HeldHidden(target)) {
+            return Outcome::Locked;
+        }
+        if (!HasFreeSlot()) {
+            // Every slot holds a window taken back: it stays hidden and takes the first slot
+            // an unlock frees.
+            waiting_ = target;
+            return Outcome::Waits;
+        }
+        waiting_ = 0;
+        Window& slot = *Slot(freeSlot_);
+        return Hold(slot, target, IdentifyWindow(wm_, slot.Id(), target));
+    }
+    if (!HasFreeSlot()) {
+        return Outcome::Full;
+    }
+    Window& slot = *Slot(freeSlot_);
+    LockedWindow identity = IdentifyWindow(wm_, slot.Id(), target);
+    // Held transparent by another slot already, the window's own look is the one that slot keeps.
+    identity.look = cloak_.Read(target);
+    ForEachLocked([&](const Window& other) {
+        if (other.hwnd() == target && other.Identity().look) {
+            identity.look = other.Identity().look;
+        }
+    });
+    // Recorded before the hide, with the look to put back: the icon request lets other messages
+    // in while it waits, the end of the session among them, and a Velmora ended there must still
+    // know the window at its next start. A record of a window that was never hidden is dropped
+    // then, as it is visible. Should the store refuse, the lock holds all the same.
+    record_.Save(identity);
+    switch (slot.Lock(target, identity)) {
+    case Window::LockFailure::None:
+        break;
+    case Window::LockFailure::Gone:
+        record_.Erase(slot.Id());
+        return Outcome::Gone;
+    case Window::LockFailure::NoIcon:
+        record_.Erase(slot.Id());
+        return Outcome::NoIcon;
+    case Window::LockFailure::WouldNotHide:
+        record_.Erase(slot.Id());
+        return Outcome::WouldNotHide;
+    }
+    if (slot.Identity() != identity) {
+        record_.Save(slot.Identity());
+    }
+    FindFreeSlot();
+    return Outcome::Locked;
+}
+
+LockTable::Outcome LockTable::Hold(Window& slot, Hwnd target, const LockedWindow& identity) {
+    // At sign-in the shell may not be there yet: the window stays hidden all the same, and its
+    // icon is asked for again until the shell takes it.
+    slot.Hold(target, identity);
+    FindFreeSlot();
+    return Outcome::Locked;
+}
+
+void LockTable::Reveal(Window& slot) {
+    slot.Reveal();
+    record_.Erase(slot.Id());
+}
+
+void LockTable::Release(std::int32_t slot) {
+    if (slot >= 0 && slot < SlotCount && slots_[static_cast<std::size_t>(slot)]) {
+        released_.push_back(std::move(slots_[static_cast<std::size_t>(slot)]));
+    }
 }
 
 } // namespace velmora

@@ -37,16 +37,12 @@ void LockWatch::RetryLooks() {
 
 void LockWatch::RefreshTips() {
     // Released slots have lost their icons with the walk's end in sight; only the table's own.
-    for (const auto& slot : table_.slots) {
-        if (slot && slot->Hiding) {
-            slot->RefreshTip();
-        }
-    }
+    table_.ForEachLocked([](Window& slot) { slot.RefreshTip(); });
 }
 
 void LockWatch::RetryMissingIcons() {
     table_.ForEachHiding([](Window& slot) {
-        if (!slot.IconShown) {
+        if (!slot.IconShown()) {
             slot.ReAddToTray();
         }
     });
@@ -65,7 +61,7 @@ void LockWatch::UpdateWatch() {
 
 void LockWatch::UpdateIconRetry() {
     bool missing = false;
-    table_.ForEachHiding([&](const Window& slot) { missing = missing || !slot.IconShown; });
+    table_.ForEachHiding([&](const Window& slot) { missing = missing || !slot.IconShown(); });
     modMain_.RetryTrayIcons(missing);
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "access/AccessGate.h"
 #include "core/lock/LockRecord.h"
 #include "core/lock/OwnedWindows.h"
 #include "platform/System.h"
@@ -15,12 +14,12 @@
 
 namespace velmora {
 
-Window::Window(WindowManager& wm, System& system, ModBalloon& balloon, AccessGate& gate, Cloak& cloak,
-               Hicon formIcon)
-    : wm_(wm), system_(system), balloon_(balloon), gate_(gate), cloak_(cloak), formIcon_(formIcon) {}
+Window::Window(WindowManager& wm, System& system, ModBalloon& balloon, Cloak& cloak, Hicon formIcon,
+               std::int32_t id)
+    : wm_(wm), system_(system), balloon_(balloon), cloak_(cloak), formIcon_(formIcon), id_(id) {}
 
 bool Window::OwnThread() const {
-    return wm_.GetWindowThreadProcessId(hwnd, nullptr) == system_.GetCurrentThreadId();
+    return wm_.GetWindowThreadProcessId(hwnd_, nullptr) == system_.GetCurrentThreadId();
 }
 
 bool Window::Hide(Hwnd window) {
@@ -49,11 +48,11 @@ bool Window::Hide(Hwnd window) {
 }
 
 bool Window::StillTheSame() {
-    if (Identity.processId == 0 || !wm_.IsWindow(hwnd)) {
+    if (identity_.processId == 0 || !wm_.IsWindow(hwnd_)) {
         return false;
     }
-    const LockedWindow now = IdentifyWindow(wm_, Id, hwnd);
-    return now.processId == Identity.processId && now.className == Identity.className;
+    const LockedWindow now = IdentifyWindow(wm_, id_, hwnd_);
+    return now.processId == identity_.processId && now.className == identity_.className;
 }
 
 void Window::AwaitVisibility(Hwnd window, bool visible) {
@@ -64,63 +63,60 @@ void Window::AwaitVisibility(Hwnd window, bool visible) {
     }
 }
 
-void Window::Show(bool bShow) {
-    if (hwnd == 0) {
-        return;
+Window::LockFailure Window::Lock(Hwnd target, const LockedWindow& identity) {
+    if (target == 0) {
+        return LockFailure::Gone;
     }
-    if (bShow) {
-        // The prompt names the window it unlocks: the title its tip shows, brought up to date
-        // if the window is still the one that was locked.
-        if (Hiding) {
-            RefreshTip();
-        }
-        const std::u16string subject = Title;
-        if (!gate_.VerifyAccess(subject)) {
-            return;
-        }
-        ShowAgain();
-        gate_.AccessDone();
-        Free();
-        return;
+    const Hwnd previous = hwnd_;
+    const LockedWindow previousIdentity = identity_;
+    hwnd_ = target;
+    identity_ = identity;
+    const LockFailure failure = HideBehindIcon();
+    if (failure != LockFailure::None) {
+        // Nothing is claimed: the slot is as it was, and the window is still in view.
+        hwnd_ = previous;
+        identity_ = previousIdentity;
     }
+    return failure;
+}
+
+Window::LockFailure Window::HideBehindIcon() {
     // Asked now, before the window goes: a window that is already gone has no process to note,
     // and an identity of nothing must match no later window that gets the handle. The look the
     // caller knows already (another slot holds the window transparent) is the window's own.
-    const std::optional<WindowLook> known = Identity.hwnd == hwnd ? Identity.look : std::nullopt;
-    Identity = IdentifyWindow(wm_, Id, hwnd);
-    if (Identity.processId == 0) {
-        LastLockFailure = LockFailure::Gone;
-        return;
+    const std::optional<WindowLook> known = identity_.hwnd == hwnd_ ? identity_.look : std::nullopt;
+    identity_ = IdentifyWindow(wm_, id_, hwnd_);
+    if (identity_.processId == 0) {
+        return LockFailure::Gone;
     }
-    Identity.look = known ? *known : cloak_.Read(hwnd);
+    identity_.look = known ? *known : cloak_.Read(hwnd_);
     // Only a lock of the window the user is working in (a box of its application included)
     // moves the keyboard on, from the window the user was in: other programs' windows can stand
     // between a box and its owner, and the next of them is the one under the window that went.
-    FrontBefore = wm_.GetForegroundWindow();
-    WasInFront = Covers(FrontBefore);
+    frontBefore_ = wm_.GetForegroundWindow();
+    wasInFront_ = Covers(frontBefore_);
     // The icon first: a window is never hidden without the icon that brings it back, and the
     // icon is in the tray no later than the window goes.
     if (!AddToTray()) {
-        LastLockFailure = LockFailure::NoIcon;
-        return;
+        return LockFailure::NoIcon;
     }
-    Members.assign(1, {hwnd, *Identity.look, false});
+    members_.assign(1, {hwnd_, *identity_.look, false});
     // Velmora's own window owns only its boxes, which never lock.
     if (!OwnThread()) {
-        for (const Hwnd owned : VisibleOwnedWindows(wm_, hwnd)) {
-            Members.push_back({owned, cloak_.Read(owned), false});
+        for (const Hwnd owned : VisibleOwnedWindows(wm_, hwnd_)) {
+            members_.push_back({owned, cloak_.Read(owned), false});
         }
     }
-    if (Members.size() > 1 && !wm_.IsWindowVisible(hwnd)) {
-        Members.front().show = false;
+    if (members_.size() > 1 && !wm_.IsWindowVisible(hwnd_)) {
+        members_.front().show = false;
     }
     // The owned windows go first, the box on top first: hidden before its owner, nothing of
     // the application is left over it.
     std::vector<Hwnd> order;
-    for (std::size_t i = 1; i < Members.size(); ++i) {
-        order.push_back(Members[i].hwnd);
+    for (std::size_t i = 1; i < members_.size(); ++i) {
+        order.push_back(members_[i].hwnd);
     }
-    order.push_back(hwnd);
+    order.push_back(hwnd_);
     // See-through before it hides: a change of style to a window already hidden can make Wine
     // bring the next window forward, into the way of a held hotkey's repeats.
     KeepTransparent();
@@ -133,26 +129,25 @@ void Window::Show(bool bShow) {
         for (std::size_t back = i; back-- > 0;) {
             wm_.ShowWindowAsync(order[back], win::SW_SHOW);
         }
-        for (const Member& member : Members) {
+        for (const Member& member : members_) {
             if (member.transparent) {
                 cloak_.PutBack(member.hwnd, member.look);
             }
         }
-        Members.clear();
-        balloon_.RemoveTrayIcon(Id);
-        LastLockFailure = LockFailure::WouldNotHide;
-        return;
+        members_.clear();
+        balloon_.RemoveTrayIcon(id_);
+        return LockFailure::WouldNotHide;
     }
-    LastLockFailure = LockFailure::None;
-    IconShown = true;
-    Hiding = true;
+    iconShown_ = true;
+    hiding_ = true;
+    return LockFailure::None;
 }
 
 void Window::KeepTransparent() {
-    if (hwnd == 0 || OwnThread()) {
+    if (hwnd_ == 0 || OwnThread()) {
         return;
     }
-    for (Member& member : Members) {
+    for (Member& member : members_) {
         // Made transparent once, it may have lost it since: its program set a style of its own.
         if (!member.transparent || !cloak_.Transparent(member.hwnd)) {
             member.transparent = cloak_.Apply(member.hwnd, member.look);
@@ -161,47 +156,49 @@ void Window::KeepTransparent() {
 }
 
 Window::Member& Window::Take(Hwnd owned, const WindowLook& look) {
-    Members.push_back({owned, look, false});
-    return Members.back();
+    members_.push_back({owned, look, false});
+    return members_.back();
 }
 
 bool Window::Covers(Hwnd window) {
-    if (window == 0 || hwnd == 0) {
+    if (window == 0 || hwnd_ == 0) {
         return false;
     }
-    if (window == hwnd) {
+    if (window == hwnd_) {
         return true;
     }
-    return !OwnThread() && RootOwner(wm_, window) == hwnd;
+    return !OwnThread() && RootOwner(wm_, window) == hwnd_;
 }
 
 bool Window::AnyShown() {
-    if (hwnd == 0) {
+    if (hwnd_ == 0) {
         return false;
     }
-    if (wm_.IsWindowVisible(hwnd)) {
+    if (wm_.IsWindowVisible(hwnd_)) {
         return true;
     }
-    return !OwnThread() && !VisibleOwnedWindows(wm_, hwnd).empty();
+    return !OwnThread() && !VisibleOwnedWindows(wm_, hwnd_).empty();
 }
 
-void Window::HoldHidden() {
-    if (hwnd == 0) {
+void Window::Hold(Hwnd target, const LockedWindow& identity) {
+    if (target == 0) {
         return;
     }
-    Hiding = true;
+    hwnd_ = target;
+    identity_ = identity;
+    hiding_ = true;
     if (!OwnThread()) {
         // A record of an older Velmora keeps no look: that one never changed it, so the look
         // now is the window's own.
-        if (!Identity.look) {
-            Identity.look = cloak_.Read(hwnd);
+        if (!identity_.look) {
+            identity_.look = cloak_.Read(hwnd_);
         }
-        Members.assign(1, {hwnd, *Identity.look, cloak_.Transparent(hwnd)});
+        members_.assign(1, {hwnd_, *identity_.look, cloak_.Transparent(hwnd_)});
         // The windows it owns that the Velmora before made transparent are part of the lock.
         // Their own look was not recorded; such windows are almost never layered of their own.
         for (const bool visible : {true, false}) {
             const std::vector<Hwnd> owned =
-                visible ? VisibleOwnedWindows(wm_, hwnd) : HiddenOwnedWindows(wm_, hwnd);
+                visible ? VisibleOwnedWindows(wm_, hwnd_) : HiddenOwnedWindows(wm_, hwnd_);
             for (const Hwnd each : owned) {
                 if (cloak_.Transparent(each)) {
                     WindowLook look = cloak_.Read(each);
@@ -212,13 +209,13 @@ void Window::HoldHidden() {
         }
         HideAgain();
     } else {
-        Members.assign(1, {hwnd, WindowLook{}, false});
+        members_.assign(1, {hwnd_, WindowLook{}, false});
     }
-    IconShown = AddToTray();
+    iconShown_ = AddToTray();
 }
 
 void Window::Reveal() {
-    if (hwnd == 0) {
+    if (hwnd_ == 0) {
         return;
     }
     ShowAgain();
@@ -232,19 +229,19 @@ void Window::ShowAgain() {
         return;
     }
     if (OwnThread()) {
-        wm_.ShowWindow(hwnd, win::SW_SHOW);
+        wm_.ShowWindow(hwnd_, win::SW_SHOW);
         return;
     }
-    if (Members.empty()) {
-        Members.assign(1, {hwnd, Identity.look.value_or(WindowLook{}), false});
+    if (members_.empty()) {
+        members_.assign(1, {hwnd_, identity_.look.value_or(WindowLook{}), false});
     }
     // The owner first, then what it owns from the bottom up, so that each comes back in the
     // order it was, the box on top. Each gets its look back before it shows.
-    std::vector<Member> order{Members.front()};
-    order.insert(order.end(), Members.rbegin(), Members.rend() - 1);
+    std::vector<Member> order{members_.front()};
+    order.insert(order.end(), members_.rbegin(), members_.rend() - 1);
     revealing_ = true;
     for (const Member& member : order) {
-        if (member.hwnd != hwnd && RootOwner(wm_, member.hwnd) != hwnd) {
+        if (member.hwnd != hwnd_ && RootOwner(wm_, member.hwnd) != hwnd_) {
             continue; // closed meanwhile, and its handle is another window's by now
         }
         if (member.transparent) {
@@ -258,15 +255,15 @@ void Window::ShowAgain() {
 }
 
 void Window::Free() {
-    Hiding = false;
-    IconShown = false;
-    Members.clear();
-    balloon_.RemoveTrayIcon(Id);
+    hiding_ = false;
+    iconShown_ = false;
+    members_.clear();
+    balloon_.RemoveTrayIcon(id_);
 }
 
 std::u16string Window::ReadTitle() {
     char16_t buffer[MaxTipLength + 1] = {};
-    const int got = wm_.GetWindowTextW(hwnd, buffer, static_cast<int>(MaxTipLength + 1));
+    const int got = wm_.GetWindowTextW(hwnd_, buffer, static_cast<int>(MaxTipLength + 1));
     std::size_t n = static_cast<std::size_t>(std::clamp(got, 0, static_cast<int>(MaxTipLength)));
     // A character outside the basic plane cut in half by the limit is dropped whole.
     if (n > 0 && buffer[n - 1] >= 0xD800 && buffer[n - 1] < 0xDC00) {
@@ -276,47 +273,48 @@ std::u16string Window::ReadTitle() {
 }
 
 void Window::RefreshTip() {
-    if (hwnd == 0 || !Hiding || !wm_.IsWindow(hwnd) || !StillTheSame()) {
+    if (hwnd_ == 0 || !hiding_ || !wm_.IsWindow(hwnd_) || !StillTheSame()) {
         return;
     }
     std::u16string now = ReadTitle();
-    if (now == Title) {
+    if (now == title_) {
         return;
     }
-    Title = std::move(now);
-    if (!IconShown) {
+    title_ = std::move(now);
+    if (!iconShown_) {
         return;
     }
     TrayEntry entry;
     std::memset(entry.Title, 0, sizeof entry.Title);
-    entry.WideTitle = Title;
-    entry.Id = Id;
+    entry.WideTitle = title_;
+    entry.Id = id_;
     entry.hIcon = 0;
     balloon_.ModifyTip(entry);
 }
 
 void Window::HideAgain() {
-    if (hwnd == 0 || revealing_) {
+    if (hwnd_ == 0 || revealing_) {
         return;
     }
     if (OwnThread()) {
-        wm_.ShowWindow(hwnd, win::SW_HIDE);
+        wm_.ShowWindow(hwnd_, win::SW_HIDE);
         return;
     }
     // A window of the application that the lock does not hold yet (a box its program opened)
     // joins it; one that closed and whose handle went to another window leaves it.
-    std::erase_if(Members, [&](const Member& m) { return m.hwnd != hwnd && RootOwner(wm_, m.hwnd) != hwnd; });
-    for (const Hwnd owned : VisibleOwnedWindows(wm_, hwnd)) {
+    std::erase_if(members_,
+                  [&](const Member& m) { return m.hwnd != hwnd_ && RootOwner(wm_, m.hwnd) != hwnd_; });
+    for (const Hwnd owned : VisibleOwnedWindows(wm_, hwnd_)) {
         const bool held =
-            std::any_of(Members.begin(), Members.end(), [&](const Member& m) { return m.hwnd == owned; });
+            std::any_of(members_.begin(), members_.end(), [&](const Member& m) { return m.hwnd == owned; });
         if (!held) {
             Take(owned, cloak_.Read(owned));
         }
     }
-    if (Members.empty()) {
-        Members.assign(1, {hwnd, Identity.look.value_or(cloak_.Read(hwnd)), false});
+    if (members_.empty()) {
+        members_.assign(1, {hwnd_, identity_.look.value_or(cloak_.Read(hwnd_)), false});
     }
-    for (const Member& member : Members) {
+    for (const Member& member : members_) {
         if (wm_.IsWindowVisible(member.hwnd)) {
             wm_.ShowWindowAsync(member.hwnd, win::SW_HIDE);
         }
@@ -329,13 +327,13 @@ TrayEntry Window::Entry() {
     std::memset(entry.Title, 0, sizeof entry.Title);
     // For another process's window this reads the title the window manager keeps and sends
     // nothing, so a hung window cannot hold it up.
-    Title = ReadTitle();
+    title_ = ReadTitle();
     if (balloon_.UnicodeTips()) {
-        entry.WideTitle = Title;
+        entry.WideTitle = title_;
     } else {
-        wm_.GetWindowTextA(hwnd, entry.Title, static_cast<int>(sizeof entry.Title));
+        wm_.GetWindowTextA(hwnd_, entry.Title, static_cast<int>(sizeof entry.Title));
     }
-    entry.Id = Id;
+    entry.Id = id_;
     entry.hIcon = GetWindowIcon();
     return entry;
 }
@@ -345,22 +343,25 @@ bool Window::AddToTray() {
 }
 
 bool Window::ReAddToTray() {
-    IconShown = balloon_.ReAddTrayIcon(Entry());
-    return IconShown;
+    iconShown_ = balloon_.ReAddTrayIcon(Entry());
+    return iconShown_;
 }
 
 Hicon Window::GetWindowIcon() {
     // WM_GETICON is answered by the window's own thread; a busy or hung one is given a short
-    // while, and its silence counts as no icon.
+    // while, and its silence counts as no icon. A thread that let the first question pass
+    // unanswered is not asked the second: the lock would only wait as long again.
     for (const std::uint32_t which : {win::ICON_BIG, win::ICON_SMALL}) {
         std::uintptr_t icon = 0;
-        if (wm_.SendMessageTimeoutA(hwnd, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG,
-                                    IconRequestTimeoutMs, &icon) &&
-            icon != 0) {
+        if (!wm_.SendMessageTimeoutA(hwnd_, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG,
+                                     IconRequestTimeoutMs, &icon)) {
+            break;
+        }
+        if (icon != 0) {
             return icon;
         }
     }
-    if (const Hicon classIcon = wm_.GetClassLongPtrA(hwnd, win::GCLP_HICONSM); classIcon != 0) {
+    if (const Hicon classIcon = wm_.GetClassLongPtrA(hwnd_, win::GCLP_HICONSM); classIcon != 0) {
         return classIcon;
     }
     return formIcon_;

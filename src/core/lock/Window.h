@@ -11,66 +11,43 @@
 
 namespace velmora {
 
-class AccessGate;
 class ModBalloon;
 class System;
 struct TrayEntry;
 class WindowManager;
 
-// One slot of the lock table: the window it locks, and whether that window is hidden now.
+// One slot of the lock table: the window it locks, and whether that window is hidden now. Only
+// the table locks a slot, holds one, or frees it, so every lock and unlock passes through it.
 class Window {
 public:
-    Window(WindowManager& wm, System& system, ModBalloon& balloon, AccessGate& gate, Cloak& cloak,
-           Hicon formIcon);
+    Window(WindowManager& wm, System& system, ModBalloon& balloon, Cloak& cloak, Hicon formIcon,
+           std::int32_t id);
 
-    std::int32_t Id = 0;
-    Hwnd hwnd = 0;
-    bool Hiding = false;
+    std::int32_t Id() const { return id_; }
+    // The window the slot locks, or last locked: an unlock leaves it, so a free slot that was
+    // used still names the window it held.
+    Hwnd hwnd() const { return hwnd_; }
+    bool Hiding() const { return hiding_; }
     // Who the window belonged to when it was locked, to know it again: a handle is reused once
     // its window is gone. Nothing noted (processId 0: the window died before it could be asked)
     // matches no window at all.
-    LockedWindow Identity;
+    const LockedWindow& Identity() const { return identity_; }
     // Whether the shell holds the slot's icon. Only a lock Velmora takes back at its start, or
     // its own window's, can be hiding without one, until the shell is there to take it.
-    bool IconShown = false;
-    // Whether the last Show(false) locked the window the user was working in: the keyboard then
-    // goes on to the next application window, not into whatever Windows activates.
-    bool WasInFront = false;
+    bool IconShown() const { return iconShown_; }
+    // Whether the last lock took the window the user was working in: the keyboard then goes on
+    // to the next application window, not into whatever Windows activates.
+    bool WasInFront() const { return wasInFront_; }
     // The window that was in front at that lock.
-    Hwnd FrontBefore = 0;
-    // Why the last Show(false) did not take.
-    enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
-    LockFailure LastLockFailure = LockFailure::None;
+    Hwnd FrontBefore() const { return frontBefore_; }
     // The title its icon's tip shows, as last read.
-    std::u16string Title;
-    // Every window the lock holds: the locked window first, then the windows of its
-    // application that it owns and that were on the screen (a palette, a modal box), in z-order
-    // from the top, and any its program opened since. Each with its look before the lock, and
-    // whether the lock made it transparent.
-    struct Member {
-        Hwnd hwnd;
-        WindowLook look;
-        bool transparent;
-        // False for an owner that was hidden when the lock took the windows it owns (many
-        // programs own their windows by one that never shows): the unlock leaves it hidden.
-        bool show = true;
-    };
-    std::vector<Member> Members;
+    const std::u16string& Title() const { return title_; }
 
-    // False puts the icon in place and then hides the window; with no icon there is no lock,
-    // and a window that will not hide takes its icon back. Hiding tells afterwards whether it took.
-    // True asks for the lock password and, when given, shows the window and removes its icon.
-    void Show(bool bShow);
-
-    // Holds a window that is hidden already (or must never show) in this slot, with its icon as
-    // soon as the shell takes it: the lock of a window taken back at start.
-    void HoldHidden();
+    // Why a lock did not take.
+    enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
 
     // Asks the shell for the icon again, after it lost it or refused it; true once it is there.
     bool ReAddToTray();
-
-    // Shows the window and frees the slot, once the password was given for it.
-    void Reveal();
 
     // The hidden window's title changed (a document saved, a message come in): the tip follows.
     void RefreshTip();
@@ -97,6 +74,33 @@ public:
     static constexpr std::uint32_t HideConfirmPollMs = 1;
 
 private:
+    friend class LockTable;
+
+    // Puts the icon in place and then hides target, noted as identity (with its look before
+    // the lock); with no icon there is no lock, and a window that will not hide takes its icon
+    // back: the slot is then as it was.
+    LockFailure Lock(Hwnd target, const LockedWindow& identity);
+    // The second half of Lock: the window named by hwnd_ goes, behind its icon.
+    LockFailure HideBehindIcon();
+    // Holds a window that is hidden already (or must never show) in this slot, with its icon as
+    // soon as the shell takes it: the lock of a window taken back at start.
+    void Hold(Hwnd target, const LockedWindow& identity);
+    // Shows the window and frees the slot, once the password was given for it.
+    void Reveal();
+
+    // Every window the lock holds: the locked window first, then the windows of its
+    // application that it owns and that were on the screen (a palette, a modal box), in z-order
+    // from the top, and any its program opened since. Each with its look before the lock, and
+    // whether the lock made it transparent.
+    struct Member {
+        Hwnd hwnd;
+        WindowLook look;
+        bool transparent;
+        // False for an owner that was hidden when the lock took the windows it owns (many
+        // programs own their windows by one that never shows): the unlock leaves it hidden.
+        bool show = true;
+    };
+
     bool AddToTray();
     TrayEntry Entry();
     Hicon GetWindowIcon();
@@ -117,9 +121,17 @@ private:
     WindowManager& wm_;
     System& system_;
     ModBalloon& balloon_;
-    AccessGate& gate_;
     Cloak& cloak_;
     Hicon formIcon_;
+    const std::int32_t id_;
+    Hwnd hwnd_ = 0;
+    bool hiding_ = false;
+    LockedWindow identity_;
+    bool iconShown_ = false;
+    bool wasInFront_ = false;
+    Hwnd frontBefore_ = 0;
+    std::u16string title_;
+    std::vector<Member> members_;
     // While the unlock shows its windows one after the other: a report of one of them shown,
     // let in by a wait for the next one, is no window showing itself.
     bool revealing_ = false;

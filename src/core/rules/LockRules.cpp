@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/SettingsStore.h"
+#include "platform/System.h"
 
 namespace velmora {
 
@@ -12,8 +13,6 @@ namespace {
 constexpr char Separator = '|';
 // MAX_PATH less a drive and a folder: a longer file name is no program anyone runs.
 constexpr std::size_t MaxProgramLength = 255;
-// A title text longer than a title is shown.
-constexpr std::size_t MaxTitleLength = 255;
 
 struct Choice {
     LockWhen when;
@@ -24,23 +23,6 @@ constexpr std::array<Choice, 3> Choices{{
     {LockWhen::Minimize, "minimize"},
     {LockWhen::Both, "both"},
 }};
-
-// Letter case as file names compare it, for the scripts people name programs in: Latin
-// (ASCII and Latin-1), Greek and Cyrillic capitals fold to their small letters.
-char16_t Fold(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) ||
-        (c >= 0x0391 && c <= 0x03AB && c != 0x03A2) || (c >= 0x0410 && c <= 0x042F)) {
-        return static_cast<char16_t>(c + 0x20);
-    }
-    if (c >= 0x0400 && c <= 0x040F) {
-        return static_cast<char16_t>(c + 0x50);
-    }
-    return c;
-}
-
-bool EqualFolded(char16_t a, char16_t b) {
-    return Fold(a) == Fold(b);
-}
 
 std::string_view ChoiceText(LockWhen when) {
     for (const Choice& c : Choices) {
@@ -138,7 +120,7 @@ std::optional<LockRule> ParseLockRule(std::string_view text, RuleRefusal* refusa
         const std::optional<LockWhen> when = ReadChoice(choice);
         if (!when) {
             why = RuleRefusal::BadChoice;
-        } else if (rule.title.size() > MaxTitleLength) {
+        } else if (rule.title.size() > MaxTitleText) {
             why = RuleRefusal::TooLong;
         } else {
             rule.when = *when;
@@ -172,28 +154,32 @@ std::u16string_view ImageFileName(std::u16string_view path) {
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool SameProgram(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), EqualFolded);
+std::u16string ProgramFileName(System& system, std::u16string path) {
+    // A path the file system cannot write out (the file gone, a folder we may not list) is
+    // held against the rules as it came.
+    system.GetLongPathNameW(path);
+    return std::u16string(ImageFileName(path));
 }
 
-bool TitleContains(std::u16string_view title, std::u16string_view text) {
-    if (text.empty()) {
-        return true;
-    }
-    return std::search(title.begin(), title.end(), text.begin(), text.end(), EqualFolded) != title.end();
+bool SameProgram(System& system, std::u16string_view a, std::u16string_view b) {
+    return system.SameIgnoringCase(a, b);
 }
 
-bool RuleApplies(const LockRule& rule, std::u16string_view imageName, std::u16string_view title,
-                 WindowChange change) {
+bool TitleContains(System& system, std::u16string_view title, std::u16string_view text) {
+    return text.empty() || system.FindIgnoringCase(title, text) >= 0;
+}
+
+bool RuleApplies(System& system, const LockRule& rule, std::u16string_view imageName,
+                 std::u16string_view title, WindowChange change) {
     const bool moment =
         rule.when == LockWhen::Both ||
         (change == WindowChange::Opened ? rule.when == LockWhen::Open : rule.when == LockWhen::Minimize);
-    return moment && SameProgram(rule.program, imageName) && TitleContains(title, rule.title);
+    return moment && SameProgram(system, rule.program, imageName) && TitleContains(system, title, rule.title);
 }
 
-bool AnyRuleNames(const std::vector<LockRule>& rules, std::u16string_view imageName) {
+bool AnyRuleNames(System& system, const std::vector<LockRule>& rules, std::u16string_view imageName) {
     return std::any_of(rules.begin(), rules.end(),
-                       [&](const LockRule& rule) { return SameProgram(rule.program, imageName); });
+                       [&](const LockRule& rule) { return SameProgram(system, rule.program, imageName); });
 }
 
 StoredRules LoadLockRules(SettingsStore& store) {
@@ -203,6 +189,7 @@ StoredRules LoadLockRules(SettingsStore& store) {
         stored.unreadable = true;
         return stored;
     }
+    stored.refused = read.undecodable;
     for (const std::string& text : read.strings) {
         std::optional<LockRule> rule = ParseLockRule(text);
         if (!rule || stored.rules.size() >= MaxRules) {

@@ -9,6 +9,7 @@
 namespace velmora {
 
 class SettingsStore;
+class System;
 
 // When a ruled program's window is locked: as it opens (becomes visible), as it is minimized,
 // or both.
@@ -26,7 +27,8 @@ enum class LockWhen { Open, Minimize, Both };
 //   notepad.exe||Budget         an empty choice is "open"
 //
 // Everything after the second '|' is the title text as it is, '|' included. Names and texts
-// compare without regard to letter case.
+// compare as the file system compares names: each character with its case ignored, the same
+// for every user's language.
 struct LockRule {
     std::u16string program;
     LockWhen when = LockWhen::Open;
@@ -56,16 +58,19 @@ std::string FormatLockRule(const LockRule& rule);
 
 // The last component of a full image path, as QueryFullProcessImageNameW gives it.
 std::u16string_view ImageFileName(std::u16string_view path);
-bool SameProgram(std::u16string_view a, std::u16string_view b);
-bool TitleContains(std::u16string_view title, std::u16string_view text);
+// The file name a rule is held against: the image path's 8.3 short names written out first, as
+// a program started by its short name (C:\MYLONG~1.EXE) reports its image that way.
+std::u16string ProgramFileName(System& system, std::u16string path);
+bool SameProgram(System& system, std::u16string_view a, std::u16string_view b);
+bool TitleContains(System& system, std::u16string_view title, std::u16string_view text);
 
 // What happened to the window a rule is asked about.
 enum class WindowChange { Opened, Minimized };
 
-bool RuleApplies(const LockRule& rule, std::u16string_view imageName, std::u16string_view title,
-                 WindowChange change);
+bool RuleApplies(System& system, const LockRule& rule, std::u16string_view imageName,
+                 std::u16string_view title, WindowChange change);
 // Whether any rule names the program at all, whatever the title or the moment.
-bool AnyRuleNames(const std::vector<LockRule>& rules, std::u16string_view imageName);
+bool AnyRuleNames(System& system, const std::vector<LockRule>& rules, std::u16string_view imageName);
 
 // Where the rules and the away lock are kept: HKEY_CURRENT_USER\Software\Velmora.
 inline constexpr std::string_view RulesApp = "Velmora";
@@ -74,6 +79,8 @@ inline constexpr std::string_view LockRulesValue = "LockRules";
 inline constexpr std::string_view IdleMinutesValue = "LockWhenIdleMinutes";
 inline constexpr std::string_view SessionLockValue = "LockOnSessionLock";
 inline constexpr std::uint32_t MaxIdleMinutes = 120;
+// The longest title text a rule holds.
+inline constexpr std::size_t MaxTitleText = 255;
 // Far more than anyone keeps; a planted value is read no further.
 inline constexpr std::size_t MaxRules = 256;
 
@@ -82,7 +89,8 @@ struct StoredRules {
     // The value is there but could not be read as strings (the wrong type, a store that fails):
     // no rules at all, and the owner is told.
     bool unreadable = false;
-    // Strings that are no rule (a path, a wildcard, a bad choice); the others still apply.
+    // Strings that are no rule (no text, a path, a wildcard, a bad choice); the others still
+    // apply.
     std::size_t refused = 0;
 };
 

@@ -60,15 +60,28 @@ void RuleWatch::Start(Hwnd mainWindow) {
     main_ = mainWindow;
     SettingsStore& store = platform_.forms.Settings();
     StoredRules stored = LoadLockRules(store);
-    rulesUnreadable_ = stored.unreadable;
+    // One string that is no rule drops only itself; the owner hears of it, once, in the frame.
+    if (stored.unreadable) {
+        storeNotice_ = "Lock rules could not be read: none apply";
+    } else if (stored.refused == 1) {
+        storeNotice_ = "A lock rule could not be read: the others apply";
+    } else if (stored.refused > 1) {
+        storeNotice_ = std::to_string(stored.refused) + " lock rules could not be read: the others apply";
+    }
     std::uint32_t session = 0;
     if (platform_.system.ProcessIdToSessionId(platform_.system.GetCurrentProcessId(), &session)) {
         sessionId_ = session;
     }
-    Apply(std::move(stored.rules), LoadAwaySettings(store));
+    Put(std::move(stored.rules), LoadAwaySettings(store));
 }
 
 void RuleWatch::Apply(std::vector<LockRule> rules, AwaySettings away) {
+    // The owner's own rules, stored by the dialog: what the store said of the old ones is past.
+    storeNotice_.clear();
+    Put(std::move(rules), away);
+}
+
+void RuleWatch::Put(std::vector<LockRule> rules, AwaySettings away) {
     if (stopped_ || main_ == 0) {
         return;
     }
@@ -77,11 +90,8 @@ void RuleWatch::Apply(std::vector<LockRule> rules, AwaySettings away) {
     if (away_.idleMinutes > MaxIdleMinutes) {
         away_.idleMinutes = 0;
     }
-    if (!rules_.empty()) {
-        rulesUnreadable_ = false;
-    }
     noticeInCaption_ = false;
-    SetCaption(rulesUnreadable_ ? "Lock rules could not be read: none apply" : "");
+    SetCaption(storeNotice_);
     if (away_.onSessionLock && !sessionRegistered_) {
         sessionRetriesLeft_ = SessionRetryLimit;
         sessionFailed_ = false;
@@ -244,7 +254,8 @@ void RuleWatch::LockAway(LockReason reason) {
             }
             const std::u16string title = Title(hwnd);
             const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
-                return SameProgram(rule.program, image) && TitleContains(title, rule.title);
+                return SameProgram(platform_.system, rule.program, image) &&
+                       TitleContains(platform_.system, title, rule.title);
             });
             if (ruled) {
                 exempt_.erase(hwnd);
@@ -269,7 +280,7 @@ std::vector<RunningProgram> RuleWatch::RunningPrograms() {
             continue;
         }
         const bool listed = std::any_of(programs.begin(), programs.end(), [&](const RunningProgram& p) {
-            return SameProgram(p.image, program.image);
+            return SameProgram(platform_.system, p.image, program.image);
         });
         if (listed) {
             continue;
@@ -335,7 +346,7 @@ bool RuleWatch::ImageName(Hwnd hwnd, std::u16string& name) {
         // Gone, or a process even the limited right is refused for: no name to rule by.
         return false;
     }
-    name = std::u16string(ImageFileName(path));
+    name = ProgramFileName(platform_.system, std::move(path));
     return !name.empty();
 }
 
@@ -367,12 +378,12 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
         return Verdict::NotRuled;
     }
     std::u16string image;
-    if (!ImageName(hwnd, image) || !AnyRuleNames(rules_, image)) {
+    if (!ImageName(hwnd, image) || !AnyRuleNames(platform_.system, rules_, image)) {
         return Verdict::NotRuled;
     }
     const std::u16string title = Title(hwnd);
     const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
-        return RuleApplies(rule, image, title, change);
+        return RuleApplies(platform_.system, rule, image, title, change);
     });
     if (!ruled) {
         return Verdict::NotRuled;

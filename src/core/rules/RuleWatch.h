@@ -87,6 +87,7 @@ public:
                              std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs);
 
 private:
+    void Put(std::vector<LockRule> rules, AwaySettings away);
     enum class Verdict { Locked, NotRuled, Refused, Later };
     Verdict Examine(Hwnd hwnd, WindowChange change, bool reportedShown = false);
     // Whether a rule could ever apply to the window: no window of Velmora's, no desktop, no
@@ -114,7 +115,8 @@ private:
     bool stopped_ = false;
     std::vector<LockRule> rules_;
     AwaySettings away_;
-    bool rulesUnreadable_ = false;
+    // What the frame says of the stored rules until the owner stores new ones.
+    std::string storeNotice_;
 
     std::set<Hwnd> seenVisible_;
     std::set<Hwnd> seenIconic_;

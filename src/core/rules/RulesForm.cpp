@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/Platform.h"
 #include "shell/modSetAlphaIcon.h"
 #include "ui/Layout.h"
 
@@ -95,8 +96,9 @@ private:
     std::optional<std::u16string> chosen_;
 };
 
-RulesForm::RulesForm(FormsRuntime& forms, modSetAlphaIcon& icons, RuleWatch& watch)
-    : forms_(forms), icons_(icons), watch_(watch), picker_(std::make_unique<Picker>(forms, icons)) {}
+RulesForm::RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch)
+    : forms_(platform.forms), system_(platform.system), unattended_(platform.wm, platform.system),
+      icons_(icons), watch_(watch), picker_(std::make_unique<Picker>(platform.forms, icons)) {}
 
 RulesForm::~RulesForm() = default;
 
@@ -128,8 +130,15 @@ RulesForm::Outcome RulesForm::EditRules() {
     dialog_->SetChecked("SessionCheck", away.onSessionLock);
     if (stored.unreadable) {
         dialog_->SetText("Reason", "The stored rules could not be read. OK stores the rules shown here.");
+    } else if (stored.refused != 0) {
+        dialog_->SetText("Reason", std::to_string(stored.refused) +
+                                       (stored.refused == 1 ? " stored rule is" : " stored rules are") +
+                                       " no rule and left out. OK stores the rules shown here.");
     }
+    // Everything that closes the dialog unchanged: the picker and the file dialog go with it.
+    unattended_.Watch(*dialog_, [this] { Cancel(); });
     dialog_->ShowModal();
+    unattended_.Stop();
     dialog_.reset();
     if (!changed_) {
         return Outcome::Unchanged;
@@ -138,6 +147,9 @@ RulesForm::Outcome RulesForm::EditRules() {
 }
 
 void RulesForm::Cancel() {
+    if (dialog_ == nullptr) {
+        return;
+    }
     cancelled_ = true;
     forms_.CancelProgramFile();
     picker_->Cancel();
@@ -161,14 +173,80 @@ void RulesForm::Click(std::string_view control) {
         OKButton_Click();
     } else if (control == "CancelButton") {
         CancelButton_Click();
+    } else if (control == "OpenCheck" || control == "MinimizeCheck") {
+        When_Click(control);
     }
 }
 
 void RulesForm::Change(std::string_view control, ChangeOrigin origin) {
-    (void)origin;
-    if (control == "RuleList" && dialog_ != nullptr) {
-        dialog_->SetEnabled("Remove", dialog_->SelectedListItem("RuleList") >= 0);
+    if (dialog_ == nullptr) {
+        return;
     }
+    if (control == "RuleList") {
+        dialog_->SetEnabled("Remove", dialog_->SelectedListItem("RuleList") >= 0);
+        ShowChosenRule();
+    } else if (control == "TitleText" && origin == ChangeOrigin::User && !showingRule_) {
+        TitleTyped();
+    }
+}
+
+LockRule* RulesForm::ChosenRule() {
+    const int index = dialog_ != nullptr ? dialog_->SelectedListItem("RuleList") : -1;
+    if (index < 0 || static_cast<std::size_t>(index) >= editing_.size()) {
+        return nullptr;
+    }
+    return &editing_[static_cast<std::size_t>(index)];
+}
+
+void RulesForm::ShowChosenRule() {
+    const LockRule* rule = ChosenRule();
+    showingRule_ = true;
+    dialog_->SetChecked("OpenCheck", rule != nullptr && rule->when != LockWhen::Minimize);
+    dialog_->SetChecked("MinimizeCheck", rule != nullptr && rule->when != LockWhen::Open);
+    if (rule == nullptr || dialog_->GetUnicodeText("TitleText") != rule->title) {
+        dialog_->SetUnicodeText("TitleText", rule != nullptr ? rule->title : u"");
+    }
+    showingRule_ = false;
+    for (const std::string_view control : {"OpenCheck", "MinimizeCheck", "TitleLabel", "TitleText"}) {
+        dialog_->SetEnabled(control, rule != nullptr);
+    }
+}
+
+void RulesForm::When_Click(std::string_view check) {
+    LockRule* rule = ChosenRule();
+    if (rule == nullptr || cancelled_) {
+        return;
+    }
+    const bool open = dialog_->Checked("OpenCheck");
+    const bool minimize = dialog_->Checked("MinimizeCheck");
+    if (!open && !minimize) {
+        // A rule that locks at no moment is no rule: the check just cleared stays.
+        dialog_->SetChecked(check, true);
+        dialog_->SetText("Reason", RefusalText(RuleRefusal::BadChoice));
+        return;
+    }
+    rule->when = open && minimize ? LockWhen::Both : open ? LockWhen::Open : LockWhen::Minimize;
+    dialog_->SetText("Reason", "");
+    ShowRules(dialog_->SelectedListItem("RuleList"));
+}
+
+void RulesForm::TitleTyped() {
+    LockRule* rule = ChosenRule();
+    if (rule == nullptr || cancelled_) {
+        return;
+    }
+    std::u16string title = dialog_->GetUnicodeText("TitleText");
+    if (title.size() > MaxTitleText) {
+        dialog_->SetText("Reason", RefusalText(RuleRefusal::TooLong));
+        return;
+    }
+    rule->title = std::move(title);
+    dialog_->SetText("Reason", "");
+    // The list's entry says what the rule now is; the box keeps the caret where the owner types.
+    const int index = dialog_->SelectedListItem("RuleList");
+    showingRule_ = true;
+    ShowRules(index);
+    showingRule_ = false;
 }
 
 void RulesForm::ShowRules(int select) {
@@ -180,6 +258,7 @@ void RulesForm::ShowRules(int select) {
     // Set once, for what is chosen now: turned off on the way, a Remove with the focus would
     // take the focus with it.
     dialog_->SetEnabled("Remove", dialog_->SelectedListItem("RuleList") >= 0);
+    ShowChosenRule();
 }
 
 void RulesForm::AddProgram(std::u16string image) {
@@ -193,7 +272,7 @@ void RulesForm::AddProgram(std::u16string image) {
     }
     dialog_->SetText("Reason", "");
     auto it = std::find_if(editing_.begin(), editing_.end(),
-                           [&](const LockRule& rule) { return SameProgram(rule.program, image); });
+                           [&](const LockRule& rule) { return SameProgram(system_, rule.program, image); });
     if (it == editing_.end()) {
         editing_.push_back(LockRule{std::move(image), LockWhen::Open, u""});
         it = editing_.end() - 1;
@@ -216,7 +295,7 @@ void RulesForm::AddFile_Click() {
     }
     std::u16string path;
     if (forms_.ChooseProgramFile(dialog_->hWnd(), path)) {
-        AddProgram(std::u16string(ImageFileName(path)));
+        AddProgram(ProgramFileName(system_, std::move(path)));
     }
 }
 

@@ -7,16 +7,20 @@
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
 #include "platform/Forms.h"
+#include "platform/UnattendedClose.h"
 
 namespace velmora {
 
 class modSetAlphaIcon;
+struct Platform;
 
 // The "Velmora Lock Rules" dialog: the ruled programs, adding one that runs now or one chosen
-// as a file, removing one, and the lock when the owner is away. Changes take effect on OK.
+// as a file, removing one, when the chosen one locks (as it opens, as it is minimized, or both)
+// and which of its windows (a text in the title), and the lock when the owner is away. Changes
+// take effect on OK; two minutes alone, or another program in front, close it unchanged.
 class RulesForm final : public FormEvents {
 public:
-    RulesForm(FormsRuntime& forms, modSetAlphaIcon& icons, RuleWatch& watch);
+    RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch);
     ~RulesForm() override;
     RulesForm(const RulesForm&) = delete;
     RulesForm& operator=(const RulesForm&) = delete;
@@ -37,10 +41,14 @@ public:
     void Form_Load() override;
     void Click(std::string_view control) override;
     void Change(std::string_view control, ChangeOrigin origin) override;
+    void Timer(std::uint32_t id) override { unattended_.Timer(id); }
+    void ActivateApp(bool active) override { unattended_.ActivateApp(active); }
 
     void AddRunning_Click();
     void AddFile_Click();
     void Remove_Click();
+    // A click on "when it opens" or "when it is minimized": the chosen rule's moment.
+    void When_Click(std::string_view check);
     void OKButton_Click();
     void CancelButton_Click();
 
@@ -50,8 +58,14 @@ private:
     void AddProgram(std::u16string image);
     // Fills the list and chooses the entry select (-1: none).
     void ShowRules(int select);
+    // The checks and the title box show the chosen rule, and take input only while one is.
+    void ShowChosenRule();
+    LockRule* ChosenRule();
+    void TitleTyped();
 
     FormsRuntime& forms_;
+    System& system_;
+    UnattendedClose unattended_;
     modSetAlphaIcon& icons_;
     RuleWatch& watch_;
     std::unique_ptr<Form> dialog_;
@@ -60,6 +74,8 @@ private:
     bool changed_ = false;
     bool saveFailed_ = false;
     bool cancelled_ = false;
+    // The chosen rule's controls are being set from it, not by the owner.
+    bool showingRule_ = false;
 };
 
 // How a rule reads in the dialog's list: "notepad.exe", "calc.exe (minimized)",

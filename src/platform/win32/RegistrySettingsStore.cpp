@@ -278,11 +278,12 @@ ListSettingRead RegistrySettingsStore::GetListSetting(std::string_view app, std:
                 break;
             }
             std::string utf8;
-            if (!WideToUtf8(std::wstring_view(data).substr(start, stop - start), utf8)) {
-                read.strings.clear();
-                return read;
+            // One string that is no text says nothing about the others.
+            if (WideToUtf8(std::wstring_view(data).substr(start, stop - start), utf8)) {
+                read.strings.push_back(std::move(utf8));
+            } else {
+                ++read.undecodable;
             }
-            read.strings.push_back(std::move(utf8));
             start = stop + 1;
         }
         read.state = SettingRead::State::Value;

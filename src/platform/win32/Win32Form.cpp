@@ -118,6 +118,20 @@ void Win32Form::SetText(std::string_view control, std::string_view text) {
     }
 }
 
+std::u16string Win32Form::GetUnicodeText(std::string_view control) const {
+    const Control* c = Find(control);
+    if (c == nullptr || c->hwnd == nullptr) {
+        return {};
+    }
+    const int length = ::GetWindowTextLengthW(c->hwnd);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(c->hwnd, text.data(), length + 1)));
+    return std::u16string(text.begin(), text.end());
+}
+
 void Win32Form::WipeText(std::string_view control) {
     const Control* c = Find(control);
     if (c == nullptr || c->hwnd == nullptr || !::IsWindow(c->hwnd)) {

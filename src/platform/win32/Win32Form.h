@@ -43,6 +43,7 @@ public:
     std::string GetText(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
     void SetUnicodeText(std::string_view control, std::u16string_view text) override;
+    std::u16string GetUnicodeText(std::string_view control) const override;
     bool GetSecretText(std::string_view control, std::string& out) const override;
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;

@@ -222,6 +222,12 @@ bool Win32Form::CreateControl(std::size_t index, int dpiX, int dpiY) {
         Utf8ToWide(caption, text);
         hwnd = ::CreateWindowExW(exStyle, L"STATIC", text.c_str(), style | SS_ENDELLIPSIS | SS_NOPREFIX, x, y,
                                  cx, cy, parent, id, runtime_.Instance(), nullptr);
+    } else if (layout.kind == ui::ControlKind::TextBox && layout.Has(ui::Style::TextLine)) {
+        // A Unicode box for a title text in any script.
+        std::wstring text;
+        Utf8ToWide(caption, text);
+        hwnd = ::CreateWindowExW(exStyle, L"EDIT", text.c_str(), style, x, y, cx, cy, parent, id,
+                                 runtime_.Instance(), nullptr);
     } else if (layout.kind == ui::ControlKind::TextBox && layout.Has(ui::Style::Masked)) {
         // A Unicode box, so that a password in any script arrives whole; an ANSI box would
         // turn every character outside the code page into '?'.

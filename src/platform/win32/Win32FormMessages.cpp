@@ -72,6 +72,9 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_ACTIVATEAPP:
+        events_.ActivateApp(wParam != FALSE);
+        break;
     case WM_CLOSE:
         OnClose();
         return 0;

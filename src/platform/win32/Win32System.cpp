@@ -82,6 +82,51 @@ std::uint32_t Win32System::QueryProcessImageName(std::uint32_t processId, std::u
     return 0;
 }
 
+bool Win32System::GetLongPathNameW(std::u16string& path) {
+    if (path.empty() || path.find(u'\0') != std::u16string::npos) {
+        return false;
+    }
+    const auto* in = reinterpret_cast<const wchar_t*>(path.c_str());
+    std::u16string buffer(path.size() + MAX_PATH, u'\0');
+    // A long form can be longer than the buffer: the call then answers the size it needs.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD length = ::GetLongPathNameW(in, reinterpret_cast<wchar_t*>(buffer.data()),
+                                                static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return false;
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            path = std::move(buffer);
+            return true;
+        }
+        buffer.assign(length, u'\0');
+    }
+    return false;
+}
+
+bool Win32System::SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    // Lengths past an int are no names; the call takes int counts.
+    if (a.size() > 0x7FFFFFFF || b.size() > 0x7FFFFFFF) {
+        return false;
+    }
+    return ::CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                                  reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+int Win32System::FindIgnoringCase(std::u16string_view source, std::u16string_view value) {
+    if (value.empty()) {
+        return 0;
+    }
+    if (source.empty() || source.size() > 0x7FFFFFFF || value.size() > 0x7FFFFFFF) {
+        return -1;
+    }
+    return ::FindStringOrdinal(
+        FIND_FROMSTART, reinterpret_cast<const wchar_t*>(source.data()), static_cast<int>(source.size()),
+        reinterpret_cast<const wchar_t*>(value.data()), static_cast<int>(value.size()), TRUE);
+}
+
 bool Win32System::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) {
     DWORD id = 0;
     if (::ProcessIdToSessionId(processId, &id) == FALSE) {

@@ -15,6 +15,9 @@ public:
     std::uint64_t GetSystemTimeAsFileTime() override;
     std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
     std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
+    bool GetLongPathNameW(std::u16string& path) override;
+    bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) override;
+    int FindIgnoringCase(std::u16string_view source, std::u16string_view value) override;
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;

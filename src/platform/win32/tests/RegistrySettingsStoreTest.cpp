@@ -153,6 +153,7 @@ TEST_F(RegistrySettingsStoreTest, ListsAndNumbersAreReadAsTheirOwnTypeOnly) {
         SettingRead::State listState;
         std::vector<std::string> strings;
         SettingRead::State numberState;
+        std::size_t undecodable = 0;
     };
     const std::vector<Case> cases = {
         {"two strings",
@@ -174,6 +175,14 @@ TEST_F(RegistrySettingsStoreTest, ListsAndNumbersAreReadAsTheirOwnTypeOnly) {
          {"a"},
          SettingRead::State::Unreadable},
         {"empty list", REG_MULTI_SZ, {}, SettingRead::State::Value, {}, SettingRead::State::Unreadable},
+        // A string that is no UTF-16 (half a surrogate pair) drops itself only.
+        {"one bad string among good ones",
+         REG_MULTI_SZ,
+         Bytes(std::wstring(L"a.exe\0b\xd800.exe\0\xdc00\0c.exe\0", 21)),
+         SettingRead::State::Value,
+         {"a.exe", "c.exe"},
+         SettingRead::State::Unreadable,
+         2},
         {"number",
          REG_DWORD,
          {reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4},
@@ -194,6 +203,7 @@ TEST_F(RegistrySettingsStoreTest, ListsAndNumbersAreReadAsTheirOwnTypeOnly) {
         const ListSettingRead list = store.GetListSetting(App, "Section", "Key");
         EXPECT_EQ(list.state, c.listState);
         EXPECT_EQ(list.strings, c.strings);
+        EXPECT_EQ(list.undecodable, c.undecodable);
         const NumberSettingRead read = store.GetNumberSetting(App, "Section", "Key");
         EXPECT_EQ(read.state, c.numberState);
         if (c.numberState == SettingRead::State::Value) {

@@ -130,6 +130,48 @@ TEST(Win32WindowManagerTest, HandlesCrossTheSeamUnchanged) {
 }
 
 // What the lock rules ask of user32, kernel32 and wtsapi32, on a window and a process of ours.
+// A program started by its 8.3 name reports its image that way: the rules write it out long
+// and compare it as the file system does, in any script.
+TEST(Win32WindowManagerTest, TheRulesNameAProgramAsTheFileSystemDoes) {
+    velmora::win32::Win32System system;
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_NE(::GetTempPathW(MAX_PATH, folder), 0u);
+    const std::wstring longPath = std::wstring(folder) + L"velmora long.program.name.exe";
+    const HANDLE file = ::CreateFileW(longPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::CloseHandle(file);
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_NE(::GetShortPathNameW(longPath.c_str(), shortPath, MAX_PATH), 0u);
+    std::u16string path(shortPath, shortPath + std::wcslen(shortPath));
+    EXPECT_NE(path.find(u'~'), std::u16string::npos);
+    ASSERT_TRUE(system.GetLongPathNameW(path));
+    EXPECT_EQ(path.substr(path.find_last_of(u'\\') + 1), u"velmora long.program.name.exe");
+    ::DeleteFileW(longPath.c_str());
+    std::u16string gone = u"C:\\no such folder\\X~1.EXE";
+    EXPECT_FALSE(system.GetLongPathNameW(gone));
+    EXPECT_EQ(gone, u"C:\\no such folder\\X~1.EXE");
+
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"NotePad.EXE", u"notepad.exe", true},
+        {u"\u0490rog.exe", u"\u0491ROG.EXE", true},
+        {u"\u00c9crit.exe", u"\u00e9crit.exe", true},
+        {u"\u0100b.exe", u"\u0101B.exe", true},
+        {u"\u00df.exe", u"SS.exe", false},
+        {u"i.exe", u"\u0130.exe", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(system.SameIgnoringCase(c.a, c.b), c.same) << static_cast<int>(c.a[0]);
+    }
+    EXPECT_EQ(system.FindIgnoringCase(u"My BUDGET \u0491", u"budget \u0490"), 3);
+    EXPECT_EQ(system.FindIgnoringCase(u"My budget", u"Tax"), -1);
+    EXPECT_EQ(system.FindIgnoringCase(u"", u""), 0);
+}
+
 TEST(Win32WindowManagerTest, TheRulesSeeWindowsTheirStylesAndTheirProgram) {
     velmora::win32::Win32WindowManager wm;
     velmora::win32::Win32System system;
