@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """One table of the benchmarks' figures, each beside its limit.
 
-  bench/table.py HOST.json [BUILD=WINDOWS.tsv ...]
+  bench/table.py HOST.json [BUILD=WINDOWS.tsv ...] [BUILD-2cores=QUIET.tsv,LOADED.tsv ...]
 
 HOST.json is Google Benchmark's JSON output of velmora_micro_bench run with repetitions;
 each WINDOWS.tsv is what VelmoraBench.exe of that build (win64, win32) writes with --out.
@@ -52,7 +52,7 @@ def win32_rows(path):
                 imports = parts[1:]
                 continue
             (name, median, p10, p90, lo, hi, n, unit, rule, limit, floor_name, floor_median, value,
-             label) = parts
+             label) = parts[:14]
             limit, value = float(limit), float(value)
             if rule == "ratio":
                 judge = (f"{value:.2f}x", f"<= {limit:.2f}x", value <= limit)
@@ -68,6 +68,30 @@ def win32_rows(path):
             row = (label, float(median), float(p10), float(p90), unit, floor, judge)
             (judged if judge else others).append(row)
     return judged, others, imports
+
+
+def lock_row(path):
+    """The lock's p50 and p99 (the 15th column) of a run on two cores, or None without one."""
+    with open(path) as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if parts[0] == "lock" and len(parts) > 14:
+                return float(parts[1]), float(parts[14]), int(parts[6])
+    return None
+
+
+def show_two_cores(build, quiet, loaded):
+    print(f"\n{build}: Ctrl+Space until hidden and its icon drawn, the whole run on two cores (taskset -c 0,1)")
+    print(f"  {'run':<62} {'p50':>12} {'p99':>10} {'runs':>6}")
+    for label, path in (("quiet", quiet), ("a CPU hog on both cores, started and ended by the bench", loaded)):
+        try:
+            row = lock_row(path)
+        except OSError as e:
+            row, label = None, f"{label} (no figures: {e.strerror})"
+        if row:
+            print(f"  {label:<62} {number(row[0]):>8} ms {number(row[1]):>7} ms {row[2]:>6}")
+        else:
+            print(f"  {label:<62} {'-':>12} {'-':>10} {'-':>6}")
 
 
 BUILDS = {"win64": "the x86-64 Velmora.exe", "win32": "the 32-bit Velmora.exe"}
@@ -106,6 +130,10 @@ def main():
         print(f"\nhost: no figures ({e})")
     for entry in windows:
         build, _, path = entry.partition("=")
+        if build.endswith("-2cores"):
+            quiet, _, loaded = path.partition(",")
+            show_two_cores(build[: -len("-2cores")], quiet, loaded)
+            continue
         try:
             judged, others, imports = win32_rows(path)
             show_win32(build, judged, others)

@@ -32,7 +32,7 @@ stage() { echo "==== $*"; }
 stage "set-up"
 bash tools/setup.sh || exit 1
 mkdir -p "$results"
-rm -f "$results/host.json" "$results/win64.tsv" "$results/win32.tsv"
+rm -f "$results/host.json" "$results"/win64*.tsv "$results"/win32*.tsv
 
 stage "host: build and run the micro-benchmarks"
 if cmake --preset bench >/dev/null && cmake --build --preset bench --target velmora_micro_bench velmora_native_hash; then
@@ -43,7 +43,38 @@ else
     failed+=(host-build)
 fi
 
+# The lock on two cores, the whole of it (X server, wineserver, shell, Velmora, target, bench)
+# pinned to cores 0 and 1 as on a busy two-core laptop: once quiet, once with a CPU hog on both
+# cores, the hog started here and ended here by its PID. p50 and p99 of each.
+two_cores() {
+    local win="$1"
+    shift
+    for load in quiet hog; do
+        if [ "$load" = hog ]; then
+            if ! command -v stress-ng >/dev/null 2>&1; then
+                DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends stress-ng >/dev/null ||
+                    { failed+=("$arch-2cores-hog"); return; }
+            fi
+            taskset -c 0,1 stress-ng --cpu 2 --cpu-method all --quiet &
+            hog=$!
+            # Ended however the run ends, by its PID only.
+            trap 'kill "$hog" 2>/dev/null' EXIT
+        fi
+        VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 taskset -c 0,1 bash tools/wine/run-test.sh \
+            "$win/bench/VelmoraBench.exe" "$@" --only=lock --out="$results/$arch-2cores-$load.tsv" ||
+            failed+=("$arch-2cores-$load")
+        if [ -n "$hog" ]; then
+            kill "$hog" 2>/dev/null
+            wait "$hog" 2>/dev/null
+            hog=""
+        fi
+    done
+    two_core_tables+=("$arch-2cores=$results/$arch-2cores-quiet.tsv,$results/$arch-2cores-hog.tsv")
+}
+
+hog=""
 tables=()
+two_core_tables=()
 for arch in "${arches[@]}"; do
     stage "$arch: build, and run VelmoraBench.exe under Wine $wine ($runs runs)"
     win="$repo/build/$arch-bench"
@@ -51,10 +82,12 @@ for arch in "${arches[@]}"; do
         # The harness uses the template prefix of the tree named here, and builds it on first use.
         export VELMORA_BUILD_DIR="$win" VELMORA_WINEARCH="$arch"
         if bash tools/wine/prepare-prefix.sh; then
+            bench_args=(--app="$win/src/app/Velmora.exe" --target="$win/tests/e2e/velmora_e2e_lock_target.exe"
+                --bare="$win/bench/VelmoraBareWindow.exe" --native-hash="$repo/build/bench/bench/velmora_native_hash"
+                --scratch="$results/native-hash.txt" --runs="$runs")
             VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
-                --app="$win/src/app/Velmora.exe" --target="$win/tests/e2e/velmora_e2e_lock_target.exe" \
-                --bare="$win/bench/VelmoraBareWindow.exe" --native-hash="$repo/build/bench/bench/velmora_native_hash" \
-                --scratch="$results/native-hash.txt" --runs="$runs" --out="$results/$arch.tsv" || failed+=("$arch")
+                "${bench_args[@]}" --out="$results/$arch.tsv" || failed+=("$arch")
+            two_cores "$win" "${bench_args[@]}"
         else
             failed+=("$arch-wine-prefix")
         fi
@@ -72,7 +105,7 @@ stage "table"
     version="$("${in_root[@]}" /usr/lib/wine/wine64 --version 2>/dev/null ||
         "${in_root[@]}" wine --version 2>/dev/null)" || version="Wine $wine, which cannot run here"
     echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $version"
-    python3 bench/table.py "$results/host.json" "${tables[@]}"
+    python3 bench/table.py "$results/host.json" "${tables[@]}" "${two_core_tables[@]}"
 } | tee "$results/table.txt"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "bench: FAILED: ${failed[*]}" >&2

@@ -1096,10 +1096,12 @@ bool Bench::Write(const std::wstring& path) const {
         std::sort(s.begin(), s.end());
         const bool floored = f.floor != nullptr && !f.floor->samples.empty();
         const std::optional<double> judged = Judged(f);
-        std::fprintf(out, "%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\t%s\t%s\t%g\t%s\t%.3f\t%.4f\t%s\n",
+        // The 99th percentile last, for the two-core rows, which tell the worst of a loaded run.
+        std::fprintf(out, "%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%zu\t%s\t%s\t%g\t%s\t%.3f\t%.4f\t%s\t%.3f\n",
                      f.name.c_str(), Rank(s, 0.5), Rank(s, 0.1), Rank(s, 0.9), s.front(), s.back(), s.size(),
                      f.unit.c_str(), RuleName(f.rule), f.limit, floored ? f.floor->name.c_str() : "-",
-                     floored ? Median(f.floor->samples) : 0.0, judged.value_or(0.0), f.label.c_str());
+                     floored ? Median(f.floor->samples) : 0.0, judged.value_or(0.0), f.label.c_str(),
+                     Rank(s, 0.99));
     }
     std::fprintf(out, "imports");
     for (const std::string& name : imports_) {
@@ -1116,6 +1118,7 @@ int main(int argc, char** argv) {
     std::wstring out;
     int runs = 21;
     bool onlyRules = false;
+    bool onlyLock = false;
     const std::pair<std::string_view, std::wstring*> paths[] = {
         {"--app=", &programs.app},         {"--target=", &programs.target},
         {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
@@ -1130,6 +1133,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--only=rules") {
             // The lock rules' figures alone: the idle cost with and without rules, the rule's lock.
             onlyRules = true;
+        } else if (arg == "--only=lock") {
+            // The password typed, then the lock cycles alone: the two-core rows, quiet and loaded.
+            onlyLock = true;
         } else if (arg.starts_with("--runs=")) {
             runs = std::max(3, std::atoi(argv[i] + 7));
         } else {
@@ -1140,18 +1146,22 @@ int main(int argc, char** argv) {
     if (programs.app.empty() || programs.target.empty() || programs.bare.empty() ||
         programs.nativeHash.empty() || programs.scratch.empty() || sodium_init() < 0) {
         std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
-                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] [--only=rules]\n");
+                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] [--only=rules|--only=lock]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);
-    bench.ExeFile();
-    if (!onlyRules) {
-        bench.Hash();
-        bench.Start();
+    if (onlyLock) {
         bench.Session();
+    } else {
+        bench.ExeFile();
+        if (!onlyRules) {
+            bench.Hash();
+            bench.Start();
+            bench.Session();
+        }
+        bench.IdleCost();
+        bench.RuleLock();
     }
-    bench.IdleCost();
-    bench.RuleLock();
     bench.Print();
     if (!out.empty() && !bench.Write(out)) {
         std::fprintf(stderr, "VelmoraBench: cannot write %s\n", Narrow(out).c_str());

@@ -406,9 +406,16 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
-        // came forward.
+        // came forward. Nor once the user has gone on meanwhile, to another window or already to
+        // the next press of the hotkey, whose lock takes the window in front when it is read: on
+        // a busy machine that comes late, and the keyboard moved under it would lock the wrong
+        // window.
         modMain_.WhenHotKeyReleased(
-            [this, front = locked->FrontBefore()] { PassForegroundOn(platform_.wm, front); });
+            [this, front = locked->FrontBefore(), after = platform_.wm.GetForegroundWindow()] {
+                if (platform_.wm.GetForegroundWindow() == after && !modMain_.HotKeyPressWaiting()) {
+                    PassForegroundOn(platform_.wm, front);
+                }
+            });
     }
     watch_->UpdateWatch();
     return true;

@@ -49,14 +49,28 @@ unsigned HeldHotKey::ModifiersDown() const {
     return modifiers;
 }
 
-KeyEvents::Verdict HeldHotKey::KeyEvent(unsigned vk, bool down, std::uint32_t timeMs) {
+// Wine brings its idea of the keyboard in line with the X server's when the focus moves, and
+// the X server never saw a key a program pressed: Wine then sends releases of its own (not
+// injected) for keys that are still held. Such a release is not the key's: a key pressed by a
+// program is released by one, a key of the keyboard by the keyboard.
+KeyEvents::Verdict HeldHotKey::KeyEvent(unsigned vk, bool down, std::uint32_t timeMs, bool injected) {
     const std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < ModifierKeys.size(); ++i) {
-        if (ModifierKeys[i].vk == vk) {
-            modifierKeys_ = down ? modifierKeys_ | (1u << i) : modifierKeys_ & ~(1u << i);
+        const unsigned bit = 1u << i;
+        if (ModifierKeys[i].vk != vk) {
+            continue;
+        }
+        if (down) {
+            modifierKeys_ |= bit;
+            injectedModifierKeys_ = injected ? injectedModifierKeys_ | bit : injectedModifierKeys_ & ~bit;
+        } else if ((modifierKeys_ & bit) == 0 || ((injectedModifierKeys_ & bit) != 0) == injected) {
+            modifierKeys_ &= ~bit;
         }
     }
     if (key_.vk == 0 || vk != key_.vk) {
+        return Verdict::Pass;
+    }
+    if (!down && down_ && injected != downInjected_) {
         return Verdict::Pass;
     }
     // Unsigned, so that the tick count's wrap after 49 days changes nothing.
@@ -73,6 +87,7 @@ KeyEvents::Verdict HeldHotKey::KeyEvent(unsigned vk, bool down, std::uint32_t ti
         return hotKeyPress_ ? Verdict::HoldBack : Verdict::Pass;
     }
     down_ = true;
+    downInjected_ = injected;
     hotKeyPress_ = ModifiersDown() == (key_.modifiers & 0xF);
     if (hotKeyPress_) {
         ++unanswered_;
@@ -94,6 +109,11 @@ bool HeldHotKey::HotKeyMessage() {
     // A press the hook has not seen (it came before the hook was set, its thread is behind, or
     // there is no hook): every press is taken.
     return true;
+}
+
+bool HeldHotKey::PressWaiting() const {
+    const std::lock_guard lock(mutex_);
+    return unanswered_ > 0;
 }
 
 bool HeldHotKey::Held() const {

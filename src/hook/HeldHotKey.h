@@ -26,21 +26,27 @@ public:
     // its repeats are that program's business).
     void Watch(HotKey key);
 
-    Verdict KeyEvent(unsigned vk, bool down, std::uint32_t timeMs) override;
+    Verdict KeyEvent(unsigned vk, bool down, std::uint32_t timeMs, bool injected) override;
 
     // For each WM_HOTKEY: true for a press, false for the repeat of a press already answered.
     bool HotKeyMessage();
     // Whether the hotkey's key is down since a press of the hotkey.
     bool Held() const;
+    // Whether the hook saw a press whose WM_HOTKEY has not been read yet: the user has gone on
+    // to the next lock.
+    bool PressWaiting() const;
 
 private:
     unsigned ModifiersDown() const;
 
     mutable std::mutex mutex_;
     HotKey key_{};
-    // Modifier keys down, one bit per key the hook names (left, right, or either).
+    // Modifier keys down, one bit per key the hook names (left, right, or either), and of those
+    // the ones a program pressed.
     unsigned modifierKeys_ = 0;
+    unsigned injectedModifierKeys_ = 0;
     bool down_ = false;
+    bool downInjected_ = false;
     // The key went down with exactly the hotkey's modifiers.
     bool hotKeyPress_ = false;
     std::uint32_t lastEventMs_ = 0;

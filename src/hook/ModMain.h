@@ -56,6 +56,8 @@ public:
 
     // Whether the hotkey's key is still down since its last press.
     bool HotKeyHeld() const { return held_.Held(); }
+    // Whether a press of the hotkey is on its way that no WM_HOTKEY has brought yet.
+    bool HotKeyPressWaiting() const { return held_.PressWaiting(); }
     // Runs action once the hotkey that is held now is let go, or at once when none is held.
     void WhenHotKeyReleased(std::function<void()> action);
 

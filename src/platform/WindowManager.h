@@ -19,8 +19,8 @@ public:
         Tell,     // passed, and the program's own thread told (see WindowManager::WatchKeys)
     };
     // timeMs is the event's own time stamp (the tick count when it was made), which a late call
-    // does not move.
-    virtual Verdict KeyEvent(unsigned vk, bool down, std::uint32_t timeMs) = 0;
+    // does not move; injected, whether a program made it (SendInput) rather than a keyboard.
+    virtual Verdict KeyEvent(unsigned vk, bool down, std::uint32_t timeMs, bool injected) = 0;
 
 protected:
     ~KeyEvents() = default;

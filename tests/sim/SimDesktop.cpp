@@ -249,7 +249,7 @@ bool SimDesktop::KeyEvent(unsigned vk, bool down) {
     if (keyEvents == nullptr) {
         return true;
     }
-    const KeyEvents::Verdict verdict = keyEvents->KeyEvent(vk, down, tick);
+    const KeyEvents::Verdict verdict = keyEvents->KeyEvent(vk, down, tick, false);
     if (verdict == KeyEvents::Verdict::Tell) {
         Dispatch(keyTell, keyTellMessage, 0, 0);
     }

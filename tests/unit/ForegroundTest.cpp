@@ -57,6 +57,53 @@ TEST_F(ForegroundTest, TheKeyboardStaysWhereItIsWhenTheLockedWindowWasNotInFront
     EXPECT_TRUE(d.foregroundRequests.empty());
 }
 
+// The user goes on before Velmora is done with the lock: the keyboard stays where the user put
+// it, and the next press locks that window, however late its WM_HOTKEY is read.
+TEST_F(ForegroundTest, TheKeyboardStaysWithTheWindowTheUserWentToMeanwhile) {
+    const auto press = [&] {
+        d.KeyEvent(0x11, true);
+        d.KeyEvent(win::VK_SPACE, true);
+    };
+    const auto release = [&] {
+        d.KeyEvent(win::VK_SPACE, false);
+        d.KeyEvent(0x11, false);
+    };
+    const auto hotKeyMessage = [&] { d.Dispatch(main(), win::WM_HOTKEY, ModMain::HotKeyId, 0); };
+
+    // Still held as the lock ends; another window clicked before the release.
+    const Hwnd clicked = NewTarget("Clicked");
+    NewTarget("Below");
+    const Hwnd first = NewTarget("First");
+    d.foreground = first;
+    press();
+    hotKeyMessage();
+    ASSERT_GE(SlotOf(first), 0);
+    d.foreground = clicked;
+    release();
+    EXPECT_EQ(d.foreground, clicked);
+
+    // The whole of the next press made while the lock ran, on the window the user brought
+    // forward; its message is read after the lock.
+    const Hwnd next = NewTarget("Next");
+    NewTarget("Under");
+    const Hwnd second = NewTarget("Second");
+    d.foreground = second;
+    d.Get(second).onShowChanged = [&](sim::SimWindow& w) {
+        if (!w.visible) {
+            d.foreground = next;
+            release();
+            press();
+            release();
+        }
+    };
+    press();
+    hotKeyMessage();
+    ASSERT_GE(SlotOf(second), 0);
+    EXPECT_EQ(d.foreground, next) << "the keyboard was moved under the next press";
+    hotKeyMessage();
+    EXPECT_GE(SlotOf(next), 0);
+}
+
 TEST_F(ForegroundTest, NothingBelowButTheDesktopLeavesItToWindows) {
     d.Get(main()).visible = false;
     const Hwnd desktop = NewTarget("Program Manager");

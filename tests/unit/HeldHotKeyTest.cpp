@@ -65,9 +65,9 @@ TEST_F(HeldHotKey, TheKeyboardHookGoesWithTheProgram) {
     EXPECT_EQ(d.keyEvents, nullptr) << "a hook left behind would call into a program that is gone";
 }
 
-// The state machine alone, driven by timed key events as a keyboard and a loaded machine give
-// them: a step is a key going down or up (with the hook's verdict expected), or a WM_HOTKEY
-// read by the program's thread (a press, or a repeat ignored).
+// The state machine alone, driven by timed key events as a keyboard, a program's SendInput and a
+// loaded machine give them: a step is a key going down or up (with the hook's verdict
+// expected), or a WM_HOTKEY read by the program's thread (a press, or a repeat ignored).
 constexpr unsigned Ctrl = 0x11, RightCtrl = 0xA3, Shift = 0x10, Space = 0x20;
 enum class Is { Down, Up, Message };
 using V = KeyEvents::Verdict;
@@ -77,6 +77,7 @@ struct Step {
     std::uint32_t ms = 0;
     V verdict = V::Pass; // Down, Up
     bool lock = false;   // Message
+    bool injected = false;
 };
 Step Down(unsigned vk, std::uint32_t ms, V verdict = V::Pass) {
     return {Is::Down, vk, ms, verdict};
@@ -86,6 +87,11 @@ Step Up(unsigned vk, std::uint32_t ms, V verdict = V::Pass) {
 }
 Step Message(bool lock) {
     return {Is::Message, 0, 0, V::Pass, lock};
+}
+// Made by a program (SendInput), as the e2e tests press keys.
+Step Injected(Step step) {
+    step.injected = true;
+    return step;
 }
 
 struct Case {
@@ -114,6 +120,14 @@ const Case Cases[] = {
     {"Space typed alone, or with another modifier, is never held back",
      {Down(Space, 0), Down(Space, 500), Up(Space, 530), Down(Ctrl, 600), Down(Shift, 610), Down(Space, 620),
       Down(Space, 1100), Up(Space, 1130)}},
+    {"Wine's releases of keys a program holds, when the focus moves, are not their release",
+     {Injected(Down(Ctrl, 0)), Injected(Down(Space, 10)), Message(true),
+      Injected(Down(Space, 40, V::HoldBack)), Up(Space, 50), Up(Ctrl, 51),
+      Injected(Down(Space, 70, V::HoldBack)), Injected(Up(Space, 100, V::Tell)), Injected(Up(Ctrl, 110)),
+      Injected(Down(Ctrl, 300)), Injected(Down(Space, 310)), Message(true)}},
+    {"a release by the keyboard after a press by a program is still none for a key pressed later",
+     {Injected(Down(Ctrl, 0)), Injected(Down(Space, 10)), Message(true), Up(Space, 50), Up(Ctrl, 60),
+      Down(Ctrl, 2000), Down(Space, 2010), Message(true)}},
     {"Ctrl on the right side is Ctrl",
      {Down(RightCtrl, 0), Down(Space, 10), Message(true), Down(Space, 500, V::HoldBack),
       Up(Space, 520, V::Tell)}},
@@ -129,7 +143,8 @@ TEST(HeldHotKeyEvents, EachPressLocksOnceAndNothingElseIsHeldBack) {
             if (step.is == Is::Message) {
                 EXPECT_EQ(held.HotKeyMessage(), step.lock) << where;
             } else {
-                EXPECT_EQ(held.KeyEvent(step.vk, step.is == Is::Down, step.ms), step.verdict) << where;
+                EXPECT_EQ(held.KeyEvent(step.vk, step.is == Is::Down, step.ms, step.injected), step.verdict)
+                    << where;
             }
         }
     }
@@ -138,14 +153,14 @@ TEST(HeldHotKeyEvents, EachPressLocksOnceAndNothingElseIsHeldBack) {
 TEST(HeldHotKeyEvents, AKeyNoLongerInForceIsNotWatched) {
     velmora::HeldHotKey held;
     held.Watch(DefaultHotKey);
-    EXPECT_EQ(held.KeyEvent(Ctrl, true, 0), V::Pass);
-    EXPECT_EQ(held.KeyEvent(Space, true, 10), V::Pass);
+    EXPECT_EQ(held.KeyEvent(Ctrl, true, 0, false), V::Pass);
+    EXPECT_EQ(held.KeyEvent(Space, true, 10, false), V::Pass);
     EXPECT_TRUE(held.Held());
     // Another program took the key meanwhile.
     held.Watch({});
     EXPECT_FALSE(held.Held());
-    EXPECT_EQ(held.KeyEvent(Space, true, 500), V::Pass);
-    EXPECT_EQ(held.KeyEvent(Space, false, 520), V::Pass);
+    EXPECT_EQ(held.KeyEvent(Space, true, 500, false), V::Pass);
+    EXPECT_EQ(held.KeyEvent(Space, false, 520, false), V::Pass);
 }
 
 } // namespace

@@ -219,7 +219,7 @@ LRESULT CALLBACK KeyWatchProc(int code, WPARAM wParam, LPARAM lParam) {
             KeyEvents::Verdict verdict = KeyEvents::Verdict::Pass;
             // Nothing may unwind into user32; an event that cannot be judged passes.
             try {
-                verdict = events->KeyEvent(key->vkCode, down, key->time);
+                verdict = events->KeyEvent(key->vkCode, down, key->time, (key->flags & LLKHF_INJECTED) != 0);
             } catch (...) {
             }
             if (verdict == KeyEvents::Verdict::HoldBack) {

@@ -203,6 +203,9 @@ bool PressUntil(const std::function<bool()>& press, const std::function<bool()>&
             return false;
         }
         if (WaitUntil(done, 15s)) {
+            // Done once the program has answered behind it too: what it does after the state the
+            // test sees (the keyboard handed on after a lock) must not land on the next step.
+            Responds(answering, 10000);
             return true;
         }
         if (!Responds(answering, 10000) || WaitUntil(done, 2s)) {

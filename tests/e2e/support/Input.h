@@ -43,6 +43,8 @@ bool DismissWithEnter(HWND box);
 // most, only while nothing of it can have arrived: done() still does not hold once `answering`
 // has answered a message sent behind it, and taken() (when given) says the program has not begun
 // on it either. A press that was taken up gets a longer wait instead. `what` names it in the note.
+// Once done() holds, it also waits until `answering` has answered, so that the rest of what the
+// press set off is over before the test goes on.
 bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, HWND answering,
                 std::string_view what, const std::function<bool()>& taken = {});
 
