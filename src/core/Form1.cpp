@@ -7,6 +7,7 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "access/OwnerCheck.h"
+#include "core/CommandDoor.h"
 #include "core/Foreground.h"
 #include "core/HandleText.h"
 #include "core/HotKeyStatus.h"
@@ -132,7 +133,18 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
-      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)) {}
+      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)),
+      door_(std::make_unique<CommandDoor>(
+          platform, *rules_, underWay_,
+          CommandDoor::Roads{[this](Hwnd hwnd) { return Lock(hwnd, LockReason::Command); },
+                             [this](Hwnd hwnd) { return IsLocked(hwnd); },
+                             [this] {
+                                 if (FreeSlot == -1) {
+                                     FindFreeSlot();
+                                 }
+                                 return password_.PasswordInForce() && FreeSlot != -1;
+                             },
+                             [this] { return OpenLockedList(); }})) {}
 
 Form1::~Form1() = default;
 
@@ -244,6 +256,18 @@ void Form1::AnotherStart() {
     }
 }
 
+Lresult Form1::CopyData(Wparam sender, Lparam data) {
+    if (!form_) {
+        return 0;
+    }
+    return door_->Receive(sender, data);
+}
+
+bool Form1::OpenLockedList() {
+    // The list of locked windows is not part of this Velmora yet: the command says so.
+    return false;
+}
+
 void Form1::FindFreeSlot() {
     FreeSlot = table_.LowestFree();
 }
@@ -295,7 +319,7 @@ void Form1::HotKeyLock(Hwnd foreground) {
 void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
     if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
         platform_.forms.MsgBox(text, style);
-    } else if (reason != LockReason::Start) {
+    } else if (reason != LockReason::Start && reason != LockReason::Command) {
         // A lock that no one asked for at this moment has nobody waiting for a box: the owner
         // is told once, by a balloon or in the frame.
         rules_->Refused(text);

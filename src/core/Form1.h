@@ -19,6 +19,7 @@
 namespace velmora {
 
 class AccessGate;
+class CommandDoor;
 class HotKeyForm;
 class HotKeyStatus;
 class TrayIconMenu;
@@ -36,7 +37,9 @@ struct WrongTries;
 // Why a window is being locked. Every lock takes the same road; the reason decides only how a
 // refusal is told: the user who pressed the key or the button is told at once in a message box,
 // while a lock nobody asked for just now says so once in a notice.
-enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
+// A command from the command line (or a program started locked by one) answers with its exit
+// code, and tells nothing on the screen.
+enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session, Command };
 
 // Which locked windows one password brings back.
 enum class UnlockScope { Slot, All, MainWindow };
@@ -115,6 +118,10 @@ public:
 
     // Velmora was started again while this one runs; the second start changed nothing.
     void AnotherStart() override;
+    // A command from the command line, as WM_COPYDATA brings it.
+    Lresult CopyData(Wparam sender, Lparam data) override;
+    // "/list": the list of locked windows. False while there is no such list to open.
+    bool OpenLockedList();
 
     // A window became visible. If a slot holds it hidden, it is hidden again at once.
     void WindowShown(Hwnd hwnd) override;
@@ -183,6 +190,7 @@ private:
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
     std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<RulesForm> rulesForm_;
+    std::unique_ptr<CommandDoor> door_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

@@ -29,6 +29,12 @@ public:
     // failed: ERROR_ACCESS_DENIED for a process this one may not look at.
     virtual std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) = 0;
     virtual bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) = 0;
+    // OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION): a handle that keeps the
+    // process's id from being given to another process while it is held; 0 when refused.
+    virtual std::uintptr_t OpenProcessToWatch(std::uint32_t processId) = 0;
+    // WaitForSingleObject(process, 0): whether it has ended (also when the wait itself fails).
+    virtual bool ProcessEnded(std::uintptr_t process) = 0;
+    virtual void CloseProcess(std::uintptr_t process) = 0;
     // wtsapi32: WM_WTSSESSION_CHANGE to hwnd for this session (NOTIFY_FOR_THIS_SESSION).
     virtual bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) = 0;
     virtual bool WTSUnRegisterSessionNotification(Hwnd hwnd) = 0;

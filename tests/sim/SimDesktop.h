@@ -258,6 +258,9 @@ public:
     std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
     std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    std::uintptr_t OpenProcessToWatch(std::uint32_t processId) override;
+    bool ProcessEnded(std::uintptr_t process) override;
+    void CloseProcess(std::uintptr_t process) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 
@@ -580,6 +583,11 @@ public:
     // named nowhere has gone (ERROR_INVALID_PARAMETER, as OpenProcess says).
     std::map<std::uint32_t, std::string> processImages;
     std::map<std::uint32_t, std::uint32_t> processImageErrors;
+    // A process runs while it has an image; the handles opened on processes, and the session
+    // of each process not in this one.
+    std::map<std::uintptr_t, std::uint32_t> processHandles;
+    std::map<std::uint32_t, std::uint32_t> processSessions;
+    std::uintptr_t nextProcessHandle = 0x9000;
     int imageQueries = 0;
     // The owner's last input, as GetLastInputInfo reports it.
     std::uint32_t lastInputTick = 1000;

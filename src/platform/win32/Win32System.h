@@ -16,6 +16,9 @@ public:
     std::uint64_t FileTimeToLocalFileTime(std::uint64_t fileTime) override;
     std::uint32_t QueryProcessImageName(std::uint32_t processId, std::u16string& path) override;
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    std::uintptr_t OpenProcessToWatch(std::uint32_t processId) override;
+    bool ProcessEnded(std::uintptr_t process) override;
+    void CloseProcess(std::uintptr_t process) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 };
