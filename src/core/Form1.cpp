@@ -390,7 +390,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         Window& slot = *Slots[static_cast<std::size_t>(FreeSlot)];
         slot.hwnd = self;
         slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
-        slot.HoldHidden();
+        {
+            // The icon request lets other messages in (a command sent at once to a Velmora
+            // just started for it among them): none may take this slot meanwhile.
+            const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
+            slot.HoldHidden();
+        }
         watch_->UpdateIconRetry();
         FindFreeSlot();
         return true;

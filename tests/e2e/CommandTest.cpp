@@ -65,6 +65,7 @@ protected:
 
     void TearDown() override {
         EndProcessOf(started);
+        EndProcessOf(spawned);
         velmora.End();
         target.End();
     }
@@ -149,6 +150,7 @@ protected:
     AppProcess target;
     HWND mainWindow = nullptr;
     HWND started = nullptr;
+    HWND spawned = nullptr; // the main window of a Velmora a command started
 };
 
 TEST_F(Commands, LockByTitleLocksThatWindowAndItsIconUnlocksItForThePassword) {
@@ -165,6 +167,19 @@ TEST_F(Commands, LockByTitleLocksThatWindowAndItsIconUnlocksItForThePassword) {
     Shoot(FindTaskbar(), L"command-lock-tray");
     UnlockWithPassword(0, window);
     Shoot(window, L"command-lock-unlocked");
+}
+
+TEST_F(Commands, WithoutAVelmoraRunningTheCommandStartsOneBehindItsPadlockAndLocks) {
+    const std::vector<HWND> windows = StartTarget(L"Alone - Lock Target");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(Command(L"/lock alone"), 0u);
+    spawned = FindTopLevel({.caption = L"Velmora", .className = L"Velmora.Form"});
+    ASSERT_NE(spawned, nullptr) << "no Velmora was started";
+    // As /tray starts it: its own window behind the padlock first, then the window asked for.
+    EXPECT_FALSE(IsWindowVisible(spawned));
+    ASSERT_TRUE(LockedWithIcon(windows[0], 1)) << "the window was not locked";
+    EXPECT_TRUE(IconDrawnAt(0));
+    Shoot(FindTaskbar(), L"command-started-velmora-tray");
 }
 
 TEST_F(Commands, LockOfATitleThatMatchesNothingEndsNonZeroAndChangesNothing) {
