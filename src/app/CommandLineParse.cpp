@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/LockRules.h"
+#include "core/rules/LockRules.h"
 
 namespace velmora::app {
 

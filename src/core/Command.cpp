@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/LockRules.h"
+#include "core/rules/LockRules.h"
 
 namespace velmora {
 

@@ -1,11 +1,13 @@
 #include "core/CommandDoor.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "core/LockRules.h"
-#include "core/RuleWatch.h"
 #include "core/UnderWay.h"
+#include "core/lock/LockRoads.h"
+#include "core/rules/LockRules.h"
+#include "core/rules/RuleWatch.h"
 #include "platform/CopyData.h"
 #include "platform/Platform.h"
 
@@ -29,8 +31,9 @@ std::vector<Hwnd> TopDown(WindowManager& wm) {
 
 } // namespace
 
-CommandDoor::CommandDoor(const Platform& platform, RuleWatch& rules, UnderWay& underWay, Roads roads)
-    : platform_(platform), rules_(rules), underWay_(underWay), roads_(std::move(roads)) {}
+CommandDoor::CommandDoor(const Platform& platform, RuleWatch& rules, UnderWay& underWay, LockRoads& roads,
+                         Checks checks)
+    : platform_(platform), rules_(rules), underWay_(underWay), roads_(roads), checks_(std::move(checks)) {}
 
 bool CommandDoor::FromThisSession(Hwnd sender) {
     // Window messages do not cross sessions, and a lower integrity level cannot send this one
@@ -77,7 +80,7 @@ ExitCode CommandDoor::Run(const Command& command, Hwnd except) {
     case CommandVerb::Status:
         return Status(command.processId);
     case CommandVerb::List:
-        return roads_.openList() ? ExitCode::Done : ExitCode::Refused;
+        return checks_.openList() ? ExitCode::Done : ExitCode::Refused;
     }
     return ExitCode::BadUsage;
 }
@@ -90,10 +93,10 @@ ExitCode CommandDoor::LockTitle(std::u16string_view text, Hwnd except) {
         if (hwnd == except || !TitleContains(rules_.Title(hwnd), text)) {
             continue;
         }
-        if (roads_.isLocked(hwnd)) {
+        if (roads_.IsLocked(hwnd)) {
             heldAlready = true;
         } else if (wm.IsWindowVisible(hwnd) && rules_.Candidate(hwnd)) {
-            return roads_.lock(hwnd) ? ExitCode::Done : ExitCode::Refused;
+            return roads_.Lock(hwnd, LockReason::Command) ? ExitCode::Done : ExitCode::Refused;
         }
     }
     return heldAlready ? ExitCode::Done : ExitCode::NoMatch;
@@ -108,13 +111,13 @@ ExitCode CommandDoor::LockProgram(std::u16string_view name, Hwnd except) {
         if (hwnd == except || !rules_.ImageName(hwnd, image) || !SameProgram(image, name)) {
             continue;
         }
-        if (roads_.isLocked(hwnd)) {
+        if (roads_.IsLocked(hwnd)) {
             matched = locked = true;
         } else if (wm.IsWindowVisible(hwnd) && rules_.Candidate(hwnd)) {
             matched = true;
             // The lock of one can take others with it (a box goes with its owner): each is
             // looked at as it stands now.
-            locked = roads_.lock(hwnd) || locked;
+            locked = roads_.Lock(hwnd, LockReason::Command) || locked;
         }
     }
     if (!matched) {
@@ -126,7 +129,7 @@ ExitCode CommandDoor::LockProgram(std::u16string_view name, Hwnd except) {
 ExitCode CommandDoor::StartLocked(std::uint32_t processId) {
     // Refused before the program runs, so that its windows are never in view unlocked: the
     // sender ends the process it holds suspended.
-    if (!roads_.canLockMore() || !rules_.WatchProcess(processId)) {
+    if (!checks_.canLockMore() || !rules_.WatchProcess(processId)) {
         return ExitCode::Refused;
     }
     return ExitCode::Done;

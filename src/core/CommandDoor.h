@@ -7,6 +7,7 @@
 
 namespace velmora {
 
+class LockRoads;
 class RuleWatch;
 class UnderWay;
 struct Platform;
@@ -17,15 +18,14 @@ struct Platform;
 // Nothing here unlocks, shows a locked window or changes a setting.
 class CommandDoor {
 public:
-    // What the door may ask of the main window.
-    struct Roads {
-        std::function<bool(Hwnd)> lock; // the lock road, for the command line's reason
-        std::function<bool(Hwnd)> isLocked;
+    // What the door asks of the main window beside the roads.
+    struct Checks {
         std::function<bool()> canLockMore; // a password in force and a free slot
         std::function<bool()> openList;    // the list of locked windows; false without one
     };
 
-    CommandDoor(const Platform& platform, RuleWatch& rules, UnderWay& underWay, Roads roads);
+    CommandDoor(const Platform& platform, RuleWatch& rules, UnderWay& underWay, LockRoads& roads,
+                Checks checks);
 
     // WM_COPYDATA: sender is its wParam, data its lParam (a COPYDATASTRUCT in this process's
     // memory, as the window manager copies it). The answer is AnswerBase plus the exit code.
@@ -45,7 +45,8 @@ private:
     const Platform& platform_;
     RuleWatch& rules_;
     UnderWay& underWay_;
-    Roads roads_;
+    LockRoads& roads_;
+    Checks checks_;
 };
 
 } // namespace velmora

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/Command.h"
-#include "core/RuleWatch.h"
+#include "core/rules/RuleWatch.h"
 #include "platform/CopyData.h"
 
 namespace velmora::test {

@@ -1,4 +1,4 @@
-#include "core/RuleWatch.h"
+#include "core/rules/RuleWatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "access/LockPassword.h"
-#include "core/Form1.h"
 #include "platform/Platform.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"
@@ -47,8 +46,10 @@ std::vector<Hwnd> TopLevelWindows(WindowManager& wm) {
 
 } // namespace
 
-RuleWatch::RuleWatch(const Platform& platform, Form1& form1, LockPassword& password, ModBalloon& balloon)
-    : platform_(platform), form1_(form1), password_(password), balloon_(balloon) {}
+RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
+                     std::function<void()> captionChanged)
+    : platform_(platform), roads_(roads), password_(password), balloon_(balloon),
+      captionChanged_(std::move(captionChanged)) {}
 
 RuleWatch::~RuleWatch() {
     if (current_ == this) {
@@ -322,10 +323,10 @@ void RuleWatch::LockAway(LockReason reason) {
     }
     // A prompt or dialog open now would leave the password's question, or a setting, in view
     // of whoever comes to the screen: it is cancelled, and the window it stood for stays locked.
-    form1_.CancelOpenDialogs();
+    roads_.CancelOpenDialogs();
     if (!rules_.empty()) {
         for (const Hwnd hwnd : TopLevelWindows(platform_.wm)) {
-            if (!platform_.wm.IsWindowVisible(hwnd) || form1_.IsLocked(hwnd) || !Candidate(hwnd)) {
+            if (!platform_.wm.IsWindowVisible(hwnd) || roads_.IsLocked(hwnd) || !Candidate(hwnd)) {
                 continue;
             }
             std::u16string image;
@@ -338,12 +339,12 @@ void RuleWatch::LockAway(LockReason reason) {
             });
             if (ruled) {
                 exempt_.erase(hwnd);
-                form1_.Lock(hwnd, reason);
+                roads_.Lock(hwnd, reason);
             }
         }
     }
-    if (!form1_.MainWindowLocked()) {
-        form1_.Lock(main_, reason);
+    if (!roads_.MainWindowLocked()) {
+        roads_.Lock(main_, reason);
     }
 }
 
@@ -458,7 +459,7 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
     // A window reported shown counts as shown: the report can be read before the window's
     // style says it is visible.
     const bool visible = reportedShown || wm.IsWindowVisible(hwnd);
-    if (exempt_.count(hwnd) != 0 || form1_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
+    if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
         return Verdict::NotRuled;
     }
     // The program started locked is its own rule: any window of it, as it opens.
@@ -478,7 +479,7 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
     }
     const std::uint32_t watchedId = watched != nullptr ? watched->id : 0;
     examining_ = true;
-    const bool locked = form1_.Lock(hwnd, watched != nullptr ? LockReason::Command : LockReason::Rule);
+    const bool locked = roads_.Lock(hwnd, watched != nullptr ? LockReason::Command : LockReason::Rule);
     examining_ = false;
     // Looked up again: the lock let messages in, and a command among them may have added a watch.
     for (WatchedProcess& process : processes_) {
@@ -532,7 +533,7 @@ void RuleWatch::Scan() {
         }
     }
     // A window hidden or closed since the last look is ruled again when it shows.
-    std::erase_if(exempt_, [&](Hwnd hwnd) { return visible.count(hwnd) == 0 && !form1_.IsLocked(hwnd); });
+    std::erase_if(exempt_, [&](Hwnd hwnd) { return visible.count(hwnd) == 0 && !roads_.IsLocked(hwnd); });
     seenVisible_ = std::move(visible);
     seenIconic_ = std::move(iconic);
 }
@@ -573,7 +574,7 @@ void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {
         // The report of a hide can come after the window is back in view (Velmora's own hide
         // at the lock, reported once the password had shown it again): only a hidden window
         // counts as hidden.
-        if (!form1_.IsLocked(hwnd) && !platform_.wm.IsWindowVisible(hwnd)) {
+        if (!roads_.IsLocked(hwnd) && !platform_.wm.IsWindowVisible(hwnd)) {
             exempt_.erase(hwnd);
             seenVisible_.erase(hwnd);
             seenIconic_.erase(hwnd);
@@ -610,9 +611,8 @@ void RuleWatch::Notify(std::string_view key, std::string_view balloon, std::stri
     }
     // A balloon from the padlock does not take the foreground from what the owner is doing;
     // without the padlock in the notification area, the main window's frame says it.
-    for (const auto& slot : form1_.Slots) {
-        if (slot && slot->Hiding && slot->hwnd == main_ && slot->IconShown &&
-            balloon_.ShowBalloon(slot->Id, "Velmora", balloon)) {
+    for (const LockedSlot& slot : roads_.Locked()) {
+        if (slot.hwnd == main_ && slot.iconShown && balloon_.ShowBalloon(slot.slot, "Velmora", balloon)) {
             return;
         }
     }
@@ -625,7 +625,7 @@ void RuleWatch::SetCaption(std::string text) {
         return;
     }
     caption_ = std::move(text);
-    form1_.HotKeyChanged();
+    captionChanged_();
 }
 
 } // namespace velmora
