@@ -43,25 +43,31 @@ bool SingleInstance::Acquire() {
     return ::GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
-void HandOverToRunningCopy() {
-    const UINT message = ::RegisterWindowMessageA(ModMain::AnotherStartMessage);
-    if (message == 0) {
-        return;
-    }
+HWND FindRunningCopy() {
     const std::string caption(AppTitle);
     HWND window = nullptr;
     while ((window = ::FindWindowExA(nullptr, window, win32::FormClassName, caption.c_str())) != nullptr) {
         DWORD pid = 0;
         ::GetWindowThreadProcessId(window, &pid);
-        if (pid == 0 || pid == ::GetCurrentProcessId()) {
-            continue;
+        if (pid != 0 && pid != ::GetCurrentProcessId()) {
+            return window;
         }
-        // The start the user just made may pass the foreground on; the running copy uses it only
-        // when its window is in view.
-        ::AllowSetForegroundWindow(pid);
-        ::PostMessageA(window, message, 0, 0);
+    }
+    return nullptr;
+}
+
+void HandOverToRunningCopy() {
+    const UINT message = ::RegisterWindowMessageA(ModMain::AnotherStartMessage);
+    const HWND window = FindRunningCopy();
+    if (message == 0 || window == nullptr) {
         return;
     }
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    // The start the user just made may pass the foreground on; the running copy uses it only
+    // when its window is in view.
+    ::AllowSetForegroundWindow(pid);
+    ::PostMessageA(window, message, 0, 0);
 }
 
 } // namespace velmora::app

@@ -18,6 +18,9 @@ private:
     win32::UniqueKernelHandle mutex_;
 };
 
+// The main window of the Velmora of another process in this session, if one runs.
+HWND FindRunningCopy();
+
 // Tells the Velmora that runs that it was started again; it comes forward if its window is in
 // view, and otherwise says where its padlock is. Nothing else is touched.
 void HandOverToRunningCopy();

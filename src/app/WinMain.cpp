@@ -14,9 +14,23 @@
 #include "platform/win32/Win32WindowManager.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    // The installer's errand: no window, no hotkey, and nothing a running Velmora would notice.
-    if (velmora::app::StoreInitialPasswordRequested()) {
+    using Kind = velmora::app::Invocation::Kind;
+    const velmora::app::Invocation invocation = velmora::app::ReadCommandLine();
+    switch (invocation.kind) {
+    case Kind::InitialPassword:
+        // The installer's errand: no window, no hotkey, and nothing a running Velmora would notice.
         return velmora::app::StoreInitialPasswordFromInput();
+    case Kind::Usage:
+    case Kind::BadUsage:
+        return velmora::app::ShowUsage(invocation);
+    // A command is the running copy's to carry out; this process only carries it there.
+    case Kind::Send:
+        return velmora::app::SendToRunningCopy(invocation.command);
+    case Kind::StartLocked:
+        return velmora::app::StartLocked(invocation);
+    case Kind::Start:
+    case Kind::Tray:
+        break;
     }
 
     // Before anything reads the record or the password: a second Velmora changes nothing.
@@ -43,7 +57,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         const velmora::Platform platform{wm, shell, version, system, forms};
 
         velmora::Program program(platform);
-        program.Start(velmora::app::StartInTray());
+        program.Start(invocation.kind == Kind::Tray);
         if (forms.MainWindow() == nullptr) {
             return 1;
         }

@@ -7,6 +7,7 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "access/OwnerCheck.h"
+#include "core/CommandDoor.h"
 #include "core/HotKeyStatus.h"
 #include "core/TrayIconMenu.h"
 #include "core/lock/Foreground.h"
@@ -149,7 +150,11 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
-      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)) {}
+      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
+      door_(std::make_unique<CommandDoor>(
+          platform, *rules_, underWay_, *this,
+          CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
+                              [this] { return OpenLockedList(); }})) {}
 
 Form1::~Form1() = default;
 
@@ -260,6 +265,18 @@ void Form1::AnotherStart() {
     }
 }
 
+Lresult Form1::CopyData(Wparam sender, Lparam data) {
+    if (!form_) {
+        return 0;
+    }
+    return door_->Receive(sender, data);
+}
+
+bool Form1::OpenLockedList() {
+    // The list of locked windows is not part of this Velmora yet: the command says so.
+    return false;
+}
+
 bool Form1::Lockable(Hwnd target) {
     WindowManager& wm = platform_.wm;
     // Hiding the desktop or a task bar would hide the very icons that unlock, and hiding the
@@ -307,7 +324,7 @@ void Form1::HotKeyLock(Hwnd foreground) {
 void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
     if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
         platform_.forms.MsgBox(text, style);
-    } else if (reason != LockReason::Start) {
+    } else if (reason != LockReason::Start && reason != LockReason::Command) {
         // A lock that no one asked for at this moment has nobody waiting for a box: the owner
         // is told once, by a balloon or in the frame.
         rules_->Refused(text);
@@ -358,7 +375,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     // takes it. With every slot holding a window taken back, it waits for the first one freed.
     if (reason == LockReason::Start && target == self) {
         form_->Hide();
-        table_.Lock(self, LockReason::Start);
+        {
+            // The icon request lets other messages in (a command sent at once to a Velmora
+            // just started for it among them): none may take this slot meanwhile.
+            const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
+            table_.Lock(self, LockReason::Start);
+        }
         watch_->UpdateIconRetry();
         return true;
     }

@@ -20,6 +20,7 @@
 namespace velmora {
 
 class AccessGate;
+class CommandDoor;
 class HotKeyForm;
 class HotKeyStatus;
 class TrayIconMenu;
@@ -105,6 +106,10 @@ public:
 
     // Velmora was started again while this one runs; the second start changed nothing.
     void AnotherStart() override;
+    // A command from the command line, as WM_COPYDATA brings it.
+    Lresult CopyData(Wparam sender, Lparam data) override;
+    // "/list": the list of locked windows. False while there is no such list to open.
+    bool OpenLockedList();
 
     // A window became visible. If a slot holds it hidden, it is hidden again at once.
     void WindowShown(Hwnd hwnd) override;
@@ -174,6 +179,7 @@ private:
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
     std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<RulesForm> rulesForm_;
+    std::unique_ptr<CommandDoor> door_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

@@ -39,6 +39,8 @@ constexpr std::array Rules{
     Rule{Command::HotKeyDialog, Bits({Activity::ShuttingDown})},
     Rule{Command::ShutDown, Bits({Activity::ShuttingDown})},
     Rule{Command::RulesDialog, Bits({Activity::EditingRules, Activity::ShuttingDown})},
+    // One command at a time, and none inside a lock's wait: the sender is told to ask again.
+    Rule{Command::RunCommand, Bits({Activity::Commanding, Activity::Locking, Activity::ShuttingDown})},
 };
 
 } // namespace

@@ -23,6 +23,8 @@ public:
         TellingNoPassword = 1u << 4,
         // The lock rules' dialog, or the password's question before it, is up.
         EditingRules = 1u << 5,
+        // A command from the command line is being carried out.
+        Commanding = 1u << 6,
     };
     enum class Command {
         Lock,
@@ -37,6 +39,8 @@ public:
         HotKeyDialog,
         ShutDown,
         RulesDialog,
+        // A command sent by a second start (or any program) through WM_COPYDATA.
+        RunCommand,
     };
 
     bool Allows(Command command) const;

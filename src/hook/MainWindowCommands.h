@@ -33,6 +33,8 @@ public:
     // The shell came back without our icons.
     virtual void ReAddTrayIcons() = 0;
     virtual void AnotherStart() = 0;
+    // WM_COPYDATA from another program: a command line's command; the answer is the message's.
+    virtual Lresult CopyData(Wparam sender, Lparam data) = 0;
     // The lock rules' timer, and WM_WTSSESSION_CHANGE (its wParam and the session's id).
     virtual void RulesTick() = 0;
     virtual void SessionChange(std::uint32_t code, std::uint32_t session) = 0;

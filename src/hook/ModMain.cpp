@@ -270,6 +270,16 @@ Lresult ModMain::HookWindowProc(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lpa
     if (self == nullptr) {
         return 0;
     }
+    // A command line's command: its answer is this message's, and no other procedure has one.
+    if (msg == win::WM_COPYDATA) {
+        try {
+            return self->form1_.CopyData(wParam, lParam);
+        } catch (...) {
+            // Whatever a sender put in its message, the windows locked stay locked; it learns
+            // nothing was done.
+            return 0;
+        }
+    }
     // An error in a command is no reason to end the program, with windows it hid still hidden,
     // nor to keep the message from the main window's own procedure.
     try {

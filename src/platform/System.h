@@ -37,6 +37,12 @@ public:
     // Where value first stands in source, case ignored, or -1.
     virtual int FindIgnoringCase(std::u16string_view source, std::u16string_view value) = 0;
     virtual bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) = 0;
+    // OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION): a handle that keeps the
+    // process's id from being given to another process while it is held; 0 when refused.
+    virtual std::uintptr_t OpenProcessToWatch(std::uint32_t processId) = 0;
+    // WaitForSingleObject(process, 0): whether it has ended (also when the wait itself fails).
+    virtual bool ProcessEnded(std::uintptr_t process) = 0;
+    virtual void CloseProcess(std::uintptr_t process) = 0;
     // wtsapi32: WM_WTSSESSION_CHANGE to hwnd for this session (NOTIFY_FOR_THIS_SESSION).
     virtual bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) = 0;
     virtual bool WTSUnRegisterSessionNotification(Hwnd hwnd) = 0;

@@ -1172,9 +1172,26 @@ int SimSystem::FindIgnoringCase(std::u16string_view source, std::u16string_view 
     return at == source.end() && !value.empty() ? -1 : static_cast<int>(at - source.begin());
 }
 bool SimSystem::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) {
-    (void)processId;
-    *sessionId = d_.sessionId;
+    const auto other = d_.processSessions.find(processId);
+    *sessionId = other != d_.processSessions.end() ? other->second : d_.sessionId;
     return true;
+}
+std::uintptr_t SimSystem::OpenProcessToWatch(std::uint32_t processId) {
+    if (d_.processImages.count(processId) == 0) {
+        return 0;
+    }
+    const std::uintptr_t handle = d_.nextProcessHandle += 4;
+    d_.processHandles[handle] = processId;
+    return handle;
+}
+bool SimSystem::ProcessEnded(std::uintptr_t process) {
+    const auto it = d_.processHandles.find(process);
+    return it == d_.processHandles.end() || d_.processImages.count(it->second) == 0;
+}
+void SimSystem::CloseProcess(std::uintptr_t process) {
+    if (d_.processHandles.erase(process) == 0) {
+        throw std::logic_error("CloseProcess of a handle that is not open");
+    }
 }
 bool SimSystem::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
     (void)flags;

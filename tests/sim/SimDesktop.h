@@ -259,6 +259,9 @@ public:
     bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) override;
     int FindIgnoringCase(std::u16string_view source, std::u16string_view value) override;
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    std::uintptr_t OpenProcessToWatch(std::uint32_t processId) override;
+    bool ProcessEnded(std::uintptr_t process) override;
+    void CloseProcess(std::uintptr_t process) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 
@@ -598,6 +601,11 @@ public:
     // named nowhere has gone (ERROR_INVALID_PARAMETER, as OpenProcess says).
     std::map<std::uint32_t, std::string> processImages;
     std::map<std::uint32_t, std::uint32_t> processImageErrors;
+    // A process runs while it has an image; the handles opened on processes, and the session
+    // of each process not in this one.
+    std::map<std::uintptr_t, std::uint32_t> processHandles;
+    std::map<std::uint32_t, std::uint32_t> processSessions;
+    std::uintptr_t nextProcessHandle = 0x9000;
     int imageQueries = 0;
     // What GetLongPathNameW makes of a path that holds 8.3 names (UTF-8); any other path fails.
     std::map<std::string, std::string> longPaths;

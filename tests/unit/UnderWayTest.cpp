@@ -21,15 +21,17 @@ struct Case {
 
 const Case Cases[] = {
     {"nothing under way", std::nullopt, {}},
-    {"a lock waits for its icon", Activity::Locking, {Command::Lock}},
+    {"a lock waits for its icon", Activity::Locking, {Command::Lock, Command::RunCommand}},
     {"the icon's menu is up", Activity::IconMenu, {Command::IconMenu}},
     {"a second start is being told", Activity::Telling, {Command::TellAnotherStart}},
     {"a lock without a password is being told", Activity::TellingNoPassword, {Command::TellNoPassword}},
+    {"a command from the command line runs", Activity::Commanding, {Command::RunCommand}},
 };
 
 constexpr Command AllCommands[] = {Command::Lock,           Command::UnlockOne,    Command::UnlockMany,
                                    Command::IconMenu,       Command::AnotherStart, Command::TellAnotherStart,
-                                   Command::TellNoPassword, Command::HotKeyDialog, Command::ShutDown};
+                                   Command::TellNoPassword, Command::HotKeyDialog, Command::ShutDown,
+                                   Command::RunCommand};
 
 bool Listed(const std::vector<Command>& commands, Command command) {
     for (const Command c : commands) {

@@ -10,8 +10,9 @@ namespace velmora {
 
 // Why a window is being locked. Every lock takes the same road; the reason decides only how a
 // refusal is told: the user who pressed the key or the button is told at once in a message box,
-// while a lock nobody asked for just now says so once in a notice.
-enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
+// while a lock nobody asked for just now says so once in a notice. A command from the command
+// line (or a program started locked by one) answers with its exit code, and shows nothing.
+enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session, Command };
 
 // Which locked windows one password brings back.
 enum class UnlockScope { Slot, All, MainWindow };

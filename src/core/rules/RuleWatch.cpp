@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "access/LockPassword.h"
@@ -53,6 +54,9 @@ RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& p
 RuleWatch::~RuleWatch() {
     if (current_ == this) {
         current_ = nullptr;
+    }
+    for (WatchedProcess& process : processes_) {
+        EndWatch(process);
     }
 }
 
@@ -120,11 +124,96 @@ void RuleWatch::Stop() {
         sessionRegistered_ = false;
     }
     deferred_.clear();
+    for (WatchedProcess& process : processes_) {
+        EndWatch(process);
+    }
+}
+
+bool RuleWatch::WatchProcess(std::uint32_t processId) {
+    if (stopped_ || main_ == 0 || processId == 0) {
+        return false;
+    }
+    std::uint32_t session = 0;
+    if (!platform_.system.ProcessIdToSessionId(processId, &session) || session != sessionId_) {
+        return false;
+    }
+    std::erase_if(processes_, [&](const WatchedProcess& p) { return p.id == processId && p.handle == 0; });
+    if (std::any_of(processes_.begin(), processes_.end(),
+                    [&](const WatchedProcess& p) { return p.id == processId; })) {
+        return true;
+    }
+    const auto running = std::count_if(processes_.begin(), processes_.end(),
+                                       [](const WatchedProcess& p) { return p.handle != 0; });
+    if (static_cast<std::size_t>(running) >= MaxWatchedProcesses) {
+        return false;
+    }
+    // The handle keeps the id from passing to another process while the watch lasts.
+    const std::uintptr_t handle = platform_.system.OpenProcessToWatch(processId);
+    if (handle == 0) {
+        return false;
+    }
+    // How the watches that ended went is kept for their commands to ask, the oldest let go.
+    while (processes_.size() >= 2 * MaxWatchedProcesses) {
+        const auto ended = std::find_if(processes_.begin(), processes_.end(),
+                                        [](const WatchedProcess& p) { return p.handle == 0; });
+        processes_.erase(ended);
+    }
+    processes_.push_back({processId, handle, WatchState::Pending});
+    Update();
+    Scan();
+    return true;
+}
+
+RuleWatch::WatchState RuleWatch::ProcessState(std::uint32_t processId) const {
+    for (const WatchedProcess& process : processes_) {
+        if (process.id == processId) {
+            return process.state;
+        }
+    }
+    return WatchState::Unknown;
+}
+
+RuleWatch::WatchedProcess* RuleWatch::Watched(Hwnd hwnd) {
+    std::uint32_t process = 0;
+    platform_.wm.GetWindowThreadProcessId(hwnd, &process);
+    for (WatchedProcess& watched : processes_) {
+        if (watched.handle != 0 && watched.id == process) {
+            return &watched;
+        }
+    }
+    return nullptr;
+}
+
+bool RuleWatch::WatchingProcesses() const {
+    return std::any_of(processes_.begin(), processes_.end(),
+                       [](const WatchedProcess& p) { return p.handle != 0; });
+}
+
+void RuleWatch::EndWatch(WatchedProcess& process) {
+    if (process.handle != 0) {
+        platform_.system.CloseProcess(std::exchange(process.handle, 0));
+    }
+    if (process.state == WatchState::Pending) {
+        process.state = WatchState::Ended;
+    }
+}
+
+void RuleWatch::CheckWatchedProcesses() {
+    bool ended = false;
+    for (WatchedProcess& process : processes_) {
+        if (process.handle != 0 && platform_.system.ProcessEnded(process.handle)) {
+            EndWatch(process);
+            ended = true;
+        }
+    }
+    if (ended) {
+        Update();
+    }
 }
 
 void RuleWatch::Update() {
     WindowManager& wm = platform_.wm;
-    const bool watching = !rules_.empty() && !stopped_;
+    const bool watching = (!rules_.empty() || WatchingProcesses()) && !stopped_;
     if (watching && !showHook_) {
         // Out of context: the reports come through the message queue, and a window of
         // Velmora's own is never ruled.
@@ -195,7 +284,9 @@ void RuleWatch::Tick() {
         }
     }
     CheckIdle();
-    if (!rules_.empty() && (!eventsSeen_ || ticks_ % ScanEveryTicksWithEvents == 0)) {
+    CheckWatchedProcesses();
+    if ((!rules_.empty() || WatchingProcesses()) &&
+        (!eventsSeen_ || ticks_ % ScanEveryTicksWithEvents == 0)) {
         Scan();
     }
 }
@@ -306,6 +397,11 @@ std::vector<RunningProgram> RuleWatch::RunningPrograms() {
 }
 
 void RuleWatch::Revealed(Hwnd hwnd) {
+    // The owner has the program started locked in hand now: its next windows show as usual.
+    if (WatchedProcess* process = Watched(hwnd)) {
+        EndWatch(*process);
+        Update();
+    }
     if (!rules_.empty()) {
         exempt_.insert(hwnd);
     }
@@ -362,7 +458,7 @@ bool RuleWatch::AnyMinimizeRule() const {
 }
 
 RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool reportedShown) {
-    if (stopped_ || rules_.empty() || !password_.PasswordInForce()) {
+    if (stopped_ || (rules_.empty() && !WatchingProcesses()) || !password_.PasswordInForce()) {
         return Verdict::NotRuled;
     }
     if (examining_) {
@@ -377,20 +473,31 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
     if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
         return Verdict::NotRuled;
     }
-    std::u16string image;
-    if (!ImageName(hwnd, image) || !AnyRuleNames(platform_.system, rules_, image)) {
-        return Verdict::NotRuled;
+    // The program started locked is its own rule: any window of it, as it opens.
+    WatchedProcess* watched = change == WindowChange::Opened ? Watched(hwnd) : nullptr;
+    if (watched == nullptr) {
+        std::u16string image;
+        if (!ImageName(hwnd, image) || !AnyRuleNames(platform_.system, rules_, image)) {
+            return Verdict::NotRuled;
+        }
+        const std::u16string title = Title(hwnd);
+        const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
+            return RuleApplies(platform_.system, rule, image, title, change);
+        });
+        if (!ruled) {
+            return Verdict::NotRuled;
+        }
     }
-    const std::u16string title = Title(hwnd);
-    const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
-        return RuleApplies(platform_.system, rule, image, title, change);
-    });
-    if (!ruled) {
-        return Verdict::NotRuled;
-    }
+    const std::uint32_t watchedId = watched != nullptr ? watched->id : 0;
     examining_ = true;
-    const bool locked = roads_.Lock(hwnd, LockReason::Rule);
+    const bool locked = roads_.Lock(hwnd, watched != nullptr ? LockReason::Command : LockReason::Rule);
     examining_ = false;
+    // Looked up again: the lock let messages in, and a command among them may have added a watch.
+    for (WatchedProcess& process : processes_) {
+        if (watchedId != 0 && process.id == watchedId && process.state != WatchState::Locked) {
+            process.state = locked ? WatchState::Locked : WatchState::Refused;
+        }
+    }
     if (locked && noticeInCaption_) {
         // What the frame said no longer holds: a ruled window was locked after it.
         noticeInCaption_ = false;

@@ -77,6 +77,23 @@ public:
     // Programs with an application window in view now, one entry each, in the windows' order.
     std::vector<RunningProgram> RunningPrograms();
 
+    // A program started locked from the command line: the windows of that process alone are
+    // locked as they open, as a rule would lock them, until the process ends or the owner
+    // brings one of its windows back with the password. False when it cannot be watched: gone,
+    // of another session, or too many watched already.
+    static constexpr std::size_t MaxWatchedProcesses = 16;
+    enum class WatchState { Unknown, Pending, Locked, Refused, Ended };
+    bool WatchProcess(std::uint32_t processId);
+    // How the watch has gone: Locked once one of its windows was locked, Refused when the first
+    // that showed could not be, Ended when the process ended before any showed.
+    WatchState ProcessState(std::uint32_t processId) const;
+
+    // Whether a rule could ever apply to the window: no window of Velmora's, no desktop, no
+    // task bar, only application windows, none cloaked. The command line's matching uses it too.
+    bool Candidate(Hwnd hwnd);
+    bool ImageName(Hwnd hwnd, std::u16string& name);
+    std::u16string Title(Hwnd hwnd);
+
     const std::vector<LockRule>& Rules() const { return rules_; }
     const AwaySettings& Away() const { return away_; }
     // What the main window's frame says about the rules (a value that could not be read, a
@@ -90,13 +107,17 @@ private:
     void Put(std::vector<LockRule> rules, AwaySettings away);
     enum class Verdict { Locked, NotRuled, Refused, Later };
     Verdict Examine(Hwnd hwnd, WindowChange change, bool reportedShown = false);
-    // Whether a rule could ever apply to the window: no window of Velmora's, no desktop, no
-    // task bar, only application windows, none cloaked.
-    bool Candidate(Hwnd hwnd);
-    bool ImageName(Hwnd hwnd, std::u16string& name);
-    std::u16string Title(Hwnd hwnd);
     bool RuleFor(Hwnd hwnd, WindowChange change);
     bool AnyMinimizeRule() const;
+    struct WatchedProcess {
+        std::uint32_t id;
+        std::uintptr_t handle; // 0 once it is no longer watched
+        WatchState state;
+    };
+    WatchedProcess* Watched(Hwnd hwnd);
+    bool WatchingProcesses() const;
+    void EndWatch(WatchedProcess& process);
+    void CheckWatchedProcesses();
     void Scan();
     void CheckIdle();
     void RegisterSession();
@@ -131,6 +152,8 @@ private:
         bool reportedShown;
     };
     std::deque<Deferred> deferred_;
+    // The watches of processes started locked, and how the last ones ended.
+    std::vector<WatchedProcess> processes_;
 
     bool awayLocked_ = false;
     std::uint32_t sessionId_ = 0;

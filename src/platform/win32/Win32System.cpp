@@ -136,6 +136,19 @@ bool Win32System::ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* s
     return true;
 }
 
+std::uintptr_t Win32System::OpenProcessToWatch(std::uint32_t processId) {
+    return reinterpret_cast<std::uintptr_t>(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+}
+
+bool Win32System::ProcessEnded(std::uintptr_t process) {
+    return ::WaitForSingleObject(reinterpret_cast<HANDLE>(process), 0) != WAIT_TIMEOUT;
+}
+
+void Win32System::CloseProcess(std::uintptr_t process) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(process));
+}
+
 bool Win32System::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
     return ::WTSRegisterSessionNotification(ToHwnd(hwnd), flags) != FALSE;
 }

@@ -19,6 +19,9 @@ public:
     bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) override;
     int FindIgnoringCase(std::u16string_view source, std::u16string_view value) override;
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
+    std::uintptr_t OpenProcessToWatch(std::uint32_t processId) override;
+    bool ProcessEnded(std::uintptr_t process) override;
+    void CloseProcess(std::uintptr_t process) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
 };
