@@ -12,6 +12,7 @@
 #include "core/HotKeyStatus.h"
 #include "core/LockRecovery.h"
 #include "core/LockWatch.h"
+#include "core/LockedWindowsForm.h"
 #include "core/OwnedWindows.h"
 #include "core/RuleWatch.h"
 #include "core/RulesForm.h"
@@ -40,6 +41,24 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 constexpr std::string_view RulesMenuText = "&Lock rules...";
+constexpr std::string_view LockedListMenuText = "Locked &windows...";
+constexpr std::string_view AboutMenuText = "&About Velmora";
+
+// Velmora's own build, as About tells it.
+constexpr std::string_view BuildName = sizeof(void*) == 8 ? "x86-64" : "32-bit";
+
+std::string AboutText(std::string_view version) {
+    std::string text = "Velmora ";
+    text += version.empty() ? std::string_view("(version unknown)") : version;
+    text += " (";
+    text += BuildName;
+    text += ")\n\nLocks other programs' windows behind a password.\n\n"
+            "Its settings (the password's hash, the hotkeys, the lock rules, the windows it keeps "
+            "locked) are kept in the registry under HKEY_CURRENT_USER\\Software\\Velmora; an "
+            "installation's initial password under HKEY_LOCAL_MACHINE\\Software\\Velmora.\n\n"
+            "MIT License. Copyright (c) 2026 The Velmora developers.";
+    return text;
+}
 
 constexpr std::string_view NoPassword =
     "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
@@ -98,6 +117,10 @@ public:
             form1_.mnuHotKey_Click();
         } else if (id == RulesMenuId) {
             form1_.mnuRules_Click();
+        } else if (id == LockedListMenuId) {
+            form1_.ShowLockedWindows();
+        } else if (id == AboutMenuId) {
+            form1_.About();
         }
     }
     void Change(std::string_view control, ChangeOrigin origin) override {
@@ -132,7 +155,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
-      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)) {}
+      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)),
+      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
 
 Form1::~Form1() = default;
 
@@ -150,7 +174,11 @@ void Form1::Form_Load() {
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
-    modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
+    form_->AppendSystemMenu(LockedListMenuId, LockedListMenuText);
+    form_->AppendSystemMenu(AboutMenuId, AboutMenuText);
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
+    }
     const Hicon formIcon = form_->FormIcon();
     for (int i = 0; i < SlotCount; ++i) {
         Slots[static_cast<std::size_t>(i)] =
@@ -160,6 +188,12 @@ void Form1::Form_Load() {
     const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
                                                  [this](Hwnd hwnd) { return Lockable(hwnd); });
     if (recovered) {
+        // Taken back in the order of their slots: the list shows them so.
+        for (const auto& slot : Slots) {
+            if (slot->Hiding) {
+                slot->LockOrder = ++locksSoFar_;
+            }
+        }
         FindFreeSlot();
         watch_->UpdateIconRetry();
     }
@@ -187,10 +221,10 @@ void Form1::ReportHotKey() {
     hotKeyStatus_->Report();
 }
 
-void Form1::mnuHotKey_Click() {
-    // Behind the padlock the hotkey is as out of reach as the password box; only a program
-    // could ask for the dialog then.
-    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked() ||
+void Form1::mnuHotKey_Click(bool fromIconMenu) {
+    // Behind the padlock the system menu is as out of reach as the password box; only a
+    // program could ask for the dialog from there then. An icon's menu is the owner's road.
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || (!fromIconMenu && MainWindowLocked()) ||
         !AskOwner(OwnerCheck::ChangeHotKeyReason)) {
         return;
     }
@@ -306,16 +340,19 @@ void Form1::CancelOpenDialogs() {
     gate_.Cancel();
     hotKeyForm_->CancelButton_Click();
     rulesForm_->Cancel();
+    lockedForm_->Cancel();
 }
 
-void Form1::mnuRules_Click() {
-    // As for the hotkey: only from the main window in view, and one dialog at a time.
-    if (!underWay_.Allows(UnderWay::Command::RulesDialog) || MainWindowLocked() || !form_->Visible()) {
+void Form1::mnuRules_Click(bool fromIconMenu) {
+    // As for the hotkey: only from the main window in view (or an icon's menu), and one dialog
+    // at a time.
+    const auto outOfReach = [&] { return !fromIconMenu && (MainWindowLocked() || !form_->Visible()); };
+    if (!underWay_.Allows(UnderWay::Command::RulesDialog) || outOfReach()) {
         return;
     }
     const UnderWay::Scope editing(underWay_, UnderWay::Activity::EditingRules);
     if (!AskOwner(u"to change the lock rules") || underWay_.Has(UnderWay::Activity::ShuttingDown) ||
-        MainWindowLocked()) {
+        outOfReach()) {
         return;
     }
     if (rulesForm_->EditRules() == RulesForm::Outcome::ChangedNotStored) {
@@ -367,6 +404,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         slot.hwnd = self;
         slot.Identity = IdentifyWindow(platform_.wm, slot.Id, self);
         slot.HoldHidden();
+        slot.LockOrder = ++locksSoFar_;
         watch_->UpdateIconRetry();
         FindFreeSlot();
         return true;
@@ -422,6 +460,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         }
         return false;
     }
+    slot.LockOrder = ++locksSoFar_;
     if (slot.Identity != identity) {
         record_.Save(slot.Identity);
     }
@@ -511,9 +550,18 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
     for (const Covered& each : covered) {
         each.window->RefreshTip();
     }
+    // Two windows of the same title are told apart as the list tells them.
+    const auto listedTitle = [&](const Window& window) {
+        for (const LockedEntry& entry : LockedEntries()) {
+            if (entry.slot == window.Id) {
+                return entry.title;
+            }
+        }
+        return window.Title;
+    };
     const std::u16string subject = count > 1         ? AllLockedSubject(count)
                                    : covered.empty() ? std::u16string(AppTitleW)
-                                                     : covered[0].window->Title;
+                                                     : listedTitle(*covered[0].window);
     if (!gate_.VerifyAccess(subject)) {
         return false;
     }
@@ -551,6 +599,61 @@ void Form1::IconMenu(std::int16_t slot) {
 
 void Form1::UnlockAll() {
     Unlock(UnlockScope::All);
+}
+
+void Form1::ShowLockedWindows() {
+    if (!underWay_.Allows(UnderWay::Command::LockedList) || !form_) {
+        return;
+    }
+    const UnderWay::Scope listing(underWay_, UnderWay::Activity::ListingLocks);
+    lockedForm_->ShowList();
+}
+
+std::vector<LockedEntry> Form1::LockedEntries() {
+    std::vector<const Window*> locked;
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            locked.push_back(slot.get());
+        }
+    }
+    std::stable_sort(locked.begin(), locked.end(),
+                     [](const Window* a, const Window* b) { return a->LockOrder < b->LockOrder; });
+    std::vector<std::u16string> titles;
+    for (const Window* window : locked) {
+        titles.push_back(window->Title);
+    }
+    titles = TellApart(titles);
+    std::vector<LockedEntry> entries;
+    for (std::size_t i = 0; i < locked.size(); ++i) {
+        const Window& window = *locked[i];
+        entries.push_back({static_cast<std::int16_t>(window.Id), window.hwnd, std::move(titles[i]),
+                           window.Picture != 0 ? window.Picture : form_->FormIcon()});
+    }
+    return entries;
+}
+
+void Form1::UnlockEntry(const LockedEntry& entry) {
+    if (entry.slot < 0 || entry.slot >= SlotCount) {
+        return;
+    }
+    // Unlocked or locked anew another way while the list was up: the entry names nothing now.
+    const Window* window = Slots[static_cast<std::size_t>(entry.slot)].get();
+    if (window == nullptr || !window->Hiding || window->hwnd != entry.hwnd) {
+        return;
+    }
+    Unlock(UnlockScope::Slot, entry.slot);
+}
+
+void Form1::About() {
+    if (underWay_.Has(UnderWay::Activity::ShuttingDown)) {
+        return;
+    }
+    platform_.forms.MsgBox(AboutText(platform_.version.OwnFileVersion()),
+                           win::MB_ICONINFORMATION | win::MB_OK);
+}
+
+void Form1::ExitVelmora() {
+    Form_Unload();
 }
 
 void Form1::ShowVelmora() {

@@ -11,6 +11,7 @@
 
 #include "core/LockRecord.h"
 #include "core/LockTable.h"
+#include "core/LockedWindowsForm.h"
 #include "core/UnderWay.h"
 #include "core/Window.h"
 #include "hook/MainWindowCommands.h"
@@ -42,7 +43,7 @@ enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
 enum class UnlockScope { Slot, All, MainWindow };
 
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
-class Form1 final : public MainWindowCommands {
+class Form1 final : public MainWindowCommands, public LockedWindows {
 private:
     // First, so that the Slots below can name it.
     LockTable table_;
@@ -52,6 +53,9 @@ public:
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
     // The system menu's "Lock rules..." entry.
     static constexpr std::uint32_t RulesMenuId = 0x0020;
+    // The system menu's "Locked windows..." and "About Velmora" entries.
+    static constexpr std::uint32_t LockedListMenuId = 0x0030;
+    static constexpr std::uint32_t AboutMenuId = 0x0040;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -83,8 +87,9 @@ public:
     void Form_Unload();
     void HideMe_Click();
     void Text1_Change();
-    // "Hotkey..." in the system menu: the user chooses another hotkey.
-    void mnuHotKey_Click();
+    // "Hotkey..." in the system menu: the user chooses other hotkeys. From an icon's menu it
+    // needs no main window in view: the password in force is asked all the same.
+    void mnuHotKey_Click(bool fromIconMenu = false);
 
     // The hotkey in force, or its state, changed: the hint and the frame say so.
     void HotKeyChanged() override;
@@ -96,7 +101,17 @@ public:
     // Velmora...".
     void IconMenu(std::int16_t slot) override;
     // One prompt and one check for every window locked when it was asked for.
-    void UnlockAll();
+    void UnlockAll() override;
+
+    // The list of locked windows ("Locked windows"): from its hotkey, the icons' menu, the
+    // system menu, and the command line. It has the keyboard when it opens.
+    void ShowLockedWindows() override;
+    std::vector<LockedEntry> LockedEntries() override;
+    void UnlockEntry(const LockedEntry& entry) override;
+    // "About Velmora": the version, the build, where the settings are kept, the licence.
+    void About();
+    // "Exit Velmora": the shut-down walk, as closing the main window does.
+    void ExitVelmora();
     // Brings the main window forward, through the password when it is itself locked.
     void ShowVelmora();
     // Whether the shell reports a right click on the slot's icon in the old way only.
@@ -145,7 +160,7 @@ public:
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     void CancelOpenDialogs();
     // "Lock rules..." in the system menu: the rules dialog, after the password in force.
-    void mnuRules_Click();
+    void mnuRules_Click(bool fromIconMenu = false);
 
 private:
     class Events;
@@ -183,6 +198,9 @@ private:
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
     std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<RulesForm> rulesForm_;
+    std::unique_ptr<LockedWindowsForm> lockedForm_;
+    // The order of the locks: each new one takes the next number.
+    std::uint64_t locksSoFar_ = 0;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

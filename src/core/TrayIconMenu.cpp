@@ -11,8 +11,22 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
-enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
+// The first three are about the icon's window; after the line, what any icon leads to.
+constexpr std::string_view MenuItems[] = {
+    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Locked windows...", "Hotkey...",
+    "Lock rules...", "About Velmora", "Exit Velmora",
+};
+enum MenuItem {
+    UnlockItem,
+    UnlockAllItem,
+    ShowVelmoraItem,
+    Separator,
+    LockedWindowsItem,
+    HotKeyItem,
+    RulesItem,
+    AboutItem,
+    ExitItem,
+};
 
 } // namespace
 
@@ -40,6 +54,21 @@ void TrayIconMenu::Show(std::int16_t slot) {
         break;
     case ShowVelmoraItem:
         form1_.ShowVelmora();
+        break;
+    case LockedWindowsItem:
+        form1_.ShowLockedWindows();
+        break;
+    case HotKeyItem:
+        form1_.mnuHotKey_Click(true);
+        break;
+    case RulesItem:
+        form1_.mnuRules_Click(true);
+        break;
+    case AboutItem:
+        form1_.About();
+        break;
+    case ExitItem:
+        form1_.ExitVelmora();
         break;
     default:
         break;

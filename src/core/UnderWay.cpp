@@ -39,6 +39,8 @@ constexpr std::array Rules{
     Rule{Command::HotKeyDialog, Bits({Activity::ShuttingDown})},
     Rule{Command::ShutDown, Bits({Activity::ShuttingDown})},
     Rule{Command::RulesDialog, Bits({Activity::EditingRules, Activity::ShuttingDown})},
+    // One list at a time: its hotkey pressed while it is up finds it in front already.
+    Rule{Command::LockedList, Bits({Activity::ListingLocks, Activity::ShuttingDown})},
 };
 
 } // namespace

@@ -23,6 +23,8 @@ public:
         TellingNoPassword = 1u << 4,
         // The lock rules' dialog, or the password's question before it, is up.
         EditingRules = 1u << 5,
+        // The list of locked windows is up, or the unlock chosen there is under way.
+        ListingLocks = 1u << 6,
     };
     enum class Command {
         Lock,
@@ -37,6 +39,7 @@ public:
         HotKeyDialog,
         ShutDown,
         RulesDialog,
+        LockedList,
     };
 
     bool Allows(Command command) const;

@@ -41,8 +41,11 @@ public:
     // Why the last Show(false) did not take.
     enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
     LockFailure LastLockFailure = LockFailure::None;
-    // The title its icon's tip shows, as last read.
+    // The title its icon's tip shows, as last read, and the picture its icon shows.
     std::u16string Title;
+    Hicon Picture = 0;
+    // When it was locked, against the other slots: the list shows the locks in this order.
+    std::uint64_t LockOrder = 0;
     // Every window the lock holds: the locked window first, then the windows of its
     // application that it owns and that were on the screen (a palette, a modal box), in z-order
     // from the top, and any its program opened since. Each with its look before the lock, and

@@ -10,6 +10,13 @@ namespace velmora {
 
 ModMain* ModMain::program_ = nullptr;
 
+ModMain::ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        Of(info.role).key = info.fallback;
+        Of(info.role).id = FirstHotKeyId(info.role);
+    }
+}
+
 // What InstallHook set up goes with the owners, in the order RemoveHook gives it back.
 ModMain::~ModMain() {
     if (program_ == this) {
@@ -17,14 +24,33 @@ ModMain::~ModMain() {
     }
 }
 
-bool ModMain::RegisterHotKey(Hwnd hwnd, int id, HotKey key) {
+bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
     // Without MOD_NOREPEAT a held key sends WM_HOTKEY again with every repeat, and each one
     // locks the window that came to the front after the last.
     if (!wm_.RegisterHotKey(hwnd, id, key.modifiers | win::MOD_NOREPEAT, key.vk)) {
         return false;
     }
-    hotKeyRegistration_ = UniqueHotKey(wm_, {hwnd, id});
+    Of(role).registration = UniqueHotKey(wm_, {hwnd, id});
     return true;
+}
+
+bool ModMain::AllHotKeysRegistered() const {
+    for (const Registered& each : hotKeys_) {
+        if (!each.registration) {
+            return false;
+        }
+    }
+    return true;
+}
+
+HotKeyRole ModMain::RoleOf(Wparam id) const {
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        const auto first = static_cast<Wparam>(FirstHotKeyId(info.role));
+        if (id == first || id == first + 1) {
+            return info.role;
+        }
+    }
+    return HotKeyRole::Lock;
 }
 
 UniqueTimer ModMain::StartTimer(std::uint32_t id, std::uint32_t elapseMs) {
@@ -38,7 +64,9 @@ void ModMain::InstallHook(Hwnd hwnd) {
     if (OldWindowProc != 0) {
         return;
     }
-    RegisterHotKey(hwnd, hotKeyId_, hotKey_);
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        RegisterHotKey(hwnd, info.role, Of(info.role).id, Of(info.role).key);
+    }
     // Both must be in place before the switch: the first message can arrive while
     // SetWindowLongPtrA is still returning.
     program_ = this;
@@ -57,36 +85,46 @@ void ModMain::InstallHook(Hwnd hwnd) {
         winEventHook_ = UniqueWinEventHook(wm_, hook);
     }
     hookedWindow_ = hwnd;
-    if (!HotKeyRegistered()) {
-        // Another program holds the key; it may let go of it at any time, and nothing tells us.
+    if (!AllHotKeysRegistered()) {
+        // Another program holds a key; it may let go of it at any time, and nothing tells us.
         hotKeyRetryTimer_ = StartTimer(HotKeyRetryTimerId, HotKeyRetryIntervalMs);
     }
 }
 
-bool ModMain::ChangeHotKey(HotKey key) {
+bool ModMain::ChangeHotKey(HotKey key, HotKeyRole role) {
     if (hookedWindow_ == 0) {
         return false;
     }
-    if (key == hotKey_ && HotKeyRegistered()) {
+    Registered& hotKey = Of(role);
+    if (key == hotKey.key && hotKey.registration) {
         return true;
     }
-    const int id = HotKeyRegistered() ? (hotKeyId_ == HotKeyId ? OtherHotKeyId : HotKeyId) : hotKeyId_;
+    const int first = FirstHotKeyId(role);
+    const int id = hotKey.registration ? (hotKey.id == first ? first + 1 : first) : hotKey.id;
     // The key in force is let go only once the new one is registered.
-    if (!RegisterHotKey(hookedWindow_, id, key)) {
+    if (!RegisterHotKey(hookedWindow_, role, id, key)) {
         return false;
     }
-    hotKeyId_ = id;
-    hotKey_ = key;
-    StopRetry();
+    hotKey.id = id;
+    hotKey.key = key;
+    if (AllHotKeysRegistered()) {
+        StopRetry();
+    }
     return true;
 }
 
 void ModMain::RetryHotKey() {
-    if (!HotKeyRegistered() && hookedWindow_ != 0) {
-        RegisterHotKey(hookedWindow_, hotKeyId_, hotKey_);
+    bool taken = false;
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        Registered& hotKey = Of(info.role);
+        if (!hotKey.registration && hookedWindow_ != 0) {
+            taken = RegisterHotKey(hookedWindow_, info.role, hotKey.id, hotKey.key) || taken;
+        }
     }
-    if (HotKeyRegistered()) {
+    if (AllHotKeysRegistered()) {
         StopRetry();
+    }
+    if (taken) {
         form1_.HotKeyChanged();
     }
 }
@@ -129,7 +167,9 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     // The main window's own procedure first: from then on nothing reaches the hook while the
     // rest is given back.
     subclass_.reset();
-    hotKeyRegistration_.reset();
+    for (Registered& each : hotKeys_) {
+        each.registration.reset();
+    }
     hotKeyRetryTimer_.reset();
     watchTimer_.reset();
     iconRetryTimer_.reset();
@@ -165,14 +205,14 @@ bool ModMain::FirstOfPress() {
     }
     // A Wine that ignores MOD_NOREPEAT repeats the message all the same: until the key is let
     // go, the hotkey has been pressed once. Polled only while it is held.
-    if ((wm_.GetAsyncKeyState(static_cast<int>(hotKey_.vk)) & 0x8000) != 0) {
+    if ((wm_.GetAsyncKeyState(static_cast<int>(Of(HotKeyRole::Lock).key.vk)) & 0x8000) != 0) {
         keyReleaseTimer_ = StartTimer(KeyReleaseTimerId, KeyReleasePollMs);
         keyHeld_ = static_cast<bool>(keyReleaseTimer_);
         // Where MOD_NOREPEAT is honoured the repeats are no hotkey but keys like any other, and
         // Wine hands them to the window in front: a space in whatever came forward after the
         // lock, Velmora's password box among them. Until the release, none gets through.
         if (keyHeld_) {
-            holdingBack_ = wm_.HoldBackKeyDowns(hotKey_.vk);
+            holdingBack_ = wm_.HoldBackKeyDowns(Of(HotKeyRole::Lock).key.vk);
         }
     }
     return true;
@@ -187,8 +227,9 @@ void ModMain::WhenHotKeyReleased(std::function<void()> action) {
 }
 
 void ModMain::PollKeyRelease() {
-    const bool released = holdingBack_ ? wm_.HeldBackKeyReleased()
-                                       : (wm_.GetAsyncKeyState(static_cast<int>(hotKey_.vk)) & 0x8000) == 0;
+    const bool released =
+        holdingBack_ ? wm_.HeldBackKeyReleased()
+                     : (wm_.GetAsyncKeyState(static_cast<int>(Of(HotKeyRole::Lock).key.vk)) & 0x8000) == 0;
     if (released) {
         keyHeld_ = false;
         keyReleaseTimer_.reset();
@@ -201,7 +242,16 @@ void ModMain::PollKeyRelease() {
     }
 }
 
-void ModMain::HotKeyPressed() {
+void ModMain::HotKeyPressed(Wparam id) {
+    if (RoleOf(id) == HotKeyRole::List) {
+        // Registered without repeats; a Wine that repeats it anyway finds the list up already.
+        // Pressed in the Hotkey dialog, it is a key being chosen.
+        const Hwnd front = wm_.GetForegroundWindow();
+        if (front == 0 || !form1_.IsHotKeyDialog(front)) {
+            form1_.ShowLockedWindows();
+        }
+        return;
+    }
     if (!FirstOfPress()) {
         return;
     }
@@ -252,7 +302,7 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
 
 void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
     if (msg == win::WM_HOTKEY) {
-        HotKeyPressed();
+        HotKeyPressed(wParam);
     } else if (msg == TrayCallbackMessage) {
         // Version 3: the icon's identifier in wParam, the mouse message in lParam.
         IconCallback(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));

@@ -178,6 +178,10 @@ bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::strin
     return shell_.Shell_NotifyIconW(win::NIM_MODIFY, data);
 }
 
+Hicon ModBalloon::ProgramFileIcon(std::u16string_view path) {
+    return shell_.ProgramFileIcon(path);
+}
+
 void ModBalloon::SetTopMost(Hwnd window, bool topMost) {
     // Without SWP_NOACTIVATE: the prompt that goes into the band is also meant to take the
     // keyboard at once.

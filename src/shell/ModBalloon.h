@@ -61,6 +61,10 @@ public:
     // the shell has no balloons (older than 5) or refused it.
     bool ShowBalloon(std::int32_t id, std::string_view title, std::string_view text);
 
+    // The picture of a program file (its full path), 0 when it has none: what stands for a
+    // window that gives no icon of its own.
+    Hicon ProgramFileIcon(std::u16string_view path);
+
     std::int32_t NotifyIconDataSize = 0;
 
 private:
