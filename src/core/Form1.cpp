@@ -192,6 +192,7 @@ void Form1::Form_Load() {
         for (const auto& slot : Slots) {
             if (slot->Hiding) {
                 slot->LockOrder = ++locksSoFar_;
+                ++takenBack_;
             }
         }
         FindFreeSlot();
@@ -247,6 +248,32 @@ bool Form1::IsHotKeyDialog(Hwnd hwnd) const {
 
 void Form1::LockMainWindow() {
     Lock(form_->hWnd(), LockReason::Start);
+}
+
+void Form1::TellTakenBack(bool aloud) {
+    const std::size_t count = std::exchange(takenBack_, 0);
+    if (count == 0 || !aloud) {
+        return;
+    }
+    const std::string text = "Velmora kept " + std::to_string(count) + (count == 1 ? " window" : " windows") +
+                             " locked from its last run. Double-click an icon, or press " +
+                             HotKeyToText(modMain_.CurrentHotKey(HotKeyRole::List)) +
+                             " for the list, and give the password to unlock them.";
+    // From the padlock of Velmora's own window, locked with them; while the shell has not taken
+    // it yet, from the first icon it has.
+    std::vector<const Window*> icons;
+    table_.ForEachHiding([&](const Window& slot) {
+        if (slot.IconShown) {
+            icons.push_back(&slot);
+        }
+    });
+    std::stable_partition(icons.begin(), icons.end(),
+                          [&](const Window* slot) { return slot->hwnd == form_->hWnd(); });
+    for (const Window* slot : icons) {
+        if (balloon_.ShowBalloon(slot->Id, "Velmora", text, win::NIIF_INFO)) {
+            return;
+        }
+    }
 }
 
 bool Form1::MainWindowLocked() const {

@@ -127,6 +127,10 @@ public:
     void LockMainWindow();
     // Whether the main window is held hidden behind the password.
     bool MainWindowLocked() const;
+    // A start that took windows back says so once, from the padlock: nothing else on the
+    // screen tells why the windows are gone and Velmora's own is behind a padlock. Not aloud
+    // (the start at sign-in), it only forgets them.
+    void TellTakenBack(bool aloud = true);
 
     // Velmora was started again while this one runs; the second start changed nothing.
     void AnotherStart() override;
@@ -201,6 +205,8 @@ private:
     std::unique_ptr<LockedWindowsForm> lockedForm_;
     // The order of the locks: each new one takes the next number.
     std::uint64_t locksSoFar_ = 0;
+    // How many windows the start took back, until TellTakenBack has told of them.
+    std::size_t takenBack_ = 0;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

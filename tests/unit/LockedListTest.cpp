@@ -254,5 +254,43 @@ TEST_F(LockedList, TheIconMenuLeadsToAboutTheSettingsAndTheWayOut) {
     EXPECT_TRUE(d.ended);
 }
 
+// Gone without its shut-down, Velmora finds the windows it locked at its next start: it says so
+// once, from its own padlock, and /tray (the start at sign-in) stays quiet.
+TEST_F(LockedList, AStartThatTookWindowsBackSaysSoOnceAndTrayStaysQuiet) {
+    struct Case {
+        const char* what;
+        bool inTray;
+        std::size_t balloons;
+    };
+    for (const Case& c : {Case{"a start", false, 1}, Case{"/tray", true, 0}}) {
+        SCOPED_TRACE(c.what);
+        for (const char* title : {"Report", "Letter"}) {
+            LockByHotKey(NewTarget(title));
+        }
+        program.reset();
+        d.trayIcons.clear();
+        d.trayRequests.clear();
+        program = std::make_unique<Program>(d.platform(), gate, [this] { return promptWindow; });
+        program->Start(c.inTray);
+        form1().TellTakenBack(); // asked again, it has told already
+        std::vector<const sim::TrayRequest*> balloons;
+        for (const sim::TrayRequest& r : d.trayRequests) {
+            if (r.message == win::NIM_MODIFY && (r.wdata.uFlags & win::NIF_INFO) != 0) {
+                balloons.push_back(&r);
+            }
+        }
+        ASSERT_EQ(balloons.size(), c.balloons);
+        if (c.balloons != 0) {
+            EXPECT_EQ(balloons[0]->wdata.uID, static_cast<std::uint32_t>(SlotOf(main())))
+                << "from the padlock";
+            EXPECT_EQ(balloons[0]->wdata.dwInfoFlags, win::NIIF_INFO);
+            EXPECT_EQ(sim::Utf8(balloons[0]->wdata.szInfo),
+                      "Velmora kept 2 windows locked from its last run. Double-click an icon, or press "
+                      "Ctrl+Shift+Space for the list, and give the password to unlock them.");
+        }
+        form1().UnlockAll();
+    }
+}
+
 } // namespace
 } // namespace velmora::test
