@@ -7,16 +7,16 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "access/OwnerCheck.h"
-#include "core/Foreground.h"
-#include "core/HandleText.h"
 #include "core/HotKeyStatus.h"
-#include "core/LockRecovery.h"
-#include "core/LockWatch.h"
 #include "core/LockedWindowsForm.h"
-#include "core/OwnedWindows.h"
-#include "core/RuleWatch.h"
-#include "core/RulesForm.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/Foreground.h"
+#include "core/lock/HandleText.h"
+#include "core/lock/LockRecovery.h"
+#include "core/lock/LockWatch.h"
+#include "core/lock/OwnedWindows.h"
+#include "core/rules/RuleWatch.h"
+#include "core/rules/RulesForm.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -89,6 +89,17 @@ std::u16string WalkNote(std::size_t position, std::size_t count, bool ownWindow)
     return note;
 }
 
+// The owner chose a menu entry of the main window, and the keyboard goes back there however
+// the question and the dialog after it end: Windows would hand it to whatever window comes next,
+// another program's, and then the hotkey locks that one.
+struct KeyboardBackTo {
+    Form& mainWindow;
+    explicit KeyboardBackTo(Form& form) : mainWindow(form) {}
+    KeyboardBackTo(const KeyboardBackTo&) = delete;
+    KeyboardBackTo& operator=(const KeyboardBackTo&) = delete;
+    ~KeyboardBackTo() { mainWindow.TakeFocus("Password"); }
+};
+
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
     char buffer[64] = {};
     const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
@@ -135,6 +146,11 @@ public:
             form1_.owner_->BoxRefused();
         }
     }
+    void Enter(std::string_view control) override {
+        if (control == "Password") {
+            form1_.owner_->BoxEnter();
+        }
+    }
     void Timer(std::uint32_t id) override { form1_.owner_->Timer(id); }
     void Activate(bool active) override { form1_.owner_->Activate(active); }
 
@@ -150,11 +166,11 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
-      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
+      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
       hotKeyStatus_(
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
-      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
       rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)),
       lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
 
@@ -225,8 +241,16 @@ void Form1::ReportHotKey() {
 void Form1::mnuHotKey_Click(bool fromIconMenu) {
     // Behind the padlock the system menu is as out of reach as the password box; only a
     // program could ask for the dialog from there then. An icon's menu is the owner's road.
-    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || (!fromIconMenu && MainWindowLocked()) ||
-        !AskOwner(OwnerCheck::ChangeHotKeyReason)) {
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || (!fromIconMenu && MainWindowLocked())) {
+        return;
+    }
+    // From an icon's menu the keyboard goes back where Windows hands it: the main window may
+    // be hidden.
+    std::optional<KeyboardBackTo> back;
+    if (!fromIconMenu) {
+        back.emplace(*form_);
+    }
+    if (!AskOwner(OwnerCheck::ChangeHotKeyReason)) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
@@ -281,6 +305,19 @@ bool Form1::MainWindowLocked() const {
         return true;
     }
     return form_ && table_.HeldHidden(form_->hWnd());
+}
+
+std::vector<LockedSlot> Form1::Locked() const {
+    std::vector<LockedSlot> locked;
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            // A lock taken back whose icon the shell has not taken yet has no picture read: the
+            // generic one stands for it until then.
+            locked.push_back({static_cast<std::int16_t>(slot->Id), slot->hwnd, slot->Title, slot->IconShown,
+                              slot->Picture != 0 ? slot->Picture : form_->FormIcon(), slot->LockOrder});
+        }
+    }
+    return locked;
 }
 
 void Form1::RetryMissingIcons() {
@@ -378,6 +415,10 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
         return;
     }
     const UnderWay::Scope editing(underWay_, UnderWay::Activity::EditingRules);
+    std::optional<KeyboardBackTo> back;
+    if (!fromIconMenu) {
+        back.emplace(*form_);
+    }
     if (!AskOwner(u"to change the lock rules") || underWay_.Has(UnderWay::Activity::ShuttingDown) ||
         outOfReach()) {
         return;
@@ -579,7 +620,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
     }
     // Two windows of the same title are told apart as the list tells them.
     const auto listedTitle = [&](const Window& window) {
-        for (const LockedEntry& entry : LockedEntries()) {
+        for (const LockedEntry& entry : ListedInLockOrder(Locked())) {
             if (entry.slot == window.Id) {
                 return entry.title;
             }
@@ -621,7 +662,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
 }
 
 void Form1::IconMenu(std::int16_t slot) {
-    iconMenu_->Show(slot);
+    iconMenu_->Show(form_->hWnd(), slot);
 }
 
 void Form1::UnlockAll() {
@@ -634,41 +675,6 @@ void Form1::ShowLockedWindows() {
     }
     const UnderWay::Scope listing(underWay_, UnderWay::Activity::ListingLocks);
     lockedForm_->ShowList();
-}
-
-std::vector<LockedEntry> Form1::LockedEntries() {
-    std::vector<const Window*> locked;
-    for (const auto& slot : Slots) {
-        if (slot && slot->Hiding) {
-            locked.push_back(slot.get());
-        }
-    }
-    std::stable_sort(locked.begin(), locked.end(),
-                     [](const Window* a, const Window* b) { return a->LockOrder < b->LockOrder; });
-    std::vector<std::u16string> titles;
-    for (const Window* window : locked) {
-        titles.push_back(window->Title);
-    }
-    titles = TellApart(titles);
-    std::vector<LockedEntry> entries;
-    for (std::size_t i = 0; i < locked.size(); ++i) {
-        const Window& window = *locked[i];
-        entries.push_back({static_cast<std::int16_t>(window.Id), window.hwnd, std::move(titles[i]),
-                           window.Picture != 0 ? window.Picture : form_->FormIcon()});
-    }
-    return entries;
-}
-
-void Form1::UnlockEntry(const LockedEntry& entry) {
-    if (entry.slot < 0 || entry.slot >= SlotCount) {
-        return;
-    }
-    // Unlocked or locked anew another way while the list was up: the entry names nothing now.
-    const Window* window = Slots[static_cast<std::size_t>(entry.slot)].get();
-    if (window == nullptr || !window->Hiding || window->hwnd != entry.hwnd) {
-        return;
-    }
-    Unlock(UnlockScope::Slot, entry.slot);
 }
 
 void Form1::About() {

@@ -1,5 +1,6 @@
 #include "core/LockedWindowsForm.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "shell/modSetAlphaIcon.h"
@@ -35,8 +36,23 @@ std::vector<std::u16string> TellApart(const std::vector<std::u16string>& titles)
     return shown;
 }
 
-LockedWindowsForm::LockedWindowsForm(FormsRuntime& forms, modSetAlphaIcon& icons, LockedWindows& locked)
-    : forms_(forms), icons_(icons), locked_(locked) {}
+std::vector<LockedEntry> ListedInLockOrder(std::vector<LockedSlot> locked) {
+    std::stable_sort(locked.begin(), locked.end(),
+                     [](const LockedSlot& a, const LockedSlot& b) { return a.lockOrder < b.lockOrder; });
+    std::vector<std::u16string> titles;
+    for (const LockedSlot& each : locked) {
+        titles.push_back(each.title);
+    }
+    titles = TellApart(titles);
+    std::vector<LockedEntry> entries;
+    for (std::size_t i = 0; i < locked.size(); ++i) {
+        entries.push_back({locked[i].slot, locked[i].hwnd, std::move(titles[i]), locked[i].picture});
+    }
+    return entries;
+}
+
+LockedWindowsForm::LockedWindowsForm(FormsRuntime& forms, modSetAlphaIcon& icons, LockRoads& roads)
+    : forms_(forms), icons_(icons), roads_(roads) {}
 
 LockedWindowsForm::~LockedWindowsForm() = default;
 
@@ -49,7 +65,7 @@ void LockedWindowsForm::ShowList() {
         return; // up already: its modal show keeps it in front
     }
     chosen_ = Chosen::Nothing;
-    entries_ = locked_.LockedEntries();
+    entries_ = ListedInLockOrder(roads_.Locked());
     dialog_ = forms_.BuildForm(ui::LockedWindowsLayout(), *this);
     dialog_->Load();
     for (const LockedEntry& entry : entries_) {
@@ -67,11 +83,19 @@ void LockedWindowsForm::ShowList() {
     // After the list has gone: the prompt then stands alone, and the keyboard goes back to
     // where it was when the list came up, or to the window the password brings back.
     switch (std::exchange(chosen_, Chosen::Nothing)) {
-    case Chosen::One:
-        locked_.UnlockEntry(chosenEntry_);
+    case Chosen::One: {
+        // Unlocked, or its slot locked anew, another way while the list was up: the entry
+        // names nothing now.
+        const std::vector<LockedSlot> now = roads_.Locked();
+        if (std::any_of(now.begin(), now.end(), [&](const LockedSlot& each) {
+                return each.slot == chosenEntry_.slot && each.hwnd == chosenEntry_.hwnd;
+            })) {
+            roads_.Unlock(UnlockScope::Slot, chosenEntry_.slot);
+        }
         break;
+    }
     case Chosen::All:
-        locked_.UnlockAll();
+        roads_.Unlock(UnlockScope::All, -1);
         break;
     case Chosen::Nothing:
         break;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lock/LockRoads.h"
 #include "platform/Forms.h"
 
 namespace velmora {
@@ -21,23 +22,16 @@ struct LockedEntry {
     Hicon picture;
 };
 
-// What the list asks of the main window: what is locked, and the one unlock road.
-class LockedWindows {
-public:
-    virtual ~LockedWindows() = default;
-    // Every locked window, in the order they were locked.
-    virtual std::vector<LockedEntry> LockedEntries() = 0;
-    // The password for that window (still locked in that slot), through the one unlock road.
-    virtual void UnlockEntry(const LockedEntry& entry) = 0;
-    virtual void UnlockAll() = 0;
-};
+// Every locked window as the list shows it: in the order they were locked, two of one title
+// told apart.
+std::vector<LockedEntry> ListedInLockOrder(std::vector<LockedSlot> locked);
 
 // The "Locked windows" list: what is locked, each with its picture and title; Enter or a
 // double-click asks for the one chosen, Unlock all... for every one, Esc or Close closes it. It
 // shows nothing the icons' tips do not show already.
 class LockedWindowsForm final : public FormEvents {
 public:
-    LockedWindowsForm(FormsRuntime& forms, modSetAlphaIcon& icons, LockedWindows& locked);
+    LockedWindowsForm(FormsRuntime& forms, modSetAlphaIcon& icons, LockRoads& roads);
     ~LockedWindowsForm() override;
     LockedWindowsForm(const LockedWindowsForm&) = delete;
     LockedWindowsForm& operator=(const LockedWindowsForm&) = delete;
@@ -61,7 +55,7 @@ private:
 
     FormsRuntime& forms_;
     modSetAlphaIcon& icons_;
-    LockedWindows& locked_;
+    LockRoads& roads_;
     std::unique_ptr<Form> dialog_;
     std::vector<LockedEntry> entries_;
     Chosen chosen_ = Chosen::Nothing;
