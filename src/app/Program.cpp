@@ -57,6 +57,8 @@ void Program::Start(bool inTray) {
     if (!form1.MainWindowLocked()) {
         form1.form().Show();
     }
+    // /tray is the start at sign-in: it stays as quiet as it always was.
+    form1.TellTakenBack(!inTray);
     form1.ReportHotKey();
 }
 

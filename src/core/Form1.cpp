@@ -9,6 +9,7 @@
 #include "access/OwnerCheck.h"
 #include "core/CommandDoor.h"
 #include "core/HotKeyStatus.h"
+#include "core/LockedWindowsForm.h"
 #include "core/TrayIconMenu.h"
 #include "core/lock/Foreground.h"
 #include "core/lock/HandleText.h"
@@ -41,6 +42,24 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 constexpr std::string_view RulesMenuText = "&Lock rules...";
+constexpr std::string_view LockedListMenuText = "Locked &windows...";
+constexpr std::string_view AboutMenuText = "&About Velmora";
+
+// Velmora's own build, as About tells it.
+constexpr std::string_view BuildName = sizeof(void*) == 8 ? "x86-64" : "32-bit";
+
+std::string AboutText(std::string_view version) {
+    std::string text = "Velmora ";
+    text += version.empty() ? std::string_view("(version unknown)") : version;
+    text += " (";
+    text += BuildName;
+    text += ")\n\nLocks other programs' windows behind a password.\n\n"
+            "Its settings (the password's hash, the hotkeys, the lock rules, the windows it keeps "
+            "locked) are kept in the registry under HKEY_CURRENT_USER\\Software\\Velmora; an "
+            "installation's initial password under HKEY_LOCAL_MACHINE\\Software\\Velmora.\n\n"
+            "MIT License. Copyright (c) 2026 The Velmora developers.";
+    return text;
+}
 
 constexpr std::string_view NoPassword =
     "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
@@ -110,6 +129,10 @@ public:
             form1_.mnuHotKey_Click();
         } else if (id == RulesMenuId) {
             form1_.mnuRules_Click();
+        } else if (id == LockedListMenuId) {
+            form1_.ShowLockedWindows();
+        } else if (id == AboutMenuId) {
+            form1_.About();
         }
     }
     void Change(std::string_view control, ChangeOrigin origin) override {
@@ -129,7 +152,14 @@ public:
             form1_.owner_->BoxEnter();
         }
     }
-    void Timer(std::uint32_t id) override { form1_.owner_->Timer(id); }
+    void Timer(std::uint32_t id) override {
+        if (id == ListTimerId) {
+            form1_.form_->KillTimer(ListTimerId);
+            form1_.ShowLockedWindows();
+            return;
+        }
+        form1_.owner_->Timer(id);
+    }
     void Activate(bool active) override { form1_.owner_->Activate(active); }
 
 private:
@@ -154,7 +184,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       door_(std::make_unique<CommandDoor>(
           platform, *rules_, underWay_, *this,
           CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
-                              [this] { return OpenLockedList(); }})) {}
+                              [this] { return OpenLockedList(); }})),
+      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
 
 Form1::~Form1() = default;
 
@@ -172,12 +203,18 @@ void Form1::Form_Load() {
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
-    modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings()));
+    form_->AppendSystemMenu(LockedListMenuId, LockedListMenuText);
+    form_->AppendSystemMenu(AboutMenuId, AboutMenuText);
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
+    }
     const Hicon formIcon = form_->FormIcon();
     table_.CreateSlots(formIcon);
     const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
                                                  [this](Hwnd hwnd) { return Lockable(hwnd); });
     if (recovered) {
+        // Taken back in the order of their slots: the list shows them so.
+        takenBack_ = table_.Locked().size();
         table_.FindFreeSlot();
         watch_->UpdateIconRetry();
     }
@@ -205,13 +242,18 @@ void Form1::ReportHotKey() {
     hotKeyStatus_->Report();
 }
 
-void Form1::mnuHotKey_Click() {
-    // Behind the padlock the hotkey is as out of reach as the password box; only a program
-    // could ask for the dialog then.
-    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked()) {
+void Form1::mnuHotKey_Click(bool fromIconMenu) {
+    // Behind the padlock the system menu is as out of reach as the password box; only a
+    // program could ask for the dialog from there then. An icon's menu is the owner's road.
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || (!fromIconMenu && MainWindowLocked())) {
         return;
     }
-    const KeyboardBackTo back(*form_);
+    // From an icon's menu the keyboard goes back where Windows hands it: the main window may
+    // be hidden.
+    std::optional<KeyboardBackTo> back;
+    if (!fromIconMenu) {
+        back.emplace(*form_);
+    }
     if (!AskOwner(OwnerCheck::ChangeHotKeyReason)) {
         return;
     }
@@ -234,6 +276,32 @@ bool Form1::IsHotKeyDialog(Hwnd hwnd) const {
 
 void Form1::LockMainWindow() {
     Lock(form_->hWnd(), LockReason::Start);
+}
+
+void Form1::TellTakenBack(bool aloud) {
+    const std::size_t count = std::exchange(takenBack_, 0);
+    if (count == 0 || !aloud) {
+        return;
+    }
+    const std::string text = "Velmora kept " + std::to_string(count) + (count == 1 ? " window" : " windows") +
+                             " locked from its last run. Double-click an icon, or press " +
+                             HotKeyToText(modMain_.CurrentHotKey(HotKeyRole::List)) +
+                             " for the list, and give the password to unlock them.";
+    // From the padlock of Velmora's own window, locked with them; while the shell has not taken
+    // it yet, from the first icon it has.
+    std::vector<const Window*> icons;
+    table_.ForEachHiding([&](const Window& slot) {
+        if (slot.IconShown()) {
+            icons.push_back(&slot);
+        }
+    });
+    std::stable_partition(icons.begin(), icons.end(),
+                          [&](const Window* slot) { return slot->hwnd() == form_->hWnd(); });
+    for (const Window* slot : icons) {
+        if (balloon_.ShowBalloon(slot->Id(), "Velmora", text, win::NIIF_INFO)) {
+            return;
+        }
+    }
 }
 
 bool Form1::MainWindowLocked() const {
@@ -273,8 +341,9 @@ Lresult Form1::CopyData(Wparam sender, Lparam data) {
 }
 
 bool Form1::OpenLockedList() {
-    // The list of locked windows is not part of this Velmora yet: the command says so.
-    return false;
+    // The list is modal: opened from here it would hold the command's sender until it closes.
+    // It opens once the sender has its answer.
+    return form_ && !underWay_.Has(UnderWay::Activity::ShuttingDown) && form_->SetTimer(ListTimerId, 1);
 }
 
 bool Form1::Lockable(Hwnd target) {
@@ -335,17 +404,23 @@ void Form1::CancelOpenDialogs() {
     gate_.Cancel();
     hotKeyForm_->CancelButton_Click();
     rulesForm_->Cancel();
+    lockedForm_->Cancel();
 }
 
-void Form1::mnuRules_Click() {
-    // As for the hotkey: only from the main window in view, and one dialog at a time.
-    if (!underWay_.Allows(UnderWay::Command::RulesDialog) || MainWindowLocked() || !form_->Visible()) {
+void Form1::mnuRules_Click(bool fromIconMenu) {
+    // As for the hotkey: only from the main window in view (or an icon's menu), and one dialog
+    // at a time.
+    const auto outOfReach = [&] { return !fromIconMenu && (MainWindowLocked() || !form_->Visible()); };
+    if (!underWay_.Allows(UnderWay::Command::RulesDialog) || outOfReach()) {
         return;
     }
     const UnderWay::Scope editing(underWay_, UnderWay::Activity::EditingRules);
-    const KeyboardBackTo back(*form_);
+    std::optional<KeyboardBackTo> back;
+    if (!fromIconMenu) {
+        back.emplace(*form_);
+    }
     if (!AskOwner(u"to change the lock rules") || underWay_.Has(UnderWay::Activity::ShuttingDown) ||
-        MainWindowLocked()) {
+        outOfReach()) {
         return;
     }
     if (rulesForm_->EditRules() == RulesForm::Outcome::ChangedNotStored) {
@@ -516,9 +591,18 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
     for (const Covered& each : covered) {
         each.window->RefreshTip();
     }
+    // Two windows of the same title are told apart as the list tells them.
+    const auto listedTitle = [&](const Window& window) {
+        for (const LockedEntry& entry : ListedInLockOrder(Locked())) {
+            if (entry.slot == window.Id()) {
+                return entry.title;
+            }
+        }
+        return window.Title();
+    };
     const std::u16string subject = count > 1         ? AllLockedSubject(count)
                                    : covered.empty() ? std::u16string(AppTitleW)
-                                                     : covered[0].window->Title();
+                                                     : listedTitle(*covered[0].window);
     if (!gate_.VerifyAccess(subject)) {
         return false;
     }
@@ -555,6 +639,26 @@ void Form1::IconMenu(std::int16_t slot) {
 
 void Form1::UnlockAll() {
     Unlock(UnlockScope::All);
+}
+
+void Form1::ShowLockedWindows() {
+    if (!underWay_.Allows(UnderWay::Command::LockedList) || !form_) {
+        return;
+    }
+    const UnderWay::Scope listing(underWay_, UnderWay::Activity::ListingLocks);
+    lockedForm_->ShowList();
+}
+
+void Form1::About() {
+    if (underWay_.Has(UnderWay::Activity::ShuttingDown)) {
+        return;
+    }
+    platform_.forms.MsgBox(AboutText(platform_.version.OwnFileVersion()),
+                           win::MB_ICONINFORMATION | win::MB_OK);
+}
+
+void Form1::ExitVelmora() {
+    Form_Unload();
 }
 
 void Form1::ShowVelmora() {

@@ -24,6 +24,7 @@ class CommandDoor;
 class HotKeyForm;
 class HotKeyStatus;
 class TrayIconMenu;
+class LockedWindowsForm;
 class LockPassword;
 class LockWatch;
 class ModBalloon;
@@ -42,6 +43,11 @@ public:
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
     // The system menu's "Lock rules..." entry.
     static constexpr std::uint32_t RulesMenuId = 0x0020;
+    // The system menu's "Locked windows..." and "About Velmora" entries.
+    static constexpr std::uint32_t LockedListMenuId = 0x0030;
+    // The form's timer that opens the list of locked windows once a command asked for it.
+    static constexpr std::uint32_t ListTimerId = 0x42;
+    static constexpr std::uint32_t AboutMenuId = 0x0040;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -74,8 +80,9 @@ public:
     void Form_Unload();
     void HideMe_Click();
     void Text1_Change();
-    // "Hotkey..." in the system menu: the user chooses another hotkey.
-    void mnuHotKey_Click();
+    // "Hotkey..." in the system menu: the user chooses other hotkeys. From an icon's menu it
+    // needs no main window in view: the password in force is asked all the same.
+    void mnuHotKey_Click(bool fromIconMenu = false);
 
     // The hotkey in force, or its state, changed: the hint and the frame say so.
     void HotKeyChanged() override;
@@ -88,6 +95,16 @@ public:
     void IconMenu(std::int16_t slot) override;
     // One prompt and one check for every window locked when it was asked for.
     void UnlockAll();
+
+    // The list of locked windows ("Locked windows"): from its hotkey, the icons' menu, the
+    // system menu, and the command line. It has the keyboard when it opens.
+    void ShowLockedWindows() override;
+    void ChooseHotKeys() override { mnuHotKey_Click(true); }
+    void EditLockRules() override { mnuRules_Click(true); }
+    // "About Velmora": the version, the build, where the settings are kept, the licence.
+    void About() override;
+    // "Exit Velmora": the shut-down walk, as closing the main window does.
+    void ExitVelmora() override;
     // Brings the main window forward, through the password when it is itself locked.
     void ShowVelmora() override;
     // Whether the shell reports a right click on the slot's icon in the old way only.
@@ -103,6 +120,10 @@ public:
     void LockMainWindow();
     // Whether the main window is held hidden behind the password.
     bool MainWindowLocked() const override;
+    // A start that took windows back says so once, from the padlock: nothing else on the
+    // screen tells why the windows are gone and Velmora's own is behind a padlock. Not aloud
+    // (the start at sign-in), it only forgets them.
+    void TellTakenBack(bool aloud = true);
 
     // Velmora was started again while this one runs; the second start changed nothing.
     void AnotherStart() override;
@@ -141,7 +162,7 @@ public:
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     void CancelOpenDialogs() override;
     // "Lock rules..." in the system menu: the rules dialog, after the password in force.
-    void mnuRules_Click();
+    void mnuRules_Click(bool fromIconMenu = false);
 
 private:
     class Events;
@@ -180,6 +201,9 @@ private:
     std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<RulesForm> rulesForm_;
     std::unique_ptr<CommandDoor> door_;
+    std::unique_ptr<LockedWindowsForm> lockedForm_;
+    // How many windows the start took back, until TellTakenBack has told of them.
+    std::size_t takenBack_ = 0;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

@@ -34,8 +34,12 @@ std::string HotKeyStatus::SettledCaption() const {
     if (!owner_.Notice().empty()) {
         return owner_.Notice();
     }
-    if (modMain_.OldWindowProc != 0 && !modMain_.HotKeyRegistered()) {
-        return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey()) + " in use elsewhere";
+    if (modMain_.OldWindowProc != 0) {
+        for (const HotKeyRoleInfo& info : HotKeyRoles) {
+            if (!modMain_.HotKeyRegistered(info.role)) {
+                return "Hotkey " + HotKeyToText(modMain_.CurrentHotKey(info.role)) + " in use elsewhere";
+            }
+        }
     }
     if (std::string rules = rulesCaption_ ? rulesCaption_() : std::string(); !rules.empty()) {
         return rules;
@@ -57,18 +61,21 @@ void HotKeyStatus::Show(Form& mainWindow) {
 }
 
 void HotKeyStatus::Report() {
-    if (modMain_.OldWindowProc == 0 || modMain_.HotKeyRegistered()) {
+    if (modMain_.OldWindowProc == 0) {
         return;
     }
-    const std::string key = HotKeyToText(modMain_.CurrentHotKey());
-    forms_.MsgBox(key +
-                      " is in use by another program, so it cannot lock windows now.\n\n"
-                      "Velmora keeps trying and takes " +
-                      key +
-                      " as soon as that program lets go of it. To use another hotkey, open "
-                      "Velmora's window and choose Hotkey... from the menu at the top left of "
-                      "its title bar.",
-                  win::MB_ICONWARNING | win::MB_OK);
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        if (modMain_.HotKeyRegistered(info.role)) {
+            continue;
+        }
+        const std::string key = HotKeyToText(modMain_.CurrentHotKey(info.role));
+        forms_.MsgBox(key + " is in use by another program, so it cannot " + std::string(info.purpose) +
+                          " now.\n\nVelmora keeps trying and takes " + key +
+                          " as soon as that program lets go of it. To use another hotkey, open "
+                          "Velmora's window and choose Hotkey... from the menu at the top left of "
+                          "its title bar.",
+                      win::MB_ICONWARNING | win::MB_OK);
+    }
 }
 
 } // namespace velmora

@@ -12,8 +12,22 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
-enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
+// The first three are about the icon's window; after the line, what any icon leads to.
+constexpr std::string_view MenuItems[] = {
+    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Locked windows...", "Hotkey...",
+    "Lock rules...", "About Velmora", "Exit Velmora",
+};
+enum MenuItem {
+    UnlockItem,
+    UnlockAllItem,
+    ShowVelmoraItem,
+    Separator,
+    LockedWindowsItem,
+    HotKeyItem,
+    RulesItem,
+    AboutItem,
+    ExitItem,
+};
 
 } // namespace
 
@@ -44,6 +58,21 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
         break;
     case ShowVelmoraItem:
         roads_.ShowVelmora();
+        break;
+    case LockedWindowsItem:
+        roads_.ShowLockedWindows();
+        break;
+    case HotKeyItem:
+        roads_.ChooseHotKeys();
+        break;
+    case RulesItem:
+        roads_.EditLockRules();
+        break;
+    case AboutItem:
+        roads_.About();
+        break;
+    case ExitItem:
+        roads_.ExitVelmora();
         break;
     default:
         break;

@@ -10,8 +10,9 @@ class FormsRuntime;
 class LockRoads;
 class UnderWay;
 
-// The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show Velmora...".
-// Each entry is a door onto the one unlock road.
+// The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show Velmora...",
+// each a door onto the one unlock road; after a line, what every icon leads to: "Locked
+// windows...", "Hotkey...", "Lock rules...", "About Velmora", "Exit Velmora".
 class TrayIconMenu {
 public:
     TrayIconMenu(FormsRuntime& forms, LockRoads& roads, UnderWay& underWay)

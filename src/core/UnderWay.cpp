@@ -41,6 +41,8 @@ constexpr std::array Rules{
     Rule{Command::RulesDialog, Bits({Activity::EditingRules, Activity::ShuttingDown})},
     // One command at a time, and none inside a lock's wait: the sender is told to ask again.
     Rule{Command::RunCommand, Bits({Activity::Commanding, Activity::Locking, Activity::ShuttingDown})},
+    // One list at a time: its hotkey pressed while it is up finds it in front already.
+    Rule{Command::LockedList, Bits({Activity::ListingLocks, Activity::ShuttingDown})},
 };
 
 } // namespace

@@ -25,6 +25,8 @@ public:
         EditingRules = 1u << 5,
         // A command from the command line is being carried out.
         Commanding = 1u << 6,
+        // The list of locked windows is up, or the unlock chosen there is under way.
+        ListingLocks = 1u << 7,
     };
     enum class Command {
         Lock,
@@ -41,6 +43,7 @@ public:
         RulesDialog,
         // A command sent by a second start (or any program) through WM_COPYDATA.
         RunCommand,
+        LockedList,
     };
 
     bool Allows(Command command) const;

@@ -297,20 +297,21 @@ std::uint16_t ToHotKeyControl(HotKey key) {
     return static_cast<std::uint16_t>((flags << 8) | (key.vk & 0xFFu));
 }
 
-HotKey LoadHotKey(SettingsStore& store) {
-    const SettingRead stored = store.GetSetting(HotKeyApp, HotKeySection, HotKeyValue);
+HotKey LoadHotKey(SettingsStore& store, HotKeyRole role) {
+    const HotKeyRoleInfo& info = RoleInfo(role);
+    const SettingRead stored = store.GetSetting(HotKeyApp, HotKeySection, info.value);
     if (!stored.HasValue()) {
-        return DefaultHotKey;
+        return info.fallback;
     }
     const std::optional<HotKey> key = TextToHotKey(stored.text);
     if (!key || RefuseHotKey(*key)) {
-        return DefaultHotKey;
+        return info.fallback;
     }
     return *key;
 }
 
-bool SaveHotKey(SettingsStore& store, HotKey key) {
-    return store.SaveSetting(HotKeyApp, HotKeySection, HotKeyValue, HotKeyToText(key));
+bool SaveHotKey(SettingsStore& store, HotKey key, HotKeyRole role) {
+    return store.SaveSetting(HotKeyApp, HotKeySection, RoleInfo(role).value, HotKeyToText(key));
 }
 
 } // namespace velmora

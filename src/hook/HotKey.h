@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +19,31 @@ struct HotKey {
     bool operator==(const HotKey&) const = default;
 };
 
-inline constexpr HotKey DefaultHotKey{0x0002, 0x20}; // Ctrl+Space
+inline constexpr HotKey DefaultHotKey{0x0002, 0x20};     // Ctrl+Space
+inline constexpr HotKey DefaultListHotKey{0x0006, 0x20}; // Ctrl+Shift+Space
+
+// What each of Velmora's hotkeys does. Each is chosen in the Hotkey dialog, kept under a value of
+// its own, and registered under identifiers of its own.
+enum class HotKeyRole { Lock, List };
+inline constexpr std::size_t HotKeyRoleCount = 2;
+
+struct HotKeyRoleInfo {
+    HotKeyRole role;
+    // The registry value under HKEY_CURRENT_USER\Software\Velmora.
+    std::string_view value;
+    HotKey fallback;
+    // What it does, for the messages: "lock windows".
+    std::string_view purpose;
+    // The Hotkey dialog's box for it.
+    std::string_view control;
+};
+inline constexpr std::array<HotKeyRoleInfo, HotKeyRoleCount> HotKeyRoles{{
+    {HotKeyRole::Lock, "Hotkey", DefaultHotKey, "lock windows", "HotKey"},
+    {HotKeyRole::List, "ListHotkey", DefaultListHotKey, "show the list of locked windows", "ListHotKey"},
+}};
+constexpr const HotKeyRoleInfo& RoleInfo(HotKeyRole role) {
+    return HotKeyRoles[static_cast<std::size_t>(role)];
+}
 
 // The form a person reads in the registry and in messages: "Ctrl+Space", "Ctrl+Alt+L".
 std::string HotKeyToText(HotKey key);
@@ -37,9 +63,9 @@ inline constexpr std::string_view HotKeyApp = "Velmora";
 inline constexpr std::string_view HotKeySection = "";
 inline constexpr std::string_view HotKeyValue = "Hotkey";
 
-// The stored hotkey; Ctrl+Space when none is stored, the store cannot be read, or the value
-// names no combination that can serve.
-HotKey LoadHotKey(SettingsStore& store);
-bool SaveHotKey(SettingsStore& store, HotKey key);
+// The stored hotkey of the role; its fallback (Ctrl+Space to lock) when none is stored, the store
+// cannot be read, or the value names no combination that can serve.
+HotKey LoadHotKey(SettingsStore& store, HotKeyRole role = HotKeyRole::Lock);
+bool SaveHotKey(SettingsStore& store, HotKey key, HotKeyRole role = HotKeyRole::Lock);
 
 } // namespace velmora

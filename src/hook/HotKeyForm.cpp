@@ -37,12 +37,16 @@ HotKeyForm::Choice HotKeyForm::ChooseHotKey() {
     saveFailed_ = false;
     dialog_ = forms_.BuildForm(ui::HotKeyFormLayout(), *this);
     dialog_->Load();
-    dialog_->SetHotKeyRules("HotKey", HkcombNone | HkcombS, HotKeyFControlAlt);
-    dialog_->SetHotKey("HotKey", ToHotKeyControl(modMain_.CurrentHotKey()));
-    keptModifiers_ = modMain_.CurrentHotKey().modifiers & ModWin;
-    keptNote_ = keptModifiers_ != 0
-                    ? "Win stays part of the hotkey with the keys you press: this box cannot show it."
-                    : "";
+    bool anyWin = false;
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        const HotKey current = modMain_.CurrentHotKey(info.role);
+        dialog_->SetHotKeyRules(info.control, HkcombNone | HkcombS, HotKeyFControlAlt);
+        dialog_->SetHotKey(info.control, ToHotKeyControl(current));
+        keptModifiers_[static_cast<std::size_t>(info.role)] = current.modifiers & ModWin;
+        anyWin = anyWin || (current.modifiers & ModWin) != 0;
+    }
+    keptNote_ =
+        anyWin ? "Win stays part of a hotkey with the keys you press: these boxes cannot show it." : "";
     dialog_->SetText("Reason", keptNote_);
     unattended_.Watch(*dialog_, [this] { CancelButton_Click(); });
     dialog_->ShowModal();
@@ -69,37 +73,76 @@ void HotKeyForm::Click(std::string_view control) {
 }
 
 void HotKeyForm::Change(std::string_view control, ChangeOrigin origin) {
+    (void)control;
     // The reason for a refusal is about the keys pressed before.
-    if (control == "HotKey" && origin == ChangeOrigin::User && dialog_ != nullptr) {
+    if (origin == ChangeOrigin::User && dialog_ != nullptr) {
         dialog_->SetText("Reason", keptNote_);
     }
+}
+
+bool HotKeyForm::ReadChoices(std::array<HotKey, HotKeyRoleCount>& keys) {
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        const auto index = static_cast<std::size_t>(info.role);
+        HotKey key = FromHotKeyControl(dialog_->GetHotKey(info.control));
+        if (key.vk != 0) {
+            key.modifiers |= keptModifiers_[index];
+        }
+        if (const auto reason = RefuseHotKey(key)) {
+            dialog_->SetText("Reason", "To " + std::string(info.purpose) + ": " + *reason);
+            return false;
+        }
+        // One combination can do only one thing: Windows would refuse the second registration.
+        for (std::size_t before = 0; before < index; ++before) {
+            if (keys[before] == key) {
+                dialog_->SetText("Reason", HotKeyToText(key) + " is already the hotkey to " +
+                                               std::string(HotKeyRoles[before].purpose) +
+                                               ". Choose another.");
+                return false;
+            }
+        }
+        keys[index] = key;
+    }
+    return true;
 }
 
 void HotKeyForm::OKButton_Click() {
     if (dialog_ == nullptr) {
         return;
     }
-    HotKey key = FromHotKeyControl(dialog_->GetHotKey("HotKey"));
-    if (key.vk != 0) {
-        key.modifiers |= keptModifiers_;
-    }
-    if (const auto reason = RefuseHotKey(key)) {
-        dialog_->SetText("Reason", *reason);
+    std::array<HotKey, HotKeyRoleCount> keys{};
+    if (!ReadChoices(keys)) {
         return;
     }
-    const bool same = key == modMain_.CurrentHotKey();
-    if (same && modMain_.HotKeyRegistered()) {
-        dialog_->Hide();
+    // Each key that changed is put in force in turn; when Windows refuses one, those already
+    // changed go back, so that OK changes all of them or none.
+    std::array<HotKey, HotKeyRoleCount> before{};
+    // A key another program held, taken now, is a change the main window tells of too.
+    bool retaken = false;
+    std::size_t changedSoFar = 0;
+    for (; changedSoFar < HotKeyRoles.size(); ++changedSoFar) {
+        const HotKeyRoleInfo& info = HotKeyRoles[changedSoFar];
+        before[changedSoFar] = modMain_.CurrentHotKey(info.role);
+        retaken = retaken || !modMain_.HotKeyRegistered(info.role);
+        if (!modMain_.ChangeHotKey(keys[changedSoFar], info.role)) {
+            break;
+        }
+    }
+    if (changedSoFar < HotKeyRoles.size()) {
+        const HotKey refused = keys[changedSoFar];
+        while (changedSoFar-- > 0) {
+            modMain_.ChangeHotKey(before[changedSoFar], HotKeyRoles[changedSoFar].role);
+        }
+        dialog_->SetText("Reason", HotKeyToText(refused) + " is in use by another program. Choose another.");
         return;
     }
-    if (!modMain_.ChangeHotKey(key)) {
-        dialog_->SetText("Reason", HotKeyToText(key) + " is in use by another program. Choose another.");
-        return;
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        const auto index = static_cast<std::size_t>(info.role);
+        if (keys[index] != before[index]) {
+            saveFailed_ = !SaveHotKey(forms_.Settings(), keys[index], info.role) || saveFailed_;
+            changed_ = true;
+        }
     }
-    if (!same) {
-        saveFailed_ = !SaveHotKey(forms_.Settings(), key);
-    }
-    changed_ = true;
+    changed_ = changed_ || retaken;
     dialog_->Hide();
 }
 

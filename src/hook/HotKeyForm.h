@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+
+#include "hook/HotKey.h"
 
 #include "platform/Forms.h"
 #include "platform/UnattendedClose.h"
@@ -11,7 +14,8 @@ namespace velmora {
 class ModMain;
 class modSetAlphaIcon;
 
-// The dialog in which the user chooses the hotkey; built for each choice.
+// The dialog in which the user chooses the hotkeys, one box each (HotKeyRoles); built for each
+// choice.
 class HotKeyForm final : public FormEvents {
 public:
     HotKeyForm(FormsRuntime& forms, WindowManager& wm, System& system, modSetAlphaIcon& icons,
@@ -48,9 +52,13 @@ private:
     std::unique_ptr<Form> dialog_;
     bool changed_ = false;
     bool saveFailed_ = false;
-    // The modifiers of the key in force that the control cannot hold (Win): kept with
+    // What the boxes ask for: the key each holds, with the modifiers of the key in force that
+    // the control cannot hold (Win) kept with whatever is chosen; false with the reason shown
+    // when one cannot serve.
+    bool ReadChoices(std::array<HotKey, HotKeyRoleCount>& keys);
+    // The modifiers of each key in force that the control cannot hold (Win): kept with
     // whatever is chosen, and the dialog says so.
-    unsigned keptModifiers_ = 0;
+    std::array<unsigned, HotKeyRoleCount> keptModifiers_{};
     std::string keptNote_;
 };
 

@@ -20,6 +20,8 @@ public:
     // The hotkey was pressed with foreground in front: the lock road through Text1.
     virtual void HotKeyLock(Hwnd foreground) = 0;
     virtual bool IsHotKeyDialog(Hwnd hwnd) const = 0;
+    // The list's hotkey was pressed: the list of locked windows opens, with the keyboard.
+    virtual void ShowLockedWindows() = 0;
     // A double-click, or Enter or Space from the keyboard, on a locked window's icon.
     virtual void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) = 0;
     virtual void IconMenu(std::int16_t slot) = 0;

@@ -10,6 +10,13 @@ namespace velmora {
 
 ModMain* ModMain::program_ = nullptr;
 
+ModMain::ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        Of(info.role).key = info.fallback;
+        Of(info.role).id = FirstHotKeyId(info.role);
+    }
+}
+
 // What InstallHook set up goes with the owners, in the order RemoveHook gives it back.
 ModMain::~ModMain() {
     if (program_ == this) {
@@ -17,14 +24,33 @@ ModMain::~ModMain() {
     }
 }
 
-bool ModMain::RegisterHotKey(Hwnd hwnd, int id, HotKey key) {
+bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
     // Without MOD_NOREPEAT a held key sends WM_HOTKEY again with every repeat, and each one
     // locks the window that came to the front after the last.
     if (!wm_.RegisterHotKey(hwnd, id, key.modifiers | win::MOD_NOREPEAT, key.vk)) {
         return false;
     }
-    hotKeyRegistration_ = UniqueHotKey(wm_, {hwnd, id});
+    Of(role).registration = UniqueHotKey(wm_, {hwnd, id});
     return true;
+}
+
+bool ModMain::AllHotKeysRegistered() const {
+    for (const Registered& each : hotKeys_) {
+        if (!each.registration) {
+            return false;
+        }
+    }
+    return true;
+}
+
+HotKeyRole ModMain::RoleOf(Wparam id) const {
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        const auto first = static_cast<Wparam>(FirstHotKeyId(info.role));
+        if (id == first || id == first + 1) {
+            return info.role;
+        }
+    }
+    return HotKeyRole::Lock;
 }
 
 UniqueTimer ModMain::StartTimer(std::uint32_t id, std::uint32_t elapseMs) {
@@ -38,7 +64,9 @@ void ModMain::InstallHook(Hwnd hwnd) {
     if (OldWindowProc != 0) {
         return;
     }
-    RegisterHotKey(hwnd, hotKeyId_, hotKey_);
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        RegisterHotKey(hwnd, info.role, Of(info.role).id, Of(info.role).key);
+    }
     // Both must be in place before the switch: the first message can arrive while
     // SetWindowLongPtrA is still returning.
     program_ = this;
@@ -64,41 +92,52 @@ void ModMain::InstallHook(Hwnd hwnd) {
     if (hotKeyReleased_ != 0 && wm_.WatchKeys(&held_, hwnd, hotKeyReleased_)) {
         keyWatch_ = UniqueKeyWatch(wm_, &held_);
     }
-    if (!HotKeyRegistered()) {
-        // Another program holds the key; it may let go of it at any time, and nothing tells us.
+    if (!AllHotKeysRegistered()) {
+        // Another program holds a key; it may let go of it at any time, and nothing tells us.
         hotKeyRetryTimer_ = StartTimer(HotKeyRetryTimerId, HotKeyRetryIntervalMs);
     }
 }
 
-bool ModMain::ChangeHotKey(HotKey key) {
+bool ModMain::ChangeHotKey(HotKey key, HotKeyRole role) {
     if (hookedWindow_ == 0) {
         return false;
     }
-    if (key == hotKey_ && HotKeyRegistered()) {
+    Registered& hotKey = Of(role);
+    if (key == hotKey.key && hotKey.registration) {
         return true;
     }
-    const int id = HotKeyRegistered() ? (hotKeyId_ == HotKeyId ? OtherHotKeyId : HotKeyId) : hotKeyId_;
+    const int first = FirstHotKeyId(role);
+    const int id = hotKey.registration ? (hotKey.id == first ? first + 1 : first) : hotKey.id;
     // The key in force is let go only once the new one is registered.
-    if (!RegisterHotKey(hookedWindow_, id, key)) {
+    if (!RegisterHotKey(hookedWindow_, role, id, key)) {
         return false;
     }
-    hotKeyId_ = id;
-    hotKey_ = key;
-    StopRetry();
+    hotKey.id = id;
+    hotKey.key = key;
+    if (AllHotKeysRegistered()) {
+        StopRetry();
+    }
     WatchHotKey();
     return true;
 }
 
 void ModMain::WatchHotKey() {
-    held_.Watch(HotKeyRegistered() ? hotKey_ : HotKey{});
+    // The lock's key only: a held list key finds its list up already, and locks nothing.
+    held_.Watch(HotKeyRegistered(HotKeyRole::Lock) ? CurrentHotKey(HotKeyRole::Lock) : HotKey{});
 }
 
 void ModMain::RetryHotKey() {
-    if (!HotKeyRegistered() && hookedWindow_ != 0) {
-        RegisterHotKey(hookedWindow_, hotKeyId_, hotKey_);
+    bool taken = false;
+    for (const HotKeyRoleInfo& info : HotKeyRoles) {
+        Registered& hotKey = Of(info.role);
+        if (!hotKey.registration && hookedWindow_ != 0) {
+            taken = RegisterHotKey(hookedWindow_, info.role, hotKey.id, hotKey.key) || taken;
+        }
     }
-    if (HotKeyRegistered()) {
+    if (AllHotKeysRegistered()) {
         StopRetry();
+    }
+    if (taken) {
         WatchHotKey();
         form1_.HotKeyChanged();
     }
@@ -143,7 +182,9 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     // rest is given back.
     subclass_.reset();
     keyWatch_.reset();
-    hotKeyRegistration_.reset();
+    for (Registered& each : hotKeys_) {
+        each.registration.reset();
+    }
     hotKeyRetryTimer_.reset();
     watchTimer_.reset();
     iconRetryTimer_.reset();
@@ -184,7 +225,16 @@ void ModMain::HotKeyReleased() {
     }
 }
 
-void ModMain::HotKeyPressed() {
+void ModMain::HotKeyPressed(Wparam id) {
+    if (RoleOf(id) == HotKeyRole::List) {
+        // Registered without repeats; a Wine that repeats it anyway finds the list up already.
+        // Pressed in the Hotkey dialog, it is a key being chosen.
+        const Hwnd front = wm_.GetForegroundWindow();
+        if (front == 0 || !form1_.IsHotKeyDialog(front)) {
+            form1_.ShowLockedWindows();
+        }
+        return;
+    }
     if (!held_.HotKeyMessage()) {
         return;
     }
@@ -235,7 +285,7 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
 
 void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
     if (msg == win::WM_HOTKEY) {
-        HotKeyPressed();
+        HotKeyPressed(wParam);
     } else if (msg == TrayCallbackMessage) {
         // Version 3: the icon's identifier in wParam, the mouse message in lParam.
         IconCallback(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -19,8 +20,10 @@ class ModMain {
 public:
     static constexpr int HotKeyId = 1;
     // A new hotkey is registered beside the one in force before that one is let go, under the
-    // other identifier, so that a refused change leaves the old key working.
+    // other identifier, so that a refused change leaves the old key working. Each role has its
+    // pair: the lock's 1 and 2, the list's 3 and 4.
     static constexpr int OtherHotKeyId = 2;
+    static constexpr int FirstHotKeyId(HotKeyRole role) { return 1 + 2 * static_cast<int>(role); }
     // While a window is locked, it is checked this often for having shown itself, for a desktop
     // that reports no window showing (Wine reports none of another program's) or misses one.
     static constexpr std::uint32_t WatchTimerId = 1;
@@ -40,19 +43,24 @@ public:
     // What the keyboard hook's thread posts to the main window when the held hotkey is let go.
     static constexpr const char* HotKeyReleasedMessage = "Velmora.HotKeyReleased";
 
-    ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {}
+    ModMain(WindowManager& wm, MainWindowCommands& form1);
     ~ModMain();
     ModMain(const ModMain&) = delete;
     ModMain& operator=(const ModMain&) = delete;
 
-    // The combination InstallHook registers; Ctrl+Space unless told otherwise before it.
-    void UseHotKey(HotKey key) { hotKey_ = key; }
-    HotKey CurrentHotKey() const { return hotKey_; }
+    // The combination InstallHook registers for the role; its fallback unless told otherwise
+    // before it.
+    void UseHotKey(HotKey key, HotKeyRole role = HotKeyRole::Lock) { Of(role).key = key; }
+    HotKey CurrentHotKey(HotKeyRole role = HotKeyRole::Lock) const { return Of(role).key; }
     // False while another program holds the combination (it is retried meanwhile).
-    bool HotKeyRegistered() const { return static_cast<bool>(hotKeyRegistration_); }
+    bool HotKeyRegistered(HotKeyRole role = HotKeyRole::Lock) const {
+        return static_cast<bool>(Of(role).registration);
+    }
+    // Whether every hotkey is registered.
+    bool AllHotKeysRegistered() const;
     // Puts key in force at once; false, with the key before still in force, when Windows
     // refuses it.
-    bool ChangeHotKey(HotKey key);
+    bool ChangeHotKey(HotKey key, HotKeyRole role = HotKeyRole::Lock);
 
     // Whether the hotkey's key is still down since its last press.
     bool HotKeyHeld() const { return held_.Held(); }
@@ -75,12 +83,23 @@ public:
     WndProcValue OldWindowProc = 0;
 
 private:
-    // Registers key for hwnd under id and holds it, letting go of the key held before; false,
-    // with that key still held, when Windows refuses.
-    bool RegisterHotKey(Hwnd hwnd, int id, HotKey key);
+    // One hotkey: the combination, the identifier it is (or is to be) registered under, and its
+    // registration while Windows holds it for us.
+    struct Registered {
+        HotKey key;
+        int id = 0;
+        UniqueHotKey registration;
+    };
+    Registered& Of(HotKeyRole role) { return hotKeys_[static_cast<std::size_t>(role)]; }
+    const Registered& Of(HotKeyRole role) const { return hotKeys_[static_cast<std::size_t>(role)]; }
+    // Registers key for hwnd under id and holds it for the role, letting go of the key held
+    // before; false, with that key still held, when Windows refuses.
+    bool RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key);
+    // The role whose identifier a WM_HOTKEY carries; the lock's for any other.
+    HotKeyRole RoleOf(Wparam id) const;
     // A timer on the hooked window, or none when Windows refuses one.
     UniqueTimer StartTimer(std::uint32_t id, std::uint32_t elapseMs);
-    void HotKeyPressed();
+    void HotKeyPressed(Wparam id);
     // Where the keyboard hook watches the key in force.
     void WatchHotKey();
     void HotKeyReleased();
@@ -103,8 +122,6 @@ private:
     // The icon callback before this one: a select right after a button release is the mouse's.
     std::uint32_t lastIconId_ = 0;
     std::uint32_t lastIconEvent_ = 0;
-    HotKey hotKey_ = DefaultHotKey;
-    int hotKeyId_ = HotKeyId;
     std::uint32_t hotKeyReleased_ = 0;
     // Told by the keyboard hook's thread; outlives the hook, which is given back first.
     HeldHotKey held_;
@@ -115,7 +132,7 @@ private:
     UniqueTimer iconRetryTimer_;
     UniqueTimer watchTimer_;
     UniqueTimer hotKeyRetryTimer_;
-    UniqueHotKey hotKeyRegistration_;
+    std::array<Registered, HotKeyRoleCount> hotKeys_;
     UniqueKeyWatch keyWatch_;
     UniqueSubclass subclass_;
 };

@@ -32,6 +32,8 @@ public:
     // For the main window this is the unload; a dialog is destroyed right after it returns.
     virtual void Form_Unload() {}
     virtual void Click(std::string_view control) { (void)control; }
+    // A double-click on an entry of a list (the entry is the one selected).
+    virtual void DoubleClick(std::string_view control) { (void)control; }
     virtual void Change(std::string_view control, ChangeOrigin origin) {
         (void)control;
         (void)origin;
@@ -156,7 +158,8 @@ public:
     virtual int MsgBox(std::string_view prompt, std::uint32_t style) = 0;
     // A shortcut menu at the mouse pointer for a notification-area icon of owner's, with
     // defaultItem in bold; it runs a nested message loop until the user chooses or leaves it.
-    // Answers the index of the item chosen, or -1.
+    // An empty item is a separator line, counted like the others. Answers the index of the
+    // item chosen, or -1.
     virtual int PopupMenu(Hwnd owner, std::span<const std::string_view> items, int defaultItem) = 0;
     virtual Hinstance AppInstance() const = 0;
     virtual SettingsStore& Settings() = 0;

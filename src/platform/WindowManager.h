@@ -107,6 +107,10 @@ public:
     virtual bool IsCloaked(Hwnd hwnd) = 0;
     // GetLastInputInfo: the tick count of the session's last keyboard or mouse input.
     virtual bool GetLastInputInfo(std::uint32_t* tick) = 0;
+    // GetIconInfo: whether this process can read the icon's pictures (the bitmaps it hands out
+    // are let go at once). Windows shares icons between processes; Wine keeps another process's
+    // out of reach, and the shell then draws a generic picture for it.
+    virtual bool IconReadable(Hicon icon) = 0;
 };
 
 } // namespace velmora

@@ -158,13 +158,14 @@ void ModBalloon::RemoveTrayIcon(std::int32_t id) {
     shell_.Shell_NotifyIconA(win::NIM_DELETE, data);
 }
 
-bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::string_view text) {
+bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::string_view text,
+                             std::uint32_t picture) {
     if (!UnicodeTips()) {
         return false;
     }
     auto data = Addressed<NotifyIconDataW>(id);
     data.uFlags = win::NIF_INFO;
-    data.dwInfoFlags = win::NIIF_WARNING;
+    data.dwInfoFlags = picture;
     // The notices are plain ASCII; each field keeps its NUL.
     const auto copy = [](char16_t* field, std::size_t size, std::string_view from) {
         const std::size_t n = std::min(from.size(), size - 1);
@@ -176,6 +177,10 @@ bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::strin
     copy(data.szInfo, std::size(data.szInfo), text);
     copy(data.szInfoTitle, std::size(data.szInfoTitle), title);
     return shell_.Shell_NotifyIconW(win::NIM_MODIFY, data);
+}
+
+Hicon ModBalloon::ProgramFileIcon(std::u16string_view path) {
+    return shell_.ProgramFileIcon(path);
 }
 
 void ModBalloon::SetTopMost(Hwnd window, bool topMost) {

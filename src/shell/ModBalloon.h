@@ -57,9 +57,14 @@ public:
     // WM_RBUTTONUP alone, and never with WM_CONTEXTMENU.
     bool OldCallbacks(std::int32_t id) const { return versionRefused_.count(id) != 0; }
     void SetTopMost(Hwnd window, bool topMost);
-    // A balloon from an icon already there (NIF_INFO), with a warning's picture; false when
-    // the shell has no balloons (older than 5) or refused it.
-    bool ShowBalloon(std::int32_t id, std::string_view title, std::string_view text);
+    // A balloon from an icon already there (NIF_INFO), with a warning's picture unless told
+    // otherwise (NIIF_INFO); false when the shell has no balloons (older than 5) or refused it.
+    bool ShowBalloon(std::int32_t id, std::string_view title, std::string_view text,
+                     std::uint32_t picture = win::NIIF_WARNING);
+
+    // The picture of a program file (its full path), 0 when it has none: what stands for a
+    // window that gives no icon of its own.
+    Hicon ProgramFileIcon(std::u16string_view path);
 
     std::int32_t NotifyIconDataSize = 0;
 

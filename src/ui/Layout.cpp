@@ -82,12 +82,15 @@ constexpr std::array<ControlLayout, 6> PasswordControls{{
     {"CancelButton", K::Button,  "", "Cancel",                          120, 1200, 2175, 375, 2, true, CancelButton},
     {"Note",         K::Label,   "", "",                                120, 1650, 4335, 600, 5, false, Centred | Note},
 }};
-constexpr std::array<ControlLayout, 5> HotKeyControls{{
-    {"Label1",       K::Label,   "", "Press the keys of the new hotkey:", 120,  120, 4335, 255, 3, true, 0, "HotKey"},
-    {"HotKey",       K::HotKey,  "", "",                                  120,  420, 4335, 300, 0, true},
-    {"Reason",       K::Label,   "", "",                                  120,  810, 4335, 435, 4, true},
-    {"OKButton",     K::Button,  "", "OK",                               2400, 1320, 2055, 375, 1, true, DefaultButton},
-    {"CancelButton", K::Button,  "", "Cancel",                            120, 1320, 2175, 375, 2, true},
+// One box per hotkey, each under the label that says what it does.
+constexpr std::array<ControlLayout, 7> HotKeyControls{{
+    {"Label1",       K::Label,   "", "Hotkey to &lock the window in front:",        120,  120, 4335, 255, 4, true, 0, "HotKey"},
+    {"HotKey",       K::HotKey,  "", "",                                            120,  390, 4335, 300, 0, true},
+    {"ListLabel",    K::Label,   "", "Hotkey to show the locked windows' li&st:",   120,  780, 4335, 255, 5, true, 0, "ListHotKey"},
+    {"ListHotKey",   K::HotKey,  "", "",                                            120, 1050, 4335, 300, 1, true},
+    {"Reason",       K::Label,   "", "",                                            120, 1440, 4335, 435, 6, true},
+    {"OKButton",     K::Button,  "", "OK",                                         2400, 1950, 2055, 375, 2, true, DefaultButton},
+    {"CancelButton", K::Button,  "", "Cancel",                                      120, 1950, 2175, 375, 3, true},
 }};
 // The rules dialog: "&" marks each control's key, Alt with it reaches the control (a label's key
 // reaches the list or box after it). The two checks and the title box under the list are the
@@ -116,7 +119,20 @@ constexpr std::array<ControlLayout, 4> RunningControls{{
     {"OKButton",     K::Button,   "", "Add",                               2415, 3105, 1695,  375, 2, true, DefaultButton},
     {"CancelButton", K::Button,   "", "Cancel",                            4335, 3105, 1695,  375, 3, true, CancelButton},
 }};
+// The list of locked windows: Enter is Unlock..., Esc is Close; with nothing locked the label
+// says so.
+constexpr std::array<ControlLayout, 5> LockedControls{{
+    {"Label1",          K::Label,    "", "&Locked windows, in the order they were locked:", 120,  120, 5910,  255, 0, true, 0, "WindowList"},
+    {"WindowList",      K::ListView, "", "",                                               120,  390, 5910, 2595, 1, true},
+    {"UnlockButton",    K::Button,   "", "&Unlock...",                                     120, 3105, 1695,  375, 2, true, DefaultButton},
+    {"UnlockAllButton", K::Button,   "", "Unlock &all...",                                2235, 3105, 1695,  375, 3, true},
+    {"CloseButton",     K::Button,   "", "Close",                                         4335, 3105, 1695,  375, 4, true, CancelButton},
+}};
 // clang-format on
+
+const FormLayout LockedLayout{
+    "LockedWindowsForm", "Locked windows", 6150, 3600, Border::FixedDialog, false, "MS Sans Serif", 8.25,
+    LockedControls};
 
 const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 4890,         Border::FixedDialog,
                              false,       "MS Sans Serif",      8.25, RulesControls};
@@ -130,7 +146,7 @@ const FormLayout PasswordLayout{
     "PasswordForm", "Enter Password", 4650, 1650, Border::FixedDialog, false, "MS Sans Serif",
     8.25,           PasswordControls};
 
-const FormLayout HotKeyLayout{"HotKeyForm", "Velmora Hotkey", 4650, 1815,          Border::FixedDialog,
+const FormLayout HotKeyLayout{"HotKeyForm", "Velmora Hotkey", 4650, 2445,          Border::FixedDialog,
                               false,        "MS Sans Serif",  8.25, HotKeyControls};
 
 } // namespace
@@ -149,6 +165,9 @@ const FormLayout& RulesFormLayout() {
 }
 const FormLayout& RunningProgramsLayout() {
     return RunningLayout;
+}
+const FormLayout& LockedWindowsLayout() {
+    return LockedLayout;
 }
 
 } // namespace velmora::ui

@@ -91,5 +91,6 @@ const FormLayout& PasswordFormLayout();
 const FormLayout& HotKeyFormLayout();
 const FormLayout& RulesFormLayout();
 const FormLayout& RunningProgramsLayout();
+const FormLayout& LockedWindowsLayout();
 
 } // namespace velmora::ui

@@ -941,6 +941,10 @@ bool SimWindowManager::IsCloaked(Hwnd hwnd) {
     return w != nullptr && w->cloaked;
 }
 
+bool SimWindowManager::IconReadable(Hicon icon) {
+    return icon != 0 && d_.unreadableIcons.count(icon) == 0;
+}
+
 bool SimWindowManager::GetLastInputInfo(std::uint32_t* tick) {
     if (d_.failLastInput) {
         return false;
@@ -1118,6 +1122,15 @@ std::uint32_t SimSystem::GetCurrentThreadId() {
 std::uint32_t SimSystem::GetCurrentProcessId() {
     return d_.processId;
 }
+std::string SimVersionInfo::OwnFileVersion() {
+    return d_.ownFileVersion;
+}
+
+Hicon SimShell::ProgramFileIcon(std::u16string_view path) {
+    const auto it = d_.programFileIcons.find(Utf8(path));
+    return it == d_.programFileIcons.end() ? 0 : it->second;
+}
+
 std::uint32_t SimSystem::QueryProcessImageName(std::uint32_t processId, std::u16string& path) {
     ++d_.imageQueries;
     path.clear();
@@ -1808,6 +1821,12 @@ std::vector<Hicon> SimForm::ListIcons(std::string_view control) const {
 void SimForm::UserSelect(std::string_view control, int index) {
     SelectListItem(control, index);
     events_.Change(control, ChangeOrigin::User);
+}
+
+void SimForm::UserDoubleClick(std::string_view control, int index) {
+    SelectListItem(control, index);
+    events_.Change(control, ChangeOrigin::User);
+    events_.DoubleClick(control);
 }
 
 void SimForm::UserCheck(std::string_view control, bool checked) {

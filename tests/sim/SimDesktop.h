@@ -210,6 +210,7 @@ public:
     bool IsIconic(Hwnd hwnd) override;
     bool IsCloaked(Hwnd hwnd) override;
     bool GetLastInputInfo(std::uint32_t* tick) override;
+    bool IconReadable(Hicon icon) override;
 
 private:
     SimDesktop& d_;
@@ -220,6 +221,7 @@ public:
     explicit SimShell(SimDesktop& d) : d_(d) {}
     bool Shell_NotifyIconA(std::uint32_t message, const NotifyIconDataA& data) override;
     bool Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW& data) override;
+    Hicon ProgramFileIcon(std::u16string_view path) override;
 
 private:
     // What the shell does with a request it knows, alike for both forms: they differ only in how
@@ -239,6 +241,7 @@ public:
                              void* data) override;
     bool VerQueryValueA(const void* block, const char* subBlock, const void** buffer,
                         std::uint32_t* length) override;
+    std::string OwnFileVersion() override;
 
 private:
     SimDesktop& d_;
@@ -359,6 +362,7 @@ public:
     std::vector<Hicon> ListIcons(std::string_view control) const;
     // What the user does in a list or with a check box.
     void UserSelect(std::string_view control, int index);
+    void UserDoubleClick(std::string_view control, int index);
     void UserCheck(std::string_view control, bool checked);
 
     // What a user does.
@@ -600,6 +604,12 @@ public:
     // Processes: the image path of each (UTF-8), or the error its query fails with. A process
     // named nowhere has gone (ERROR_INVALID_PARAMETER, as OpenProcess says).
     std::map<std::uint32_t, std::string> processImages;
+    // What Velmora's own version resource says.
+    std::string ownFileVersion = "1.0.0.0";
+    // Icons this process cannot read, as Wine keeps another process's.
+    std::set<Hicon> unreadableIcons;
+    // The picture each program file holds (by its full path), for ExtractIconExW.
+    std::map<std::string, Hicon> programFileIcons;
     std::map<std::uint32_t, std::uint32_t> processImageErrors;
     // A process runs while it has an image; the handles opened on processes, and the session
     // of each process not in this one.

@@ -236,8 +236,9 @@ TEST_F(Commands, NothingSentUnlocksAWindowOrOpensAPrompt) {
     EXPECT_TRUE(Locked(target));
     EXPECT_FALSE(Visible(target));
     EXPECT_EQ(gate.calls, 0);
-    // The list of locked windows is not there to open.
-    EXPECT_EQ(Send({CommandVerb::List, u"", 0}), 3);
+    // The list opens once the sender has its answer, and asks for nothing by itself.
+    EXPECT_EQ(Send({CommandVerb::List, u"", 0}), 0);
+    EXPECT_EQ(d.timers.count({main(), Form1::ListTimerId}), 1u);
 }
 
 TEST_F(Commands, ACommandThatComesWhileALockWaitsIsAskedForAgain) {

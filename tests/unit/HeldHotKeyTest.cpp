@@ -13,7 +13,7 @@ namespace {
 class HeldHotKey : public LockRoad {
 protected:
     void HoldLocksOneWindow() {
-        ASSERT_EQ(d.noRepeatHotKeys.size(), 1u) << "registered with MOD_NOREPEAT";
+        ASSERT_EQ(d.noRepeatHotKeys.size(), 2u) << "the lock's and the list's, each with MOD_NOREPEAT";
         const Hwnd behind = NewTarget("Behind");
         const Hwnd front = NewTarget("Front");
         // Hidden, the front window leaves the foreground to the one behind it.

@@ -120,11 +120,13 @@ protected:
         mainHwnd_ = main();
     }
 
-    // The combinations the main window holds, whatever their identifiers.
-    std::set<std::pair<unsigned, unsigned>> Held() const {
+    // The combinations the main window holds to lock with (or for another role), whichever of
+    // the role's two identifiers they are under.
+    std::set<std::pair<unsigned, unsigned>> Held(HotKeyRole role = HotKeyRole::Lock) const {
         std::set<std::pair<unsigned, unsigned>> held;
+        const int first = ModMain::FirstHotKeyId(role);
         for (const auto& [key, combination] : d.hotkeys) {
-            if (key.first == mainHwnd_) {
+            if (key.first == mainHwnd_ && (key.second == first || key.second == first + 1)) {
                 held.insert(combination);
             }
         }
@@ -168,7 +170,7 @@ TEST_F(HotKeyRoad, TheDialogKeepsTheWinKeyItCannotShow) {
         dialog.ClickButton("OKButton");
     });
     EXPECT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
-    EXPECT_NE(note.find("Win stays part of the hotkey"), std::string::npos) << note;
+    EXPECT_NE(note.find("Win stays part of a hotkey"), std::string::npos) << note;
     EXPECT_EQ(Held(), (Combination{{Ctrl | 0x8, 'K'}}));
     EXPECT_EQ(Stored(), "Ctrl+Win+K");
 
@@ -365,19 +367,19 @@ TEST_F(HotKeyRoad, AChosenKeyEndsTheWaitForAHeldOneAndTheDialogShowsTheKeyInForc
     d.modalScripts.push_back([&](sim::SimForm& dialog) {
         shown = dialog.GetHotKey("HotKey");
         icons = {d.Get(dialog.hWnd()).bigIcon, d.Get(dialog.hWnd()).smallIcon};
-        dialog.PressKeysIn("HotKey", Keys(FCtrl | FShift, 0x20));
+        dialog.PressKeysIn("HotKey", Keys(FCtrl | FAlt, 0x20));
         dialog.PressEnter();
     });
     ASSERT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
     EXPECT_EQ(shown, Keys(FCtrl, 0x20));
     EXPECT_EQ(icons, (std::pair{d.iconResources[{"ABC", 32}], d.iconResources[{"ABC", 16}]}));
-    EXPECT_EQ(Held(), (Combination{{Ctrl | Shift, 0x20}}));
+    EXPECT_EQ(Held(), (Combination{{Ctrl | Alt, 0x20}}));
     EXPECT_FALSE(Retrying());
     EXPECT_EQ(Frame(), Welcome);
     // Ctrl+Space, freed later, is another program's business now.
     d.ReleaseHeldHotKey(Ctrl, 0x20);
     EXPECT_FALSE(d.FireTimer(main(), ModMain::HotKeyRetryTimerId));
-    EXPECT_EQ(Held(), (Combination{{Ctrl | Shift, 0x20}}));
+    EXPECT_EQ(Held(), (Combination{{Ctrl | Alt, 0x20}}));
 }
 
 TEST_F(HotKeyRoad, AKeyThatCannotBeStoredWorksForThisRunAndTheUserIsTold) {

@@ -192,6 +192,7 @@ public:
         *length = fixedLength;
         return answers;
     }
+    std::string OwnFileVersion() override { return {}; }
 };
 
 TEST(ModBalloon, VersionInformationThatMakesNoSenseCountsAsNone) {

@@ -77,15 +77,15 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
         std::vector<std::string> givenBack;
     };
     const Case cases[] = {
-        {"the procedure refused, the hotkey taken",
+        {"the procedure refused, the hotkeys (the lock's, the list's) taken",
          [&] { d.refuseSetWindowProc = true; },
-         {"UnregisterHotKey"}},
-        {"the hotkey held elsewhere and retried",
+         {"UnregisterHotKey", "UnregisterHotKey"}},
+        {"the lock's hotkey held elsewhere and retried",
          [&] {
              d.refuseSetWindowProc = false;
              d.hotkeysHeldElsewhere.insert({win::MOD_CONTROL, win::VK_SPACE});
          },
-         {"SetWindowLongPtrA", "WatchKeys(stop)", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "UnregisterHotKey", "KillTimer", "UnhookWinEvent"}},
         {"a lock taken back without its icon, watched and its icon retried",
          [&] {
              d.hotkeysHeldElsewhere.clear();
@@ -95,8 +95,8 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.trayIcons.clear();
              d.shellRefusesAdds = true;
          },
-         {"SetWindowLongPtrA", "WatchKeys(stop)", "UnregisterHotKey", "KillTimer", "KillTimer",
-          "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "UnregisterHotKey", "UnregisterHotKey", "KillTimer",
+          "KillTimer", "UnhookWinEvent"}},
     };
     for (const Case& c : cases) {
         program.reset();

@@ -8,7 +8,11 @@ namespace {
 
 using TrayMenu = LockRoad;
 
-const std::vector<std::string> MenuItems = {"Unlock...", "Unlock all...", "Show Velmora..."};
+// The icon's own three, then a line and what every icon leads to.
+const std::vector<std::string> MenuItems = {
+    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Locked windows...", "Hotkey...",
+    "Lock rules...", "About Velmora", "Exit Velmora",
+};
 
 // What the shell sends for a right click on an icon that asked for version 3.
 void RightClick(sim::SimDesktop& d, Hwnd owner, std::uint32_t id) {

@@ -27,6 +27,10 @@ struct LockedSlot {
     std::u16string title;
     // Whether the shell holds its icon now.
     bool iconShown = false;
+    // The picture its icon shows (or will, once the shell takes it).
+    Hicon picture = 0;
+    // When it was locked, against the other slots: a later lock has a larger number.
+    std::uint64_t lockOrder = 0;
 };
 
 // The one lock road and the one unlock road, as every door other than the main window's own
@@ -51,6 +55,18 @@ public:
     virtual std::vector<LockedSlot> Locked() const = 0;
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     virtual void CancelOpenDialogs() = 0;
+
+    // The list of locked windows ("Locked windows"), with the keyboard in it: from its
+    // hotkey, an icon's menu, the system menu, the command line.
+    virtual void ShowLockedWindows() = 0;
+    // Hotkey... and Lock rules... from an icon's menu: after the password in force, also while
+    // Velmora's own window is locked.
+    virtual void ChooseHotKeys() = 0;
+    virtual void EditLockRules() = 0;
+    // "About Velmora": the version, the build, where the settings are kept, the licence.
+    virtual void About() = 0;
+    // "Exit Velmora": the shut-down walk, as closing the main window does.
+    virtual void ExitVelmora() = 0;
 };
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 namespace velmora {
 
 void LockTable::CreateSlots(Hicon formIcon) {
+    formIcon_ = formIcon;
     for (int i = 0; i < SlotCount; ++i) {
         slots_[static_cast<std::size_t>(i)] =
             std::make_unique<Window>(wm_, system_, balloon_, cloak_, formIcon, i);
@@ -55,7 +56,8 @@ bool LockTable::AnyHiding() const {
 std::vector<LockedSlot> LockTable::Locked() const {
     std::vector<LockedSlot> locked;
     ForEachLocked([&](const Window& slot) {
-        locked.push_back({static_cast<std::int16_t>(slot.Id()), slot.hwnd(), slot.Title(), slot.IconShown()});
+        locked.push_back({static_cast<std::int16_t>(slot.Id()), slot.hwnd(), slot.Title(), slot.IconShown(),
+                          slot.Picture() != 0 ? slot.Picture() : formIcon_, slot.LockOrder()});
     });
     return locked;
 }
@@ -122,6 +124,7 @@ LockTable::Outcome LockTable::Lock(Hwnd target, LockReason reason,
     if (slot.Identity() != identity) {
         record_.Save(slot.Identity());
     }
+    slot.lockOrder_ = ++locksSoFar_;
     FindFreeSlot();
     return Outcome::Locked;
 }
@@ -130,6 +133,7 @@ LockTable::Outcome LockTable::Hold(Window& slot, Hwnd target, const LockedWindow
     // At sign-in the shell may not be there yet: the window stays hidden all the same, and its
     // icon is asked for again until the shell takes it.
     slot.Hold(target, identity);
+    slot.lockOrder_ = ++locksSoFar_;
     FindFreeSlot();
     return Outcome::Locked;
 }

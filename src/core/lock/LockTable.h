@@ -80,7 +80,8 @@ public:
     bool HeldHidden(Hwnd hwnd) const;
     // Whether some slot, released or not, holds a window hidden.
     bool AnyHiding() const;
-    // Every slot that holds a window hidden, in the order of the slots.
+    // Every slot that holds a window hidden, in the order of the slots, each with its picture
+    // and its place in the order of the locks.
     std::vector<LockedSlot> Locked() const;
 
     // Every slot of the table that holds a window hidden.
@@ -115,6 +116,11 @@ private:
     std::vector<std::unique_ptr<Window>> released_;
     std::int32_t freeSlot_ = 0;
     Hwnd waiting_ = 0;
+    // The picture a slot shows while its own is not read yet (a lock taken back before the
+    // shell took its icon).
+    Hicon formIcon_ = 0;
+    // The order of the locks: each new one takes the next number.
+    std::uint64_t locksSoFar_ = 0;
 };
 
 } // namespace velmora

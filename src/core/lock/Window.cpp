@@ -335,6 +335,7 @@ TrayEntry Window::Entry() {
     }
     entry.Id = id_;
     entry.hIcon = GetWindowIcon();
+    picture_ = entry.hIcon;
     return entry;
 }
 
@@ -350,19 +351,32 @@ bool Window::ReAddToTray() {
 Hicon Window::GetWindowIcon() {
     // WM_GETICON is answered by the window's own thread; a busy or hung one is given a short
     // while, and its silence counts as no icon. A thread that let the first question pass
-    // unanswered is not asked the second: the lock would only wait as long again.
+    // unanswered is not asked the second: the lock would only wait as long again. An icon this
+    // process cannot read counts as none too: the shell gets its pictures through us, and so
+    // does the list.
     for (const std::uint32_t which : {win::ICON_BIG, win::ICON_SMALL}) {
         std::uintptr_t icon = 0;
         if (!wm_.SendMessageTimeoutA(hwnd_, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG,
                                      IconRequestTimeoutMs, &icon)) {
             break;
         }
-        if (icon != 0) {
+        if (icon != 0 && wm_.IconReadable(icon)) {
             return icon;
         }
     }
-    if (const Hicon classIcon = wm_.GetClassLongPtrA(hwnd_, win::GCLP_HICONSM); classIcon != 0) {
+    if (const Hicon classIcon = wm_.GetClassLongPtrA(hwnd_, win::GCLP_HICONSM);
+        classIcon != 0 && wm_.IconReadable(classIcon)) {
         return classIcon;
+    }
+    // Many programs (every one under Wine) give neither: their program file's picture tells
+    // them apart where the generic one would make every icon look the same.
+    std::uint32_t processId = 0;
+    wm_.GetWindowThreadProcessId(hwnd_, &processId);
+    std::u16string path;
+    if (processId != 0 && system_.QueryProcessImageName(processId, path) == 0) {
+        if (const Hicon fileIcon = balloon_.ProgramFileIcon(path); fileIcon != 0) {
+            return fileIcon;
+        }
     }
     return formIcon_;
 }

@@ -42,6 +42,10 @@ public:
     Hwnd FrontBefore() const { return frontBefore_; }
     // The title its icon's tip shows, as last read.
     const std::u16string& Title() const { return title_; }
+    // The picture its icon shows, as last read.
+    Hicon Picture() const { return picture_; }
+    // When it was locked, against the other slots: the list shows the locks in this order.
+    std::uint64_t LockOrder() const { return lockOrder_; }
 
     // Why a lock did not take.
     enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
@@ -128,6 +132,8 @@ private:
     bool hiding_ = false;
     LockedWindow identity_;
     bool iconShown_ = false;
+    Hicon picture_ = 0;
+    std::uint64_t lockOrder_ = 0;
     bool wasInFront_ = false;
     Hwnd frontBefore_ = 0;
     std::u16string title_;

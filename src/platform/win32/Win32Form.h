@@ -122,6 +122,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnCommand(WPARAM wParam, LPARAM lParam);
+    void OnNotify(LPARAM lParam);
     void OnClose();
     LRESULT DefaultButtonId() const;
     const Control* CancelButton() const;

@@ -21,18 +21,27 @@ bool Win32Form::CanTakeFocus(HWND control) const {
 }
 
 HWND Win32Form::FirstTextBox() const {
-    const Control* first = nullptr;
-    for (const Control& c : controls_) {
-        const bool takesKeys =
-            c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey;
-        if (!takesKeys || !CanTakeFocus(c.hwnd)) {
-            continue;
+    // A form without a box to type in (a list to choose from) gives the keyboard to its first
+    // list, so that the arrows and Enter work as soon as it shows.
+    for (const bool lists : {false, true}) {
+        const Control* first = nullptr;
+        for (const Control& c : controls_) {
+            const ui::ControlKind kind = c.layout->kind;
+            const bool takesKeys = lists
+                                       ? kind == ui::ControlKind::ListBox || kind == ui::ControlKind::ListView
+                                       : kind == ui::ControlKind::TextBox || kind == ui::ControlKind::HotKey;
+            if (!takesKeys || !CanTakeFocus(c.hwnd)) {
+                continue;
+            }
+            if (first == nullptr || c.layout->tabIndex < first->layout->tabIndex) {
+                first = &c;
+            }
         }
-        if (first == nullptr || c.layout->tabIndex < first->layout->tabIndex) {
-            first = &c;
+        if (first != nullptr) {
+            return first->hwnd;
         }
     }
-    return first != nullptr ? first->hwnd : nullptr;
+    return nullptr;
 }
 
 void Win32Form::OnActivate(WPARAM wParam) {

@@ -2,6 +2,10 @@
 // (click, change, unload, system menu, end of session). Apart because all of it runs inside
 // user32's dispatch, where no exception may pass and anyone may send a message.
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "platform/win32/Win32Form.h"
@@ -50,6 +54,9 @@ LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COMMAND:
         OnCommand(wParam, lParam);
+        return 0;
+    case WM_NOTIFY:
+        OnNotify(lParam);
         return 0;
     case WM_NEXTDLGCTL: {
         // What DefDlgProc would do, for the dialog manager's sake: a label's mnemonic moves the
@@ -143,6 +150,8 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
         events_.Click(c.layout->name);
     } else if (c.layout->kind == ui::ControlKind::ListBox && code == LBN_SELCHANGE && fromControl) {
         events_.Change(c.layout->name, ChangeOrigin::User);
+    } else if (c.layout->kind == ui::ControlKind::ListBox && code == LBN_DBLCLK && fromControl) {
+        events_.DoubleClick(c.layout->name);
     } else if ((c.layout->kind == ui::ControlKind::TextBox || c.layout->kind == ui::ControlKind::HotKey) &&
                code == EN_CHANGE && fromControl) {
         if (settingText_ == c.hwnd) {
@@ -160,6 +169,23 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
             }
         } else {
             events_.Change(c.layout->name, ChangeOrigin::User);
+        }
+    }
+}
+
+void Win32Form::OnNotify(LPARAM lParam) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!built_ || header == nullptr) {
+        return;
+    }
+    // As for WM_COMMAND: only the list view's own notification counts, and only on an entry
+    // (a double-click on the empty space below the entries names none).
+    for (const Control& c : controls_) {
+        if (c.hwnd == header->hwndFrom && c.layout->kind == ui::ControlKind::ListView &&
+            header->code == static_cast<UINT>(NM_DBLCLK) &&
+            reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem >= 0) {
+            events_.DoubleClick(c.layout->name);
+            return;
         }
     }
 }

@@ -76,7 +76,11 @@ int Win32FormsRuntime::PopupMenu(Hwnd owner, std::span<const std::string_view> i
     // Command identifiers start at 1: TrackPopupMenuEx answers 0 when nothing was chosen.
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string text(items[i]);
-        ::AppendMenuA(menu.get(), MF_STRING, static_cast<UINT_PTR>(i + 1), text.c_str());
+        if (text.empty()) {
+            ::AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
+        } else {
+            ::AppendMenuA(menu.get(), MF_STRING, static_cast<UINT_PTR>(i + 1), text.c_str());
+        }
     }
     if (defaultItem >= 0 && static_cast<std::size_t>(defaultItem) < items.size()) {
         ::SetMenuDefaultItem(menu.get(), static_cast<UINT>(defaultItem + 1), FALSE);

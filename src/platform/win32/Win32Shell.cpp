@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Shell.h"
 
+#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include <shellapi.h>
 
 #include "platform/win32/Diagnostics.h"
+#include "platform/win32/HandleCast.h"
 
 namespace velmora::win32 {
 
@@ -63,6 +65,31 @@ bool Win32Shell::Shell_NotifyIconW(std::uint32_t message, const NotifyIconDataW&
         return false;
     }
     return true;
+}
+
+Win32Shell::~Win32Shell() {
+    for (const auto& [path, icon] : fileIcons_) {
+        if (icon != 0) {
+            ::DestroyIcon(ToNative<HICON>(icon));
+        }
+    }
+}
+
+Hicon Win32Shell::ProgramFileIcon(std::u16string_view path) {
+    if (path.empty()) {
+        return 0;
+    }
+    if (const auto known = fileIcons_.find(path); known != fileIcons_.end()) {
+        return known->second;
+    }
+    const std::wstring file(path.begin(), path.end());
+    HICON small = nullptr;
+    // The first group, as Explorer shows the file; a file without icons answers 0 (or, for
+    // a file that is no image at all, UINT_MAX) and no handle.
+    const UINT extracted = ::ExtractIconExW(file.c_str(), 0, nullptr, &small, 1);
+    const Hicon icon = extracted != 0 && extracted != UINT_MAX && small != nullptr ? FromNative(small) : 0;
+    fileIcons_.emplace(std::u16string(path), icon);
+    return icon;
 }
 
 } // namespace velmora::win32

@@ -4,6 +4,9 @@
 
 #include <winver.h>
 
+#include <string>
+#include <vector>
+
 namespace velmora::win32 {
 
 std::uint32_t Win32VersionInfo::GetFileVersionInfoSizeA(const char* fileName, std::uint32_t* handle) {
@@ -34,6 +37,32 @@ bool Win32VersionInfo::VerQueryValueA(const void* block, const char* subBlock, c
         *length = size;
     }
     return true;
+}
+
+std::string Win32VersionInfo::OwnFileVersion() {
+    HMODULE self = ::GetModuleHandleW(nullptr);
+    HRSRC found =
+        ::FindResourceW(self, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16)); // RT_VERSION
+    HGLOBAL loaded = found != nullptr ? ::LoadResource(self, found) : nullptr;
+    const void* bytes = loaded != nullptr ? ::LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? ::SizeofResource(self, found) : 0;
+    if (bytes == nullptr || size == 0) {
+        return {};
+    }
+    // VerQueryValueW may write into the block it reads: a copy, as GetFileVersionInfoW would give.
+    std::vector<unsigned char> copy(static_cast<const unsigned char*>(bytes),
+                                    static_cast<const unsigned char*>(bytes) + size);
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (::VerQueryValueW(copy.data(), L"\\", &fixed, &length) == FALSE || fixed == nullptr ||
+        length < sizeof(VS_FIXEDFILEINFO)) {
+        return {};
+    }
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    return std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(info->dwFileVersionLS));
 }
 
 } // namespace velmora::win32

@@ -12,6 +12,7 @@ public:
                              void* data) override;
     bool VerQueryValueA(const void* block, const char* subBlock, const void** buffer,
                         std::uint32_t* length) override;
+    std::string OwnFileVersion() override;
 };
 
 } // namespace velmora::win32

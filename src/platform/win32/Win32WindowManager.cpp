@@ -433,4 +433,18 @@ bool Win32WindowManager::GetLastInputInfo(std::uint32_t* tick) {
     return true;
 }
 
+bool Win32WindowManager::IconReadable(Hicon icon) {
+    ICONINFO info{};
+    if (icon == 0 || ::GetIconInfo(ToHicon(icon), &info) == FALSE) {
+        return false;
+    }
+    if (info.hbmMask != nullptr) {
+        ::DeleteObject(info.hbmMask);
+    }
+    if (info.hbmColor != nullptr) {
+        ::DeleteObject(info.hbmColor);
+    }
+    return true;
+}
+
 } // namespace velmora::win32

@@ -42,6 +42,7 @@ public:
     bool IsIconic(Hwnd hwnd) override;
     bool IsCloaked(Hwnd hwnd) override;
     bool GetLastInputInfo(std::uint32_t* tick) override;
+    bool IconReadable(Hicon icon) override;
     ~Win32WindowManager() override;
 
     // The procedure is kept in one static: a real WNDPROC gets no context argument, and the

@@ -277,7 +277,8 @@ TEST_F(FormsRuntimeTest, AScreenReaderNamesEachBoxAfterItsLabel) {
     const Case cases[] = {
         {&velmora::ui::MainWindowLayout(), "Password", L"Password to Lock/Unlock Window"},
         {&velmora::ui::PasswordFormLayout(), "Password", L"Enter password to unlock window"},
-        {&velmora::ui::HotKeyFormLayout(), "HotKey", L"Press the keys of the new hotkey:"},
+        {&velmora::ui::HotKeyFormLayout(), "HotKey", L"Hotkey to lock the window in front:"},
+        {&velmora::ui::HotKeyFormLayout(), "ListHotKey", L"Hotkey to show the locked windows' list:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.layout->name) + "." + std::string(c.control));
