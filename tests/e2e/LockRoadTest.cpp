@@ -756,9 +756,12 @@ TEST_F(LockRoad, ARightClickOpensTheIconsMenuAndUnlockAllShowsEveryWindow) {
     shot.top = std::min(shot.top, menuRect.top);
     shot.left = std::min(shot.left, menuRect.left);
     SaveScreenshot(shot, L"tray-menu");
-    // Three items of one height: "Unlock...", "Unlock all...", "Show Velmora...".
-    EXPECT_GE(Height(menuRect), 3 * 12);
-    ASSERT_TRUE(ClickAt(Centre(menuRect)));
+    // "Unlock...", "Unlock all...", "Show Velmora...", a line, and the five items after it.
+    EXPECT_GE(Height(menuRect), 8 * 12);
+    // The second item, by the keyboard as the menu offers it: the first Down marks the first.
+    ASSERT_TRUE(PressKey(VK_DOWN));
+    ASSERT_TRUE(PressKey(VK_DOWN));
+    ASSERT_TRUE(PressEnter());
 
     const HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr) << "Unlock all opened no prompt";
