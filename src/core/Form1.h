@@ -13,6 +13,7 @@
 #include "core/lock/LockRecord.h"
 #include "core/lock/LockRoads.h"
 #include "core/lock/LockTable.h"
+#include "core/lock/LockableWindows.h"
 #include "core/lock/Window.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Forms.h"
@@ -29,6 +30,9 @@ class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
 class OwnerCheck;
+class AwayLock;
+class RefusalTeller;
+class RunningPrograms;
 class RuleWatch;
 class RulesForm;
 struct Platform;
@@ -128,7 +132,10 @@ public:
 
     // The lock rules and the away lock.
     RuleWatch& Rules() { return *rules_; }
+    // The away lock.
+    AwayLock& Away() { return *away_; }
     void RulesTick() override;
+    void AwayTick() override;
     void SessionChange(std::uint32_t code, std::uint32_t session) override;
     // Whether a slot holds this window hidden.
     bool IsLocked(Hwnd hwnd) const override { return table_.HeldHidden(hwnd); }
@@ -142,10 +149,6 @@ private:
     class Events;
 
     bool Lockable(Hwnd target);
-    // A refused lock, told as its reason asks.
-    void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
-    // The lock refused for want of a password.
-    void TellNoPassword(LockReason reason);
     // A slot an unlock asks for, with what it held when asked.
     struct Covered {
         Window* window;
@@ -168,11 +171,15 @@ private:
     LockRecord record_;
     Cloak cloak_;
     LockTable table_;
+    LockableWindows lockable_;
     UnderWay underWay_;
     std::unique_ptr<LockWatch> watch_;
     std::unique_ptr<TrayIconMenu> iconMenu_;
+    std::unique_ptr<RefusalTeller> teller_;
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
+    std::unique_ptr<RunningPrograms> programs_;
     std::unique_ptr<RuleWatch> rules_;
+    std::unique_ptr<AwayLock> away_;
     std::unique_ptr<RulesForm> rulesForm_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;

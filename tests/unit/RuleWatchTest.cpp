@@ -1,5 +1,6 @@
 #include "LockRoadFixture.h"
 
+#include "core/rules/AwayLock.h"
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
 
@@ -40,6 +41,7 @@ protected:
         return w.hwnd;
     }
     bool Tick() { return d.FireTimer(main(), RuleWatch::TimerId); }
+    bool AwayTick() { return d.FireTimer(main(), AwayLock::TimerId); }
     bool Locked(Hwnd hwnd) { return SlotOf(hwnd) >= 0; }
     std::string Frame() { return mainForm().GetText("Frame1"); }
 
@@ -286,7 +288,7 @@ TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     EXPECT_FALSE(Locked(window));
     EXPECT_EQ(Frame(), "Lock rules could not be read: none apply");
     // Rules put in force later (the dialog's OK) take it back.
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(window));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
@@ -307,28 +309,29 @@ TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBac
     const Hwnd other = Open(CalcPid);
     d.settings.numbers[MinutesAt] = 5;
     StartProgram();
-    EXPECT_TRUE(d.timers.count({main(), RuleWatch::TimerId})); // idle alone: the slow pace
-    EXPECT_EQ((d.timers[{main(), RuleWatch::TimerId}]), RuleWatch::AwayIntervalMs);
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}}, {5, false});
+    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u); // idle alone: the slow pace only
+    EXPECT_EQ((d.timers[{main(), AwayLock::TimerId}]), AwayLock::IntervalMs);
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}});
+    form1().Away().Apply({5, false});
     ASSERT_FALSE(Locked(ruled)); // a minimize rule: not at open
     d.lastInputTick = d.tick;
     d.tick += 5 * 60000 - 1;
-    Tick();
+    AwayTick();
     EXPECT_FALSE(Locked(ruled));
     d.tick += 1;
-    Tick();
+    AwayTick();
     EXPECT_TRUE(Locked(ruled));
     EXPECT_TRUE(form1().MainWindowLocked());
     EXPECT_FALSE(Locked(other));
     // Unlocked again while still idle by the clock (the owner's input is what counts).
     ASSERT_TRUE(form1().Unlock(UnlockScope::All));
     d.tick += 60000;
-    Tick();
+    AwayTick();
     EXPECT_FALSE(form1().MainWindowLocked());
     d.lastInputTick = d.tick;
-    Tick();
+    AwayTick();
     d.tick += 5 * 60000;
-    Tick();
+    AwayTick();
     EXPECT_TRUE(form1().MainWindowLocked());
 }
 
@@ -351,7 +354,7 @@ TEST_F(Away, TheIdleTimeIsCountedAcrossTheTickCountsWrap) {
         StartAway(1, false, {});
         d.lastInputTick = c.lastInput;
         d.tick = c.now;
-        Tick();
+        AwayTick();
         EXPECT_EQ(form1().MainWindowLocked(), c.locks);
         program.reset();
     }
@@ -364,8 +367,8 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
     StartAway(0, true, {"notepad.exe", "calc.exe|minimize"});
     ASSERT_TRUE(Locked(ruled));
     EXPECT_TRUE(d.sessionWindows.empty());
-    for (int i = 0; i < 4 * 5; ++i) {
-        Tick();
+    for (int i = 0; i < 4; ++i) { // one a second
+        AwayTick();
     }
     ASSERT_EQ(d.sessionWindows.count(main()), 1u);
     EXPECT_EQ(d.sessionRegistrations, 1);
@@ -395,11 +398,11 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
 TEST_F(Away, SessionNotificationsThatNeverComeAreSaidOnceTheRetriesEnd) {
     d.sessionRegistrationFailures = 1000;
     StartAway(0, true, {});
-    for (int i = 0; i < RuleWatch::SessionRetryLimit + 1; ++i) {
-        Tick();
+    for (int i = 0; i < AwayLock::SessionRetryLimit + 1; ++i) {
+        AwayTick();
     }
     EXPECT_EQ(Frame(), "Session lock not heard: no lock when locked");
-    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u); // and the timer rests
+    EXPECT_EQ(d.timers.count({main(), AwayLock::TimerId}), 0u); // and the timer rests
 }
 
 } // namespace

@@ -16,6 +16,21 @@ enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
 // Which locked windows one password brings back.
 enum class UnlockScope { Slot, All, MainWindow };
 
+// Why a lock did not take, with what the window was.
+enum class Refusal {
+    // Every slot holds a window.
+    TableFull,
+    // No window by that handle, or one that never locks: the desktop, a task bar, a window of
+    // Velmora's own other than its main window.
+    NoWindow,
+    // The window manager would not hide it (its program runs as administrator, or it went).
+    WouldNotHide,
+    // The notification area did not take its icon, and without one it could not come back.
+    NoIcon,
+    // No password is in force that could unlock it.
+    NoPassword,
+};
+
 // A slot that holds a window locked, as the doors onto the roads may see it. What a door wants
 // to show of a lock (the list of locked windows: its picture too) is added here, read from the
 // slot, never the slot itself.

@@ -18,69 +18,47 @@
 namespace velmora {
 
 class LockPassword;
-class ModBalloon;
+class RunningPrograms;
 struct Platform;
 
-// Locks what the owner chose without a key being pressed: windows of ruled programs as they
-// open or are minimized, and everything ruled plus Velmora's own window when the owner is
-// away (idle, the session locked, switched away from or disconnected). Every lock it makes
-// takes the one lock road.
-// A program with a window in view now, as the rules dialog offers it.
-struct RunningProgram {
-    std::u16string image; // its executable's file name
-    std::u16string title; // the title of one of its windows
-    Hicon icon = 0;       // that window's small icon, or 0
-};
-
+// Locks the windows of ruled programs as they open or are minimized, without a key being
+// pressed. Every lock it makes takes the one lock road.
 class RuleWatch {
 public:
-    // One timer on the main window: it scans the top-level windows where the window manager
-    // does not report shown windows of other programs (Wine 8), checks the idle time, and asks
-    // again for session notifications Terminal Services refused. It runs only while one of
-    // those is wanted.
+    // One timer on the main window while any rule is in force: it scans the top-level windows
+    // where the window manager does not report shown windows of other programs (Wine 8).
     static constexpr std::uint32_t TimerId = MainWindowCommands::RulesTimerId;
     static constexpr std::uint32_t ScanIntervalMs = 200;
-    static constexpr std::uint32_t AwayIntervalMs = 1000;
     // Once the window manager has reported a window of another program, the scan is only a net
     // for a report that went missing: one tick in this many.
     static constexpr int ScanEveryTicksWithEvents = 5;
-    // At sign-in Terminal Services may not be ready yet; asked again each second for a while.
-    static constexpr int SessionRetryLimit = 120;
 
     // captionChanged: what Caption() says changed, for the main window's frame.
-    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
-              std::function<void()> captionChanged);
+    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password,
+              const RunningPrograms& programs, std::function<void()> captionChanged);
     ~RuleWatch();
     RuleWatch(const RuleWatch&) = delete;
     RuleWatch& operator=(const RuleWatch&) = delete;
 
-    // Reads the rules and the away settings from the store and puts them in force; windows of
-    // a ruled program already open are locked now.
+    // Reads the rules from the store and puts them in force; windows of a ruled program
+    // already open are locked now.
     void Start(Hwnd mainWindow);
-    // New rules and away settings (the dialog's OK): in force at once, windows already open
-    // included.
-    void Apply(std::vector<LockRule> rules, AwaySettings away);
+    // New rules (the dialog's OK): in force at once, windows already open included.
+    void Apply(std::vector<LockRule> rules);
     // Shut-down: nothing more is watched.
     void Stop();
 
     void Tick();
-    // WM_WTSSESSION_CHANGE.
-    void SessionChange(std::uint32_t code, std::uint32_t session);
     // A window came back for the password: a rule leaves it in view until its program hides it
     // and shows it again, or closes it.
     void Revealed(Hwnd hwnd);
-    // A lock this watch made was refused; the owner is told once per kind of refusal.
-    void Refused(std::string_view text);
-    // The away lock: every window of a ruled program and Velmora's own, whatever dialog is up.
-    void LockAway(LockReason reason);
-
-    // Programs with an application window in view now, one entry each, in the windows' order.
-    std::vector<RunningProgram> RunningPrograms();
+    // For the away lock: every window in view that a rule names, whatever its moment; none of
+    // them stays exempt.
+    std::vector<Hwnd> RuledWindowsInView();
 
     const std::vector<LockRule>& Rules() const { return rules_; }
-    const AwaySettings& Away() const { return away_; }
-    // What the main window's frame says about the rules (a value that could not be read, a
-    // notice no balloon could show); empty when there is nothing to say.
+    // What the main window's frame says about the rules (a value that could not be read);
+    // empty when there is nothing to say.
     const std::string& Caption() const { return caption_; }
 
     static void WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
@@ -89,31 +67,22 @@ public:
 private:
     enum class Verdict { Locked, NotRuled, Refused, Later };
     Verdict Examine(Hwnd hwnd, WindowChange change, bool reportedShown = false);
-    // Whether a rule could ever apply to the window: no window of Velmora's, no desktop, no
-    // task bar, only application windows, none cloaked.
-    bool Candidate(Hwnd hwnd);
-    bool ImageName(Hwnd hwnd, std::u16string& name);
-    std::u16string Title(Hwnd hwnd);
     bool RuleFor(Hwnd hwnd, WindowChange change);
     bool AnyMinimizeRule() const;
     void Scan();
-    void CheckIdle();
-    void RegisterSession();
     void Update();
     void Event(std::uint32_t event, Hwnd hwnd);
     void RunDeferred();
     void SetCaption(std::string text);
-    void Notify(std::string_view key, std::string_view balloon, std::string_view caption);
 
     const Platform& platform_;
     LockRoads& roads_;
     LockPassword& password_;
-    ModBalloon& balloon_;
+    const RunningPrograms& programs_;
     std::function<void()> captionChanged_;
     Hwnd main_ = 0;
     bool stopped_ = false;
     std::vector<LockRule> rules_;
-    AwaySettings away_;
     bool rulesUnreadable_ = false;
 
     std::set<Hwnd> seenVisible_;
@@ -130,17 +99,7 @@ private:
     };
     std::deque<Deferred> deferred_;
 
-    bool awayLocked_ = false;
-    std::uint32_t sessionId_ = 0;
-    bool sessionRegistered_ = false;
-    int sessionRetriesLeft_ = 0;
-    bool sessionFailed_ = false;
-
-    std::set<std::string, std::less<>> told_;
     std::string caption_;
-    // The frame shows a refusal told once, which a later lock by a rule makes stale.
-    bool noticeInCaption_ = false;
-    std::uint32_t timerInterval_ = 0;
 
     UniqueWinEventHook showHook_;
     UniqueWinEventHook minimizeHook_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/rules/AwayLock.h"
+#include "core/rules/RunningPrograms.h"
 #include "shell/modSetAlphaIcon.h"
 #include "ui/Layout.h"
 
@@ -95,8 +97,10 @@ private:
     std::optional<std::u16string> chosen_;
 };
 
-RulesForm::RulesForm(FormsRuntime& forms, modSetAlphaIcon& icons, RuleWatch& watch)
-    : forms_(forms), icons_(icons), watch_(watch), picker_(std::make_unique<Picker>(forms, icons)) {}
+RulesForm::RulesForm(FormsRuntime& forms, modSetAlphaIcon& icons, RuleWatch& watch, AwayLock& away,
+                     const RunningPrograms& programs)
+    : forms_(forms), icons_(icons), watch_(watch), away_(away), programs_(programs),
+      picker_(std::make_unique<Picker>(forms, icons)) {}
 
 RulesForm::~RulesForm() = default;
 
@@ -205,7 +209,7 @@ void RulesForm::AddRunning_Click() {
     if (dialog_ == nullptr) {
         return;
     }
-    if (std::optional<std::u16string> chosen = picker_->Choose(watch_.RunningPrograms())) {
+    if (std::optional<std::u16string> chosen = picker_->Choose(programs_.List())) {
         AddProgram(std::move(*chosen));
     }
 }
@@ -252,7 +256,8 @@ void RulesForm::OKButton_Click() {
     saveFailed_ = !rulesStored || !awayStored;
     changed_ = true;
     dialog_->Hide();
-    watch_.Apply(editing_, away);
+    watch_.Apply(editing_);
+    away_.Apply(away);
 }
 
 void RulesForm::CancelButton_Click() {

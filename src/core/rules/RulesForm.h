@@ -10,13 +10,16 @@
 
 namespace velmora {
 
+class AwayLock;
+class RunningPrograms;
 class modSetAlphaIcon;
 
 // The "Velmora Lock Rules" dialog: the ruled programs, adding one that runs now or one chosen
 // as a file, removing one, and the lock when the owner is away. Changes take effect on OK.
 class RulesForm final : public FormEvents {
 public:
-    RulesForm(FormsRuntime& forms, modSetAlphaIcon& icons, RuleWatch& watch);
+    RulesForm(FormsRuntime& forms, modSetAlphaIcon& icons, RuleWatch& watch, AwayLock& away,
+              const RunningPrograms& programs);
     ~RulesForm() override;
     RulesForm(const RulesForm&) = delete;
     RulesForm& operator=(const RulesForm&) = delete;
@@ -54,6 +57,8 @@ private:
     FormsRuntime& forms_;
     modSetAlphaIcon& icons_;
     RuleWatch& watch_;
+    AwayLock& away_;
+    const RunningPrograms& programs_;
     std::unique_ptr<Form> dialog_;
     std::unique_ptr<Picker> picker_;
     std::vector<LockRule> editing_;
