@@ -405,6 +405,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     slot.hwnd = target;
     slot.Identity = identity;
 
+    watch_->Expect(target);
     {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
         slot.Show(false);
@@ -591,6 +592,7 @@ void Form1::EndSession() {
     underWay_.BeginShutDown();
     rules_->Stop();
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
@@ -650,6 +652,7 @@ void Form1::Form_Unload() {
         table_.released.push_back(std::move(slot));
     }
     gate_.SetNote({});
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }

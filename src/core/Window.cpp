@@ -182,7 +182,16 @@ bool Window::AnyShown() {
     if (wm_.IsWindowVisible(hwnd)) {
         return true;
     }
-    return !OwnThread() && !VisibleOwnedWindows(wm_, hwnd).empty();
+    if (OwnThread()) {
+        return false;
+    }
+    // A box its program opened on another of its threads joined the lock when it was reported.
+    for (const Member& member : Members) {
+        if (member.hwnd != hwnd && wm_.IsWindowVisible(member.hwnd)) {
+            return true;
+        }
+    }
+    return !VisibleOwnedWindows(wm_, hwnd).empty();
 }
 
 void Window::HoldHidden() {
@@ -276,11 +285,12 @@ std::u16string Window::ReadTitle() {
 }
 
 void Window::RefreshTip() {
-    if (hwnd == 0 || !Hiding || !wm_.IsWindow(hwnd) || !StillTheSame()) {
+    if (hwnd == 0 || !Hiding) {
         return;
     }
+    // The title first, one question: the window's identity is asked only when it changed.
     std::u16string now = ReadTitle();
-    if (now == Title) {
+    if (now == Title || !StillTheSame()) {
         return;
     }
     Title = std::move(now);
@@ -295,13 +305,17 @@ void Window::RefreshTip() {
     balloon_.ModifyTip(entry);
 }
 
-void Window::HideAgain() {
+void Window::HideAgain(Hwnd shown) {
     if (hwnd == 0 || revealing_) {
         return;
     }
     if (OwnThread()) {
         wm_.ShowWindow(hwnd, win::SW_HIDE);
         return;
+    }
+    if (shown != 0 && shown != hwnd &&
+        std::none_of(Members.begin(), Members.end(), [&](const Member& m) { return m.hwnd == shown; })) {
+        Take(shown, cloak_.Read(shown));
     }
     // A window of the application that the lock does not hold yet (a box its program opened)
     // joins it; one that closed and whose handle went to another window leaves it.
@@ -317,7 +331,7 @@ void Window::HideAgain() {
         Members.assign(1, {hwnd, Identity.look.value_or(cloak_.Read(hwnd)), false});
     }
     for (const Member& member : Members) {
-        if (wm_.IsWindowVisible(member.hwnd)) {
+        if (member.hwnd == shown || wm_.IsWindowVisible(member.hwnd)) {
             wm_.ShowWindowAsync(member.hwnd, win::SW_HIDE);
         }
     }

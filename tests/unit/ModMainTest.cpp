@@ -95,7 +95,10 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.trayIcons.clear();
              d.shellRefusesAdds = true;
          },
-         {"SetWindowLongPtrA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent"}},
+         // Then the two programs' listeners (the target's and Velmora's own, whose main window
+         // the start locks): their hides and their titles.
+         {"SetWindowLongPtrA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent",
+          "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent"}},
     };
     for (const Case& c : cases) {
         program.reset();
