@@ -85,7 +85,7 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.refuseSetWindowProc = false;
              d.hotkeysHeldElsewhere.insert({win::MOD_CONTROL, win::VK_SPACE});
          },
-         {"SetWindowLongPtrA", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "KillTimer", "UnhookWinEvent"}},
         {"a lock taken back without its icon, watched and its icon retried",
          [&] {
              d.hotkeysHeldElsewhere.clear();
@@ -97,8 +97,8 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
          },
          // Then the two programs' listeners (the target's and Velmora's own, whose main window
          // the start locks): their hides and their titles.
-         {"SetWindowLongPtrA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent",
-          "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "UnregisterHotKey", "KillTimer", "KillTimer",
+          "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent"}},
     };
     for (const Case& c : cases) {
         program.reset();

@@ -1,9 +1,9 @@
-#include "core/LockWatch.h"
+#include "core/lock/LockWatch.h"
 
 #include <algorithm>
 
-#include "core/Cloak.h"
-#include "core/LockTable.h"
+#include "core/lock/Cloak.h"
+#include "core/lock/LockTable.h"
 #include "hook/ModMain.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
