@@ -175,23 +175,23 @@ bool Window::Covers(Hwnd window) {
     return !OwnThread() && RootOwner(wm_, window) == hwnd;
 }
 
-bool Window::AnyShown() {
+bool Window::AnyShown(bool walkThread) {
     if (hwnd == 0) {
         return false;
     }
-    if (wm_.IsWindowVisible(hwnd)) {
-        return true;
-    }
     if (OwnThread()) {
-        return false;
+        return wm_.IsWindowVisible(hwnd);
+    }
+    if (StyleVisible(wm_, hwnd)) {
+        return true;
     }
     // A box its program opened on another of its threads joined the lock when it was reported.
     for (const Member& member : Members) {
-        if (member.hwnd != hwnd && wm_.IsWindowVisible(member.hwnd)) {
+        if (member.hwnd != hwnd && StyleVisible(wm_, member.hwnd)) {
             return true;
         }
     }
-    return !VisibleOwnedWindows(wm_, hwnd).empty();
+    return walkThread && !VisibleOwnedWindows(wm_, hwnd).empty();
 }
 
 void Window::HoldHidden() {
