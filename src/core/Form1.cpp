@@ -7,6 +7,7 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "access/OwnerCheck.h"
+#include "core/AudioMute.h"
 #include "core/Foreground.h"
 #include "core/HandleText.h"
 #include "core/HotKeyStatus.h"
@@ -132,7 +133,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
-      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)) {}
+      rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)),
+      mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
 Form1::~Form1() = default;
 
@@ -157,11 +159,18 @@ void Form1::Form_Load() {
             std::make_unique<Window>(platform_.wm, platform_.system, balloon_, gate_, cloak_, formIcon);
         Slots[static_cast<std::size_t>(i)]->Id = i;
     }
+    mute_->SetEnabled(LoadMuteSetting(platform_.forms.Settings()));
+    mute_->NotifyTo(self, AudioSessionMessage);
     const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
                                                  [this](Hwnd hwnd) { return Lockable(hwnd); });
     if (recovered) {
         FindFreeSlot();
         watch_->UpdateIconRetry();
+        // What the Velmora before this one muted is this one's to give back at the unlock.
+        table_.ForEachHiding([this](Window& slot) {
+            mute_->TakenBack(slot.Id, slot.Identity.processId, slot.Identity.muted);
+        });
+        RecordMuted();
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
@@ -425,6 +434,9 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     if (slot.Identity != identity) {
         record_.Save(slot.Identity);
     }
+    // Once the window is gone from view: a lock that could not mute holds all the same.
+    mute_->Locked(slot.Id, slot.Identity.processId);
+    RecordMuted();
     if (slot.WasInFront) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
         // came forward.
@@ -527,6 +539,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
             rules_->Revealed(each.hwnd);
             each.window->Reveal();
             record_.Erase(each.window->Id);
+            mute_->Unlocked(each.window->Id);
             freed = freed || each.wasHiding;
         }
     }
@@ -573,6 +586,25 @@ void Form1::WindowShown(Hwnd hwnd) {
 
 void Form1::HideShownWindows() {
     watch_->HideShownWindows();
+    if (mute_->Tick()) {
+        RecordMuted();
+    }
+}
+
+void Form1::AudioSessionCreated() {
+    if (mute_->SessionCreated()) {
+        RecordMuted();
+    }
+}
+
+void Form1::RecordMuted() {
+    table_.ForEachHiding([this](Window& slot) {
+        std::vector<std::uint32_t> muted = mute_->MutedFor(slot.Id);
+        if (muted != slot.Identity.muted) {
+            slot.Identity.muted = std::move(muted);
+            record_.Save(slot.Identity);
+        }
+    });
 }
 
 void Form1::RefreshTips() {

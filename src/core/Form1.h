@@ -19,6 +19,7 @@
 namespace velmora {
 
 class AccessGate;
+class AudioMute;
 class HotKeyForm;
 class HotKeyStatus;
 class TrayIconMenu;
@@ -140,6 +141,9 @@ public:
     RuleWatch& Rules() { return *rules_; }
     void RulesTick() override;
     void SessionChange(std::uint32_t code, std::uint32_t session) override;
+    void AudioSessionCreated() override;
+    // What a lock silences.
+    AudioMute& Mute() { return *mute_; }
     // Whether a slot holds this window hidden.
     bool IsLocked(Hwnd hwnd) const { return table_.HeldHidden(hwnd); }
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
@@ -163,6 +167,8 @@ private:
         bool wasHiding;
     };
     std::vector<Covered> CoveredBy(UnlockScope scope, std::int16_t slot);
+    // Each locked slot's record follows what is muted for it.
+    void RecordMuted();
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -183,6 +189,7 @@ private:
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
     std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<RulesForm> rulesForm_;
+    std::unique_ptr<AudioMute> mute_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

@@ -18,6 +18,7 @@ public:
     bool ProcessIdToSessionId(std::uint32_t processId, std::uint32_t* sessionId) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
+    bool ProcessSnapshot(std::vector<ProcessEntry>& processes) override;
 };
 
 } // namespace velmora::win32
