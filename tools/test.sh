@@ -31,6 +31,13 @@ done
 failed=()
 stage() { echo "==== $*"; }
 
+# As many tests at once as this process has cores (nproc counts only those it may run on, so a
+# run under taskset gets its own share), never fewer than one: four Windows tests at once on two
+# cores were four X servers, wineservers and Velmoras fighting for them, and their waits ran out.
+jobs="$(nproc 2>/dev/null || echo 1)"
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
+echo "test: $jobs tests at once (the cores this run may use)"
+
 stage "set-up"
 if ! bash tools/setup.sh; then
     echo "test: set-up failed; nothing else can run" >&2
@@ -46,7 +53,7 @@ fi
 
 stage "host: configure, build, unit tests"
 if cmake --preset host && cmake --build --preset host; then
-    ctest --preset host || failed+=(host-tests)
+    ctest --preset host --parallel "$jobs" || failed+=(host-tests)
 else
     failed+=(host-build)
 fi
@@ -84,7 +91,7 @@ for arch in "${arches[@]}"; do
             continue
         fi
         ran=1
-        ctest --preset "$arch-wine$wine" || failed+=("$arch-wine$wine-tests")
+        ctest --preset "$arch-wine$wine" --parallel "$jobs" || failed+=("$arch-wine$wine-tests")
     done
 done
 # A machine where no build's tests ran has proven no Velmora.exe at all.

@@ -25,6 +25,16 @@ public:
     virtual bool VerifyOwner(std::u16string_view reason) { return VerifyAccess(reason); }
     // The owner went away while the question is up: it ends as a refusal, whatever is typed.
     virtual void Cancel() {}
+
+    // How a new password typed a second time compares with the first.
+    enum class Again { Same, Different, Cancelled };
+    // The same prompt asks for a new password again, under its own heading. Nothing is checked
+    // against the password in force and nothing counts as a guess: the owner was asked for that
+    // before the box opened. Cancel, Esc, the close box and an empty answer are Cancelled.
+    virtual Again AskAgain(std::string_view first) {
+        (void)first;
+        return Again::Cancelled;
+    }
 };
 
 } // namespace velmora

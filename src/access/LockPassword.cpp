@@ -27,11 +27,6 @@ const char* Bytes(std::string_view s) {
     return s.empty() ? "" : s.data();
 }
 
-// Compared in a time that does not depend on where the texts differ.
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
 bool IsThreeDigits(std::string_view s) {
     return s.size() == 3 && IsDecimal(s);
 }
@@ -48,6 +43,14 @@ bool MatchesHashed(const std::string& stored, std::string_view typed) {
     }
     return crypto_pwhash_str_verify(stored.c_str(), Bytes(typed), typed.size()) == 0;
 }
+
+} // namespace
+
+bool LockPassword::SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+namespace {
 
 std::string_view WelcomeCaption() {
     return ui::MainWindowLayout().Find("Frame1")->caption;
@@ -90,14 +93,39 @@ void LockPassword::Password_Change(Form& mainWindow) {
 
 void LockPassword::Password_Change(Form& mainWindow, std::string_view settledCaption) {
     SecretText typed;
-    const bool saved = mainWindow.GetSecretText("Password", typed.value) && SaveLockPassword(typed.value);
-    unsaved_ = !saved;
-    // A message box on every keystroke would be unbearable; the frame's caption tells the user
-    // that what the box shows is not in force, until a later keystroke is stored.
-    const std::string_view caption = saved               ? settledCaption
+    const bool read = mainWindow.GetSecretText("Password", typed.value);
+    unsaved_ = !read || !typed.value.empty();
+    const std::string_view caption = !unsaved_ ? (PasswordInForce() ? settledCaption : FirstRunCaption)
+                                     : read    ? PendingCaption
                                      : PasswordInForce() ? NotSavedCaption
                                                          : FirstRunCaption;
     if (mainWindow.GetText("Frame1") != caption) {
+        mainWindow.SetText("Frame1", caption);
+    }
+}
+
+bool LockPassword::SetNewPassword(Form& mainWindow, std::string_view text) {
+    const bool saved = SaveLockPassword(text);
+    // Emptied either way: the masking characters would show the password's length to anyone at
+    // the screen, and the control's text is there for any program to read.
+    mainWindow.WipeText("Password");
+    unsaved_ = !saved;
+    // A message box here would only stand between the owner and the next thing they do; the
+    // frame is where they just looked.
+    const std::string_view caption = saved               ? SetCaption
+                                     : PasswordInForce() ? NotSavedCaption
+                                                         : FirstRunCaption;
+    mainWindow.SetText("Frame1", caption);
+    return saved;
+}
+
+void LockPassword::DropNewPassword(Form& mainWindow, std::string_view caption) {
+    mainWindow.WipeText("Password");
+    unsaved_ = false;
+    if (caption.empty() && !PasswordInForce()) {
+        caption = FirstRunCaption;
+    }
+    if (!caption.empty() && mainWindow.GetText("Frame1") != caption) {
         mainWindow.SetText("Frame1", caption);
     }
 }

@@ -48,6 +48,11 @@ inline constexpr std::string_view InitialPasswordKey = "InitialPassword";
 
 // What the main window's frame says while the box's text could not be stored.
 inline constexpr std::string_view NotSavedCaption = "Password NOT saved - type again";
+// While a new password is typed, and after the second typing.
+inline constexpr std::string_view PendingCaption = "Press Enter to set this password";
+inline constexpr std::string_view SetCaption = "The new password is set";
+inline constexpr std::string_view DifferentCaption = "Not the same twice: nothing set";
+inline constexpr std::string_view NotSetCaption = "Nothing set: the password stays";
 // What it says while no password is in force at all (a first run without an installer).
 inline constexpr std::string_view FirstRunCaption = "Type a password first";
 
@@ -60,15 +65,27 @@ public:
     // Start-up: migrates a clear-text value to its hashed form and empties the main window's
     // Password box (a change of the program's own, which stores nothing).
     void LoadLockPassword(Form& mainWindow);
-    // Change handler of the main window's Password box, for a change the user made. Once the
-    // text is stored the frame shows settledCaption (by default its caption of the layout).
+    // Change handler of the main window's Password box, for a change the user made. It stores
+    // nothing: a new password is set only once it was typed the same twice (SetNewPassword), as
+    // one slip while typing would otherwise lock windows behind a password nobody knows. The
+    // frame says that Enter sets it, or, with the box emptied, shows settledCaption (by default
+    // its caption of the layout).
     void Password_Change(Form& mainWindow);
     void Password_Change(Form& mainWindow, std::string_view settledCaption);
-    // The box's last change by the user could not be stored.
+    // What the box holds was typed the same a second time: its hashed form is stored, the box is
+    // emptied, and the frame says which. False when it could not be stored.
+    bool SetNewPassword(Form& mainWindow, std::string_view text);
+    // The edit in the box ends without a new password (the owner left, or the second typing did
+    // not match): the box is emptied, and the frame says caption; an empty caption leaves the
+    // frame to its usual words (only a first run's are the password's).
+    void DropNewPassword(Form& mainWindow, std::string_view caption);
+    // The frame holds the password's own words: a new one is being typed, or was not stored.
     bool Unsaved() const { return unsaved_; }
     // Writes the hashed form of text; false when it could not be computed or the store
     // refused the write.
     bool SaveLockPassword(std::string_view text);
+    // Two texts compared in a time that does not depend on where they differ.
+    static bool SameText(std::string_view a, std::string_view b);
     // True only when typed is the lock password; false on any failure.
     bool CheckLockPassword(std::string_view typed);
     // False while nothing could unlock: the store holds no password and the installation gave

@@ -7,6 +7,7 @@
 #include "access/GuessGuard.h"
 #include "access/LockPassword.h"
 #include "platform/Forms.h"
+#include "platform/Secret.h"
 #include "platform/System.h"
 
 namespace velmora {
@@ -22,6 +23,15 @@ std::chrono::sys_seconds ToSysSeconds(std::uint64_t fileTime) {
     return std::chrono::sys_seconds(
         std::chrono::seconds(static_cast<std::int64_t>(fileTime / FileTimePerSecond) - FileTimeEpochSeconds));
 }
+
+// The gate answers and never throws; the flag goes down however its wait ends.
+struct Raised {
+    bool& flag;
+    explicit Raised(bool& f) : flag(f) { flag = true; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+    ~Raised() { flag = false; }
+};
 
 } // namespace
 
@@ -63,14 +73,7 @@ bool OwnerCheck::AskOwner(std::u16string_view reason) {
     if (asking_) {
         return false;
     }
-    // The gate answers yes or no and never throws; the flag goes down however the wait ends.
-    struct Asking {
-        bool& flag;
-        explicit Asking(bool& f) : flag(f) { flag = true; }
-        Asking(const Asking&) = delete;
-        Asking& operator=(const Asking&) = delete;
-        ~Asking() { flag = false; }
-    } asking(asking_);
+    const Raised asking(asking_);
     return gate_.VerifyOwner(reason);
 }
 
@@ -81,6 +84,47 @@ void OwnerCheck::BoxRefused() {
     if (AskOwner(ChangePasswordReason)) {
         Open();
     }
+    // Right or not, the owner was typing here, and here the keys go next.
+    if (main_ != nullptr) {
+        main_->TakeFocus(Box);
+    }
+}
+
+void OwnerCheck::BoxEnter() {
+    // The box is the owner's only while it is open, or while no password is in force yet.
+    if (main_ == nullptr || askingAgain_ || asking_ || (!open_ && password_.PasswordInForce())) {
+        return;
+    }
+    SecretText first;
+    if (!main_->GetSecretText(Box, first.value) || first.value.empty()) {
+        return;
+    }
+    const std::uint32_t closesBefore = closes_;
+    AccessGate::Again again = AccessGate::Again::Cancelled;
+    {
+        const Raised askingAgain(askingAgain_);
+        again = gate_.AskAgain(first.value);
+    }
+    // Closed meanwhile: the edit is gone already, and nothing is stored on its behalf.
+    if (closes_ == closesBefore) {
+        switch (again) {
+        case AccessGate::Again::Same:
+            if (password_.SetNewPassword(*main_, first.value)) {
+                // The next change is asked for with the password just set.
+                CloseBox();
+            }
+            break;
+        case AccessGate::Again::Different:
+            password_.DropNewPassword(*main_, DifferentCaption);
+            BoxChanged();
+            break;
+        case AccessGate::Again::Cancelled:
+            password_.DropNewPassword(*main_, NotSetCaption);
+            BoxChanged();
+            break;
+        }
+    }
+    main_->TakeFocus(Box);
 }
 
 void OwnerCheck::Open() {
@@ -103,7 +147,16 @@ void OwnerCheck::CloseBox() {
         return;
     }
     open_ = false;
+    ++closes_;
     main_->KillTimer(BoxTimerId);
+    // A new password typed so far but not set goes with the owner: the one in force stays.
+    SecretText typed;
+    if (!main_->GetSecretText(Box, typed.value) || !typed.value.empty()) {
+        password_.DropNewPassword(*main_, {});
+        if (refreshCaption_) {
+            refreshCaption_();
+        }
+    }
     // While no password is in force there is nothing to ask for, and the box sets the first.
     // A store that cannot be read counts as holding one.
     main_->GuardText(Box, password_.PasswordInForce());
@@ -121,6 +174,9 @@ void OwnerCheck::Activate(bool active) {
     }
     if (active) {
         noticeSeen_ = !notice_.empty() && main_->Visible();
+        return;
+    }
+    if (askingAgain_) {
         return;
     }
     CloseBox();

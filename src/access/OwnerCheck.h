@@ -38,7 +38,11 @@ public:
     void BoxRefused();
     // The open box took a change: the two minutes begin again.
     void BoxChanged();
-    // The owner may be gone: the next change asks again.
+    // Enter in the box: the new password it holds is asked for again in the prompt, and stored
+    // only when it was typed the same. The keyboard is back in the box afterwards.
+    void BoxEnter();
+    // The owner may be gone: the next change asks again, and a new password typed so far but
+    // not set is dropped.
     void CloseBox();
     bool BoxOpen() const { return open_; }
 
@@ -65,6 +69,12 @@ private:
     std::function<void()> refreshCaption_;
     bool open_ = false;
     bool asking_ = false;
+    // The prompt asks for the new password again: it takes the activation, and that is not the
+    // owner leaving.
+    bool askingAgain_ = false;
+    // Counts CloseBox calls, so that a new password whose box closed while it was asked for
+    // again (a lock, the two minutes) is not stored after all.
+    std::uint32_t closes_ = 0;
     bool noticeSeen_ = false;
     std::string notice_;
 };

@@ -18,6 +18,7 @@ std::string_view UnlockHeading() {
     return ui::PasswordFormLayout().Find("Label1")->caption;
 }
 constexpr std::string_view OwnerHeading = "Enter the password";
+constexpr std::string_view AgainHeading = "Type the new password again";
 
 std::string WaitLine(std::uint32_t leftMs) {
     return "Wait " + std::to_string((leftMs + 999) / 1000) + " s: too many wrong passwords";
@@ -55,8 +56,13 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         // A caller that never said it was done leaves no prompt standing in front of the next.
         AccessDone();
         // A prompt that is already up goes on naming the window it was opened for: the text in
-        // its box is the user's answer to that question.
+        // its box is the user's answer to that question. A new password typed again is no
+        // answer to anything else, and is never tried as one.
+        if (Dialog().Visible() && question_ == Question::NewAgain) {
+            return false;
+        }
         if (!Dialog().Visible()) {
+            question_ = heading_ == OwnerHeading ? Question::Owner : Question::Unlock;
             Dialog().SetUnicodeText("WindowLabel", subject);
             Dialog().SetUnicodeText("Note", note_);
             Dialog().SetText("Label1", heading_);
@@ -64,10 +70,10 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
             if (guesses_.WaitLeftMs() > 0) {
                 ShowWait();
             } else {
-                Dialog().SetEnabled("Password", true);
-                Dialog().SetEnabled("OKButton", true);
+                ReadyBox();
             }
         }
+        const Question asked = question_;
         balloon_.SetTopMost(Dialog().hWnd(), true);
         ModalResult shown = ModalResult::Failed;
         {
@@ -83,10 +89,14 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         // its empty box: the typed text went with the old window.
         // A cancelled question is no guess at all: the owner went away, nobody typed a password.
         const bool cancelled = std::exchange(cancelled_, false);
-        const bool result = !cancelled && !refusedUnchecked && CheckTypedText();
+        okPressed_ = false;
+        // An empty answer is Cancel by another name (Esc, the close box, OK before typing): the
+        // owner's own slips must not earn a wait, nor be told to them as someone's guesses.
+        const Answer answer = cancelled || refusedUnchecked ? Answer::Wrong : CheckTypedText();
+        const bool result = answer == Answer::Right || answer == Answer::EmptyRight;
         if (result) {
             guesses_.Right();
-        } else if (!cancelled && !refusedUnchecked) {
+        } else if (answer == Answer::Wrong && !cancelled && !refusedUnchecked) {
             guesses_.Wrong();
         }
         // Overwritten, not only emptied: the control's buffer would keep the last password for
@@ -94,8 +104,9 @@ bool PasswordForm::VerifyAccess(std::u16string_view subject) {
         Dialog().WipeText("Password");
         // The open dialog of an earlier request stays up for it.
         if (shown != ModalResult::AlreadyShown && dialog_ != nullptr && dialog_->Visible()) {
-            if (result) {
-                // The window it unlocks comes forward as it shows, above the one that was.
+            if (result && asked == Question::Unlock) {
+                // The window it unlocks comes forward as it shows, above the one that was. The
+                // owner's question unlocks nothing: its window had the keyboard and gets it back.
                 dialog_->KeepForegroundAtHide();
                 grantedInView_ = true;
             } else {
@@ -130,6 +141,61 @@ bool PasswordForm::VerifyOwner(std::u16string_view reason) {
     return result;
 }
 
+AccessGate::Again PasswordForm::AskAgain(std::string_view first) {
+    try {
+        AccessDone();
+        // Whatever is up answers its own question; the new password is asked for on its own.
+        if (Dialog().Visible()) {
+            return Again::Cancelled;
+        }
+        question_ = Question::NewAgain;
+        Dialog().SetUnicodeText("WindowLabel", u"");
+        Dialog().SetUnicodeText("Note", u"");
+        Dialog().SetText("Label1", AgainHeading);
+        // No wait here: nothing typed now is tried against the password in force.
+        waitShown_ = false;
+        Dialog().KillTimer(CountdownTimerId);
+        ReadyBox();
+        okPressed_ = false;
+        balloon_.SetTopMost(Dialog().hWnd(), true);
+        ModalResult shown = ModalResult::Failed;
+        {
+            ShowScope scope(*this);
+            shown = Dialog().ShowModal();
+        }
+        const bool cancelled = std::exchange(cancelled_, false);
+        const bool ok = std::exchange(okPressed_, false);
+        Again again = Again::Cancelled;
+        {
+            SecretText typed;
+            // After a close through the title bar this is the rebuilt dialog's empty box.
+            if (!cancelled && ok && shown == ModalResult::Hidden &&
+                Dialog().GetSecretText("Password", typed.value) && !typed.value.empty()) {
+                again = LockPassword::SameText(typed.value, first) ? Again::Same : Again::Different;
+            }
+        }
+        Dialog().WipeText("Password");
+        if (dialog_ != nullptr && dialog_->Visible()) {
+            dialog_->Hide();
+        }
+        question_ = Question::Unlock;
+        return again;
+    } catch (...) {
+        // Nothing is stored on an error: the password in force stays.
+        question_ = Question::Unlock;
+        return Again::Cancelled;
+    }
+}
+
+void PasswordForm::ReadyBox() {
+    Form& dialog = Dialog();
+    dialog.SetEnabled("Password", true);
+    dialog.SetEnabled("OKButton", true);
+    // Wherever the last showing left the keyboard (a click on Cancel leaves it on Cancel, and
+    // Enter would then press Cancel), each question starts with it in the box and OK as default.
+    dialog.TakeFocus("Password");
+}
+
 void PasswordForm::ShowWait() {
     Form& dialog = Dialog();
     waitShown_ = true;
@@ -153,8 +219,8 @@ void PasswordForm::EndWaitIfOver() {
     waitShown_ = false;
     dialog_->KillTimer(CountdownTimerId);
     dialog_->SetText("Label1", heading_);
-    dialog_->SetEnabled("Password", true);
-    dialog_->SetEnabled("OKButton", true);
+    // The box was shut with the keyboard in it; opened again, it gets the keyboard back.
+    ReadyBox();
 }
 
 void PasswordForm::Timer(std::uint32_t id) {
@@ -180,12 +246,17 @@ void PasswordForm::Cancel() {
     }
 }
 
-bool PasswordForm::CheckTypedText() {
+PasswordForm::Answer PasswordForm::CheckTypedText() {
     SecretText typed;
     if (!Dialog().GetSecretText("Password", typed.value)) {
-        return false;
+        return Answer::Wrong;
     }
-    return password_.CheckLockPassword(typed.value);
+    const bool right = password_.CheckLockPassword(typed.value);
+    if (typed.value.empty()) {
+        // An empty password that an older Velmora stored still unlocks.
+        return right ? Answer::EmptyRight : Answer::Empty;
+    }
+    return right ? Answer::Right : Answer::Wrong;
 }
 
 Hwnd PasswordForm::hWnd() const {
@@ -225,6 +296,7 @@ void PasswordForm::Click(std::string_view control) {
 // Both buttons only end the wait; the check after it decides, whichever was pressed. The
 // dialog goes once the answer is known.
 void PasswordForm::OKButton_Click() {
+    okPressed_ = true;
     if (dialog_ != nullptr) {
         dialog_->EndModal();
     }

@@ -32,6 +32,7 @@ public:
     void SetNote(std::u16string_view note) override;
     bool VerifyOwner(std::u16string_view reason) override;
     void Cancel() override;
+    Again AskAgain(std::string_view first) override;
 
     // The prompt's window, or 0 while it is not built.
     Hwnd hWnd() const;
@@ -48,8 +49,15 @@ public:
 private:
     class ShowScope;
 
+    // What the prompt up now asks for.
+    enum class Question { Unlock, Owner, NewAgain };
+    // An answer as the check sees it: an empty one is no guess, right or wrong.
+    enum class Answer { Right, Wrong, Empty, EmptyRight };
+
     Form& Dialog();
-    bool CheckTypedText();
+    Answer CheckTypedText();
+    // The box empty and ready for typing, with the keyboard in it.
+    void ReadyBox();
     // The prompt refuses every answer while a wait runs, and says how long is left.
     void ShowWait();
     void EndWaitIfOver();
@@ -72,6 +80,9 @@ private:
     std::u16string note_;
     // The prompt up now was cancelled: its wait ends with a refusal.
     bool cancelled_ = false;
+    Question question_ = Question::Unlock;
+    // The prompt up now was ended with OK (or Enter), not Cancel, Esc or the close box.
+    bool okPressed_ = false;
 };
 
 } // namespace velmora

@@ -7,16 +7,16 @@
 #include "access/AccessGate.h"
 #include "access/LockPassword.h"
 #include "access/OwnerCheck.h"
-#include "core/AudioMute.h"
-#include "core/Foreground.h"
-#include "core/HandleText.h"
 #include "core/HotKeyStatus.h"
-#include "core/LockRecovery.h"
-#include "core/LockWatch.h"
-#include "core/OwnedWindows.h"
-#include "core/RuleWatch.h"
-#include "core/RulesForm.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/AudioMute.h"
+#include "core/lock/Foreground.h"
+#include "core/lock/HandleText.h"
+#include "core/lock/LockRecovery.h"
+#include "core/lock/LockWatch.h"
+#include "core/lock/OwnedWindows.h"
+#include "core/rules/RuleWatch.h"
+#include "core/rules/RulesForm.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -71,6 +71,17 @@ std::u16string WalkNote(std::size_t position, std::size_t count, bool ownWindow)
     return note;
 }
 
+// The owner chose a menu entry of the main window, and the keyboard goes back there however
+// the question and the dialog after it end: Windows would hand it to whatever window comes next,
+// another program's, and then the hotkey locks that one.
+struct KeyboardBackTo {
+    Form& mainWindow;
+    explicit KeyboardBackTo(Form& form) : mainWindow(form) {}
+    KeyboardBackTo(const KeyboardBackTo&) = delete;
+    KeyboardBackTo& operator=(const KeyboardBackTo&) = delete;
+    ~KeyboardBackTo() { mainWindow.TakeFocus("Password"); }
+};
+
 bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
     char buffer[64] = {};
     const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
@@ -113,6 +124,11 @@ public:
             form1_.owner_->BoxRefused();
         }
     }
+    void Enter(std::string_view control) override {
+        if (control == "Password") {
+            form1_.owner_->BoxEnter();
+        }
+    }
     void Timer(std::uint32_t id) override { form1_.owner_->Timer(id); }
     void Activate(bool active) override { form1_.owner_->Activate(active); }
 
@@ -128,11 +144,11 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
-      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, table_, underWay_)),
+      iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
       hotKeyStatus_(
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
-      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon)),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
       rulesForm_(std::make_unique<RulesForm>(platform.forms, icons, *rules_)),
       mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
@@ -199,8 +215,11 @@ void Form1::ReportHotKey() {
 void Form1::mnuHotKey_Click() {
     // Behind the padlock the hotkey is as out of reach as the password box; only a program
     // could ask for the dialog then.
-    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked() ||
-        !AskOwner(OwnerCheck::ChangeHotKeyReason)) {
+    if (!underWay_.Allows(UnderWay::Command::HotKeyDialog) || MainWindowLocked()) {
+        return;
+    }
+    const KeyboardBackTo back(*form_);
+    if (!AskOwner(OwnerCheck::ChangeHotKeyReason)) {
         return;
     }
     const HotKeyForm::Choice choice = hotKeyForm_->ChooseHotKey();
@@ -229,6 +248,16 @@ bool Form1::MainWindowLocked() const {
         return true;
     }
     return form_ && table_.HeldHidden(form_->hWnd());
+}
+
+std::vector<LockedSlot> Form1::Locked() const {
+    std::vector<LockedSlot> locked;
+    for (const auto& slot : Slots) {
+        if (slot && slot->Hiding) {
+            locked.push_back({static_cast<std::int16_t>(slot->Id), slot->hwnd, slot->Title, slot->IconShown});
+        }
+    }
+    return locked;
 }
 
 void Form1::RetryMissingIcons() {
@@ -323,6 +352,7 @@ void Form1::mnuRules_Click() {
         return;
     }
     const UnderWay::Scope editing(underWay_, UnderWay::Activity::EditingRules);
+    const KeyboardBackTo back(*form_);
     if (!AskOwner(u"to change the lock rules") || underWay_.Has(UnderWay::Activity::ShuttingDown) ||
         MainWindowLocked()) {
         return;
@@ -559,7 +589,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
 }
 
 void Form1::IconMenu(std::int16_t slot) {
-    iconMenu_->Show(slot);
+    iconMenu_->Show(form_->hWnd(), slot);
 }
 
 void Form1::UnlockAll() {

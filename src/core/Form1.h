@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/LockRecord.h"
-#include "core/LockTable.h"
 #include "core/UnderWay.h"
-#include "core/Window.h"
+#include "core/lock/LockRecord.h"
+#include "core/lock/LockRoads.h"
+#include "core/lock/LockTable.h"
+#include "core/lock/Window.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Forms.h"
 
@@ -34,16 +35,8 @@ class RulesForm;
 struct Platform;
 struct WrongTries;
 
-// Why a window is being locked. Every lock takes the same road; the reason decides only how a
-// refusal is told: the user who pressed the key or the button is told at once in a message box,
-// while a lock nobody asked for just now says so once in a notice.
-enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
-
-// Which locked windows one password brings back.
-enum class UnlockScope { Slot, All, MainWindow };
-
 // The main window: the lock table, the lock and restore commands, start-up and shut-down.
-class Form1 final : public MainWindowCommands {
+class Form1 final : public MainWindowCommands, public LockRoads {
 private:
     // First, so that the Slots below can name it.
     LockTable table_;
@@ -73,10 +66,10 @@ public:
     void HotKeyLock(Hwnd foreground) override;
     // The one lock road: every door (the hotkey through Text1 and Command1_Click, HideMe, the
     // start that locks its own window) ends here. False when nothing was locked.
-    bool Lock(Hwnd target, LockReason reason);
+    bool Lock(Hwnd target, LockReason reason) override;
     // The one unlock road: asks once for the password and brings back what scope names (for
     // Slot, the window of slot). False when the password was not given or nothing was locked.
-    bool Unlock(UnlockScope scope, std::int16_t slot = -1);
+    bool Unlock(UnlockScope scope, std::int16_t slot = -1) override;
     // The unlock of a tray icon's double-click: Button 1 is the left button, and Shift carries
     // the icon's slot (its Id), not a key state; x and y are not used.
     void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) override;
@@ -99,7 +92,7 @@ public:
     // One prompt and one check for every window locked when it was asked for.
     void UnlockAll();
     // Brings the main window forward, through the password when it is itself locked.
-    void ShowVelmora();
+    void ShowVelmora() override;
     // Whether the shell reports a right click on the slot's icon in the old way only.
     bool IconHasOldCallbacks(std::int16_t slot) const override;
 
@@ -112,7 +105,7 @@ public:
     // shell is not there to take the icon yet: a start that took locks back begins this way.
     void LockMainWindow();
     // Whether the main window is held hidden behind the password.
-    bool MainWindowLocked() const;
+    bool MainWindowLocked() const override;
 
     // Velmora was started again while this one runs; the second start changed nothing.
     void AnotherStart() override;
@@ -145,9 +138,10 @@ public:
     // What a lock silences.
     AudioMute& Mute() { return *mute_; }
     // Whether a slot holds this window hidden.
-    bool IsLocked(Hwnd hwnd) const { return table_.HeldHidden(hwnd); }
+    bool IsLocked(Hwnd hwnd) const override { return table_.HeldHidden(hwnd); }
+    std::vector<LockedSlot> Locked() const override;
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
-    void CancelOpenDialogs();
+    void CancelOpenDialogs() override;
     // "Lock rules..." in the system menu: the rules dialog, after the password in force.
     void mnuRules_Click();
 

@@ -1,10 +1,11 @@
 #include "core/TrayIconMenu.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
-#include "core/Form1.h"
-#include "core/LockTable.h"
 #include "core/UnderWay.h"
+#include "core/lock/LockRoads.h"
 #include "platform/Forms.h"
 
 namespace velmora {
@@ -16,30 +17,33 @@ enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
 
 } // namespace
 
-void TrayIconMenu::Show(std::int16_t slot) {
-    if (!underWay_.Allows(UnderWay::Command::IconMenu) || slot < 0 || slot >= LockTable::SlotCount) {
+void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
+    if (!underWay_.Allows(UnderWay::Command::IconMenu)) {
         return;
     }
-    const Window* window = table_.slots[static_cast<std::size_t>(slot)].get();
-    if (window == nullptr || !window->Hiding) {
+    // An icon left of a slot that is free now (or an identifier that was never one of ours)
+    // has nothing to offer.
+    const std::vector<LockedSlot> locked = roads_.Locked();
+    if (std::none_of(locked.begin(), locked.end(),
+                     [&](const LockedSlot& each) { return each.slot == slot; })) {
         return;
     }
     int chosen = -1;
     {
         const UnderWay::Scope open(underWay_, UnderWay::Activity::IconMenu);
-        chosen = forms_.PopupMenu(form1_.form().hWnd(), MenuItems, UnlockItem);
+        chosen = forms_.PopupMenu(owner, MenuItems, UnlockItem);
     }
     switch (chosen) {
     case UnlockItem:
         // The window may have been unlocked another way while the menu was up: then there is
         // nothing to ask for.
-        form1_.Unlock(UnlockScope::Slot, slot);
+        roads_.Unlock(UnlockScope::Slot, slot);
         break;
     case UnlockAllItem:
-        form1_.UnlockAll();
+        roads_.Unlock(UnlockScope::All, -1);
         break;
     case ShowVelmoraItem:
-        form1_.ShowVelmora();
+        roads_.ShowVelmora();
         break;
     default:
         break;

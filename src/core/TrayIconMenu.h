@@ -2,26 +2,27 @@
 
 #include <cstdint>
 
+#include "platform/Handles.h"
+
 namespace velmora {
 
-class Form1;
 class FormsRuntime;
-class LockTable;
+class LockRoads;
 class UnderWay;
 
 // The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show Velmora...".
-// Each entry is a door onto the main window's one unlock road.
+// Each entry is a door onto the one unlock road.
 class TrayIconMenu {
 public:
-    TrayIconMenu(FormsRuntime& forms, Form1& form1, LockTable& table, UnderWay& underWay)
-        : forms_(forms), form1_(form1), table_(table), underWay_(underWay) {}
+    TrayIconMenu(FormsRuntime& forms, LockRoads& roads, UnderWay& underWay)
+        : forms_(forms), roads_(roads), underWay_(underWay) {}
 
-    void Show(std::int16_t slot);
+    // owner: the main window, which the shell's rules want in front while the menu is up.
+    void Show(Hwnd owner, std::int16_t slot);
 
 private:
     FormsRuntime& forms_;
-    Form1& form1_;
-    LockTable& table_;
+    LockRoads& roads_;
     UnderWay& underWay_;
 };
 

@@ -44,6 +44,7 @@ void ModMain::InstallHook(Hwnd hwnd) {
     program_ = this;
     taskbarCreated_ = wm_.RegisterWindowMessageA("TaskbarCreated");
     anotherStart_ = wm_.RegisterWindowMessageA(AnotherStartMessage);
+    hotKeyReleased_ = wm_.RegisterWindowMessageA(HotKeyReleasedMessage);
     OldWindowProc = wm_.SetWindowProc(hwnd, &ModMain::HookWindowProc);
     if (OldWindowProc == 0) {
         return;
@@ -57,6 +58,12 @@ void ModMain::InstallHook(Hwnd hwnd) {
         winEventHook_ = UniqueWinEventHook(wm_, hook);
     }
     hookedWindow_ = hwnd;
+    WatchHotKey();
+    // Without the hook every WM_HOTKEY is a press (MOD_NOREPEAT sends one a press), but a held
+    // key's repeats reach the window in front.
+    if (hotKeyReleased_ != 0 && wm_.WatchKeys(&held_, hwnd, hotKeyReleased_)) {
+        keyWatch_ = UniqueKeyWatch(wm_, &held_);
+    }
     if (!HotKeyRegistered()) {
         // Another program holds the key; it may let go of it at any time, and nothing tells us.
         hotKeyRetryTimer_ = StartTimer(HotKeyRetryTimerId, HotKeyRetryIntervalMs);
@@ -78,7 +85,12 @@ bool ModMain::ChangeHotKey(HotKey key) {
     hotKeyId_ = id;
     hotKey_ = key;
     StopRetry();
+    WatchHotKey();
     return true;
+}
+
+void ModMain::WatchHotKey() {
+    held_.Watch(HotKeyRegistered() ? hotKey_ : HotKey{});
 }
 
 void ModMain::RetryHotKey() {
@@ -87,6 +99,7 @@ void ModMain::RetryHotKey() {
     }
     if (HotKeyRegistered()) {
         StopRetry();
+        WatchHotKey();
         form1_.HotKeyChanged();
     }
 }
@@ -129,16 +142,13 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     // The main window's own procedure first: from then on nothing reaches the hook while the
     // rest is given back.
     subclass_.reset();
+    keyWatch_.reset();
     hotKeyRegistration_.reset();
     hotKeyRetryTimer_.reset();
     watchTimer_.reset();
     iconRetryTimer_.reset();
-    keyReleaseTimer_.reset();
-    keyHeld_ = false;
     afterRelease_ = nullptr;
-    if (std::exchange(holdingBack_, false)) {
-        wm_.HoldBackKeyDowns(0);
-    }
+    held_.Watch({});
     hookedWindow_ = 0;
     winEventHook_.reset();
 }
@@ -159,50 +169,23 @@ void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int3
     }
 }
 
-bool ModMain::FirstOfPress() {
-    if (keyHeld_) {
-        return false;
-    }
-    // A Wine that ignores MOD_NOREPEAT repeats the message all the same: until the key is let
-    // go, the hotkey has been pressed once. Polled only while it is held.
-    if ((wm_.GetAsyncKeyState(static_cast<int>(hotKey_.vk)) & 0x8000) != 0) {
-        keyReleaseTimer_ = StartTimer(KeyReleaseTimerId, KeyReleasePollMs);
-        keyHeld_ = static_cast<bool>(keyReleaseTimer_);
-        // Where MOD_NOREPEAT is honoured the repeats are no hotkey but keys like any other, and
-        // Wine hands them to the window in front: a space in whatever came forward after the
-        // lock, Velmora's password box among them. Until the release, none gets through.
-        if (keyHeld_) {
-            holdingBack_ = wm_.HoldBackKeyDowns(hotKey_.vk);
-        }
-    }
-    return true;
-}
-
 void ModMain::WhenHotKeyReleased(std::function<void()> action) {
-    if (keyHeld_) {
+    if (held_.Held()) {
         afterRelease_ = std::move(action);
     } else {
         action();
     }
 }
 
-void ModMain::PollKeyRelease() {
-    const bool released = holdingBack_ ? wm_.HeldBackKeyReleased()
-                                       : (wm_.GetAsyncKeyState(static_cast<int>(hotKey_.vk)) & 0x8000) == 0;
-    if (released) {
-        keyHeld_ = false;
-        keyReleaseTimer_.reset();
-        if (std::exchange(holdingBack_, false)) {
-            wm_.HoldBackKeyDowns(0);
-        }
-        if (const std::function<void()> action = std::exchange(afterRelease_, nullptr)) {
-            action();
-        }
+void ModMain::HotKeyReleased() {
+    // Posted, so it can come after another press has begun: what waits, waits for that one.
+    if (afterRelease_ && !held_.Held()) {
+        std::exchange(afterRelease_, nullptr)();
     }
 }
 
 void ModMain::HotKeyPressed() {
-    if (!FirstOfPress()) {
+    if (!held_.HotKeyMessage()) {
         return;
     }
     const Hwnd foreground = wm_.GetForegroundWindow();
@@ -266,8 +249,6 @@ void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
         }
     } else if (msg == win::WM_TIMER && wParam == HotKeyRetryTimerId) {
         RetryHotKey();
-    } else if (msg == win::WM_TIMER && wParam == KeyReleaseTimerId) {
-        PollKeyRelease();
     } else if (msg == win::WM_TIMER && wParam == MainWindowCommands::RulesTimerId) {
         form1_.RulesTick();
     } else if (msg == win::WM_WTSSESSION_CHANGE) {
@@ -279,6 +260,8 @@ void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.
         form1_.ReAddTrayIcons();
+    } else if (hotKeyReleased_ != 0 && msg == hotKeyReleased_) {
+        HotKeyReleased();
     } else if (anotherStart_ != 0 && msg == anotherStart_) {
         // Anyone can post this; all it does is bring a visible main window forward.
         form1_.AnotherStart();

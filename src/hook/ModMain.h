@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "hook/HeldHotKey.h"
 #include "hook/HotKey.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Handles.h"
@@ -35,10 +36,9 @@ public:
     // While another program holds the hotkey, it is asked for again this often.
     static constexpr std::uint32_t HotKeyRetryTimerId = 3;
     static constexpr std::uint32_t HotKeyRetryIntervalMs = 3000;
-    // While the hotkey's key is held after a press, it is checked this often for its release.
-    static constexpr std::uint32_t KeyReleaseTimerId = 4;
-    static_assert(MainWindowCommands::RulesTimerId > KeyReleaseTimerId, "one timer id each");
-    static constexpr std::uint32_t KeyReleasePollMs = 50;
+    static_assert(MainWindowCommands::RulesTimerId > HotKeyRetryTimerId, "one timer id each");
+    // What the keyboard hook's thread posts to the main window when the held hotkey is let go.
+    static constexpr const char* HotKeyReleasedMessage = "Velmora.HotKeyReleased";
 
     ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {}
     ~ModMain();
@@ -55,7 +55,7 @@ public:
     bool ChangeHotKey(HotKey key);
 
     // Whether the hotkey's key is still down since its last press.
-    bool HotKeyHeld() const { return keyHeld_; }
+    bool HotKeyHeld() const { return held_.Held(); }
     // Runs action once the hotkey that is held now is let go, or at once when none is held.
     void WhenHotKeyReleased(std::function<void()> action);
 
@@ -79,9 +79,9 @@ private:
     // A timer on the hooked window, or none when Windows refuses one.
     UniqueTimer StartTimer(std::uint32_t id, std::uint32_t elapseMs);
     void HotKeyPressed();
-    // False for a WM_HOTKEY that the key's repeat sent, with no release since the last.
-    bool FirstOfPress();
-    void PollKeyRelease();
+    // Where the keyboard hook watches the key in force.
+    void WatchHotKey();
+    void HotKeyReleased();
     // What waits for the held hotkey's release.
     std::function<void()> afterRelease_;
     void RetryHotKey();
@@ -103,8 +103,9 @@ private:
     std::uint32_t lastIconEvent_ = 0;
     HotKey hotKey_ = DefaultHotKey;
     int hotKeyId_ = HotKeyId;
-    bool keyHeld_ = false;
-    bool holdingBack_ = false;
+    std::uint32_t hotKeyReleased_ = 0;
+    // Told by the keyboard hook's thread; outlives the hook, which is given back first.
+    HeldHotKey held_;
 
     // Given back in the reverse of this order, as RemoveHook gives them back: the main window's
     // own procedure first, so that nothing more reaches the hook while the rest goes.
@@ -112,8 +113,8 @@ private:
     UniqueTimer iconRetryTimer_;
     UniqueTimer watchTimer_;
     UniqueTimer hotKeyRetryTimer_;
-    UniqueTimer keyReleaseTimer_;
     UniqueHotKey hotKeyRegistration_;
+    UniqueKeyWatch keyWatch_;
     UniqueSubclass subclass_;
 };
 

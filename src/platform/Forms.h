@@ -46,6 +46,8 @@ public:
     virtual void Timer(std::uint32_t id) { (void)id; }
     // The window became the active one, or stopped being it (WM_ACTIVATE).
     virtual void Activate(bool active) { (void)active; }
+    // Enter was pressed in a box of a form that has no default button to take it.
+    virtual void Enter(std::string_view control) { (void)control; }
 };
 
 enum class ModalResult {
@@ -88,6 +90,10 @@ public:
     virtual void WipeText(std::string_view control) = 0;
     virtual void SetEnabled(std::string_view control, bool enabled) = 0;
     virtual bool Enabled(std::string_view control) const = 0;
+    // Puts the keyboard into control, and makes the default button the default again, whatever
+    // the user last clicked: at once, bringing the window forward, while the window is in view
+    // and takes input; else when it is next activated.
+    virtual void TakeFocus(std::string_view control) = 0;
 
     // AppendMenuA on the window's system menu (GetSystemMenu), after a separator: an entry
     // that raises SystemCommand(id). id must be below 0xF000 with its low four bits clear, as

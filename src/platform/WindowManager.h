@@ -9,6 +9,23 @@
 
 namespace velmora {
 
+// Told of each key event by the keyboard hook's thread, so it must be safe to call from a thread
+// other than the program's own. What it answers decides the event's fate.
+class KeyEvents {
+public:
+    enum class Verdict {
+        Pass,     // on to the windows and hotkeys, as if no hook were there
+        HoldBack, // taken out of the input stream: no window or hotkey sees it
+        Tell,     // passed, and the program's own thread told (see WindowManager::WatchKeys)
+    };
+    // timeMs is the event's own time stamp (the tick count when it was made), which a late call
+    // does not move.
+    virtual Verdict KeyEvent(unsigned vk, bool down, std::uint32_t timeMs) = 0;
+
+protected:
+    ~KeyEvents() = default;
+};
+
 // What the program asks of user32. Each method stands for the Windows call of the same name
 // and keeps its arguments, so that a reader of the Win32 documentation recognises every line.
 class WindowManager {
@@ -78,16 +95,12 @@ public:
     virtual bool EnumWindows(const std::function<bool(Hwnd)>& visit) = 0;
     virtual bool SetForegroundWindow(Hwnd hwnd) = 0;
     virtual bool IsWindowEnabled(Hwnd hwnd) = 0;
-    // The top bit (0x8000) is set while the key is down.
-    virtual std::int16_t GetAsyncKeyState(int virtualKey) = 0;
-    // While virtualKey is not 0, its key-downs are taken out of the input stream before any
-    // window or hotkey sees them (a low-level keyboard hook, WH_KEYBOARD_LL, on this thread);
-    // its key-ups and every other key pass. 0 lets everything through again. False when the
-    // hook could not be set.
-    virtual bool HoldBackKeyDowns(unsigned virtualKey) = 0;
-    // Whether the key held back has been released since (its key-up passed the hook). Wine
-    // was seen to report a key that a hook holds back as up in GetAsyncKeyState.
-    virtual bool HeldBackKeyReleased() = 0;
+    // Starts telling events every key event as it enters the input stream, before any window or
+    // hotkey sees it (a low-level keyboard hook, WH_KEYBOARD_LL), on a thread that does nothing
+    // else: a hook that does not answer at once is passed by, and the program's own thread can be
+    // busy for seconds with a lock. Where events answers Tell, tellMessage is posted to tell.
+    // nullptr stops it. False when no hook could be set.
+    virtual bool WatchKeys(KeyEvents* events, Hwnd tell, std::uint32_t tellMessage) = 0;
     virtual bool IsIconic(Hwnd hwnd) = 0;
     // DwmGetWindowAttribute(DWMWA_CLOAKED): true while the window is cloaked (on another virtual
     // desktop, a suspended store app); false where the attribute cannot be read.

@@ -20,4 +20,9 @@ void ReleaseSubclass(WindowManager& wm, SubclassRegistration subclass) {
     wm.SetWindowLongPtrA(subclass.hwnd, win::GWLP_WNDPROC, subclass.previous);
 }
 
+void ReleaseKeyWatch(WindowManager& wm, KeyEvents* events) {
+    (void)events;
+    wm.WatchKeys(nullptr, 0, 0);
+}
+
 } // namespace velmora

@@ -30,12 +30,13 @@ void ReleaseWinEventHook(WindowManager& wm, Hhook hook);
 void ReleaseHotKey(WindowManager& wm, HotKeyRegistration hotKey);
 void ReleaseTimer(WindowManager& wm, TimerRegistration timer);
 void ReleaseSubclass(WindowManager& wm, SubclassRegistration subclass);
+void ReleaseKeyWatch(WindowManager& wm, KeyEvents* events);
 
 // Owns one thing the program asked of the window manager and must give back: a WinEvent hook,
-// a hotkey, a timer, a procedure put in front of a window's own. The shape is the Win32 layer's
-// UniqueAny (what is held, and the call that gives it back), but the release goes through the
-// seam, so that the simulated desktop sees every release as it sees every request. An owner is
-// only ever made for a request that succeeded.
+// a hotkey, a timer, a procedure put in front of a window's own, the keyboard hook. The shape is the Win32
+// layer's UniqueAny (what is held, and the call that gives it back), but the release goes through the seam,
+// so that the simulated desktop sees every release as it sees every request. An owner is only ever made for a
+// request that succeeded.
 template <typename Value, void (*Release)(WindowManager&, Value)>
 class UniqueWmHandle {
 public:
@@ -75,5 +76,6 @@ using UniqueWinEventHook = UniqueWmHandle<Hhook, &ReleaseWinEventHook>;
 using UniqueHotKey = UniqueWmHandle<HotKeyRegistration, &ReleaseHotKey>;
 using UniqueTimer = UniqueWmHandle<TimerRegistration, &ReleaseTimer>;
 using UniqueSubclass = UniqueWmHandle<SubclassRegistration, &ReleaseSubclass>;
+using UniqueKeyWatch = UniqueWmHandle<KeyEvents*, &ReleaseKeyWatch>;
 
 } // namespace velmora

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/HandleText.h"
+#include "core/lock/HandleText.h"
 #include "support/App.h"
 #include "support/Input.h"
 #include "support/Registry.h"

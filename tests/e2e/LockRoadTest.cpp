@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Form1.h"
-#include "core/HandleText.h"
+#include "core/lock/HandleText.h"
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"

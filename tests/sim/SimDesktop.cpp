@@ -233,15 +233,31 @@ int SimDesktop::formsBuilt(std::string_view layoutName) const {
     return it == formBuilds_.end() ? 0 : it->second;
 }
 
-bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
-    for (const auto& [key, combination] : hotkeys) {
-        if (combination == std::make_pair(modifiers, vk)) {
-            const auto lParam = static_cast<Lparam>((vk << 16) | modifiers);
-            Dispatch(key.first, win::WM_HOTKEY, static_cast<std::uint32_t>(key.second), lParam);
-            return true;
-        }
+namespace {
+
+// The key each MOD_ flag stands for, as a keyboard without sides sends it.
+constexpr std::pair<unsigned, unsigned> ModifierVks[] = {
+    {0x0001, 0x12}, // MOD_ALT, VK_MENU
+    {0x0002, 0x11}, // MOD_CONTROL, VK_CONTROL
+    {0x0004, 0x10}, // MOD_SHIFT, VK_SHIFT
+    {0x0008, 0x5B}, // MOD_WIN, VK_LWIN
+};
+
+} // namespace
+
+bool SimDesktop::KeyEvent(unsigned vk, bool down) {
+    if (keyEvents == nullptr) {
+        return true;
     }
-    return false;
+    const KeyEvents::Verdict verdict = keyEvents->KeyEvent(vk, down, tick);
+    if (verdict == KeyEvents::Verdict::Tell) {
+        Dispatch(keyTell, keyTellMessage, 0, 0);
+    }
+    return verdict != KeyEvents::Verdict::HoldBack;
+}
+
+bool SimDesktop::PressHotKey(unsigned modifiers, unsigned vk) {
+    return HoldHotKey(modifiers, vk, 0);
 }
 
 bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
@@ -253,11 +269,17 @@ bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
         const Hwnd hwnd = key.first;
         const auto id = static_cast<std::uint32_t>(key.second);
         const bool noRepeat = noRepeatHotKeys.count(key) != 0 && !ignoresNoRepeat;
-        keysDown.insert(vk);
-        Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+        for (const auto& [flag, modifierVk] : ModifierVks) {
+            if ((modifiers & flag) != 0) {
+                KeyEvent(modifierVk, true);
+            }
+        }
+        if (KeyEvent(vk, true)) {
+            Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
+        }
         for (int i = 0; i < repeats; ++i) {
             Advance(33);
-            if (heldBackKey == vk) {
+            if (!KeyEvent(vk, true)) {
                 continue;
             }
             if (noRepeat) {
@@ -266,7 +288,12 @@ bool SimDesktop::HoldHotKey(unsigned modifiers, unsigned vk, int repeats) {
                 Dispatch(hwnd, win::WM_HOTKEY, id, lParam);
             }
         }
-        keysDown.erase(vk);
+        KeyEvent(vk, false);
+        for (const auto& [flag, modifierVk] : ModifierVks) {
+            if ((modifiers & flag) != 0) {
+                KeyEvent(modifierVk, false);
+            }
+        }
         return true;
     }
     return false;
@@ -791,17 +818,15 @@ Hhook SimWindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t ev
     return d_.nextHook_;
 }
 
-bool SimWindowManager::HeldBackKeyReleased() {
-    return d_.heldBackKey != 0 && d_.keysDown.count(d_.heldBackKey) == 0;
-}
-
-bool SimWindowManager::HoldBackKeyDowns(unsigned virtualKey) {
-    d_.heldBackKey = virtualKey;
+bool SimWindowManager::WatchKeys(KeyEvents* events, Hwnd tell, std::uint32_t tellMessage) {
+    d_.callLog.push_back(events != nullptr ? "WatchKeys" : "WatchKeys(stop)");
+    if (events != nullptr && d_.refuseKeyWatch) {
+        return false;
+    }
+    d_.keyEvents = events;
+    d_.keyTell = tell;
+    d_.keyTellMessage = tellMessage;
     return true;
-}
-
-std::int16_t SimWindowManager::GetAsyncKeyState(int virtualKey) {
-    return static_cast<std::int16_t>(d_.keysDown.count(static_cast<unsigned>(virtualKey)) != 0 ? 0x8000 : 0);
 }
 
 bool SimWindowManager::UnhookWinEvent(Hhook hook) {
@@ -1512,11 +1537,26 @@ bool SimForm::GetSecretText(std::string_view control, std::string& out) const {
 void SimForm::SetEnabled(std::string_view control, bool enabled) {
     if (!destroyed_) {
         Ctl(control).enabled = enabled;
+        // A control disabled with the focus takes it with it: nothing has the keys then.
+        if (!enabled && focus_ == control) {
+            focus_.clear();
+        }
     }
 }
 
 bool SimForm::Enabled(std::string_view control) const {
     return !destroyed_ && Ctl(control).enabled;
+}
+
+void SimForm::TakeFocus(std::string_view control) {
+    if (destroyed_) {
+        return;
+    }
+    Ctl(control);
+    focus_ = std::string(control);
+    if (const SimWindow* w = d_.Find(hwnd_); w != nullptr && w->visible) {
+        d_.wm.SetForegroundWindow(hwnd_);
+    }
 }
 
 Hicon SimForm::FormIcon() const {
@@ -1600,6 +1640,7 @@ bool SimForm::ChooseSystemMenu(std::string_view text) {
 }
 
 void SimForm::Type(std::string_view control, std::string_view text) {
+    focus_ = std::string(control);
     UserSetText(control, "");
     std::string sofar;
     for (char ch : text) {
@@ -1612,6 +1653,7 @@ void SimForm::UserSetText(std::string_view control, std::string_view text) {
     if (destroyed_) {
         return;
     }
+    focus_ = std::string(control);
     Control& c = Ctl(control);
     if (c.text == text) {
         return;
@@ -1629,15 +1671,44 @@ void SimForm::ClickButton(std::string_view control) {
     if (destroyed_ || !Ctl(control).enabled) {
         return;
     }
+    focus_ = std::string(control);
     events_.Click(control);
 }
 
+void SimForm::TypeKeys(std::string_view text) {
+    const ui::ControlLayout* c = layout_.Find(focus_);
+    if (destroyed_ || c == nullptr || c->kind != ui::ControlKind::TextBox || !Ctl(focus_).enabled) {
+        return;
+    }
+    const std::string box = focus_;
+    std::string sofar = Ctl(box).text;
+    for (char ch : text) {
+        sofar.push_back(ch);
+        UserSetText(box, sofar);
+    }
+}
+
 void SimForm::PressEnter() {
+    if (destroyed_) {
+        return;
+    }
+    if (const ui::ControlLayout* f = layout_.Find(focus_);
+        f != nullptr && f->kind == ui::ControlKind::Button) {
+        ClickButton(f->name);
+        return;
+    }
     for (const ui::ControlLayout& c : layout_.controls) {
         if (c.Has(ui::Style::DefaultButton)) {
-            ClickButton(c.name);
+            // ClickButton would move the focus; the dialog manager's Enter leaves it where it is.
+            if (Ctl(c.name).enabled) {
+                events_.Click(c.name);
+            }
             return;
         }
+    }
+    if (const ui::ControlLayout* f = layout_.Find(focus_);
+        f != nullptr && f->kind == ui::ControlKind::TextBox) {
+        events_.Enter(f->name);
     }
 }
 

@@ -192,9 +192,7 @@ public:
     Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
                           std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
     bool UnhookWinEvent(Hhook hook) override;
-    std::int16_t GetAsyncKeyState(int virtualKey) override;
-    bool HoldBackKeyDowns(unsigned virtualKey) override;
-    bool HeldBackKeyReleased() override;
+    bool WatchKeys(KeyEvents* events, Hwnd tell, std::uint32_t tellMessage) override;
     WndProcValue SetWindowProc(Hwnd hwnd, WndProc proc) override;
     std::uintptr_t SetWindowLongPtrA(Hwnd hwnd, int index, std::uintptr_t value) override;
     Lresult CallWindowProcA(WndProcValue prevProc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
@@ -350,6 +348,10 @@ public:
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool Enabled(std::string_view control) const override;
+    void TakeFocus(std::string_view control) override;
+    // The control that has the keyboard within the form: where the program put it, or what the
+    // user last typed into or clicked (a click on a button leaves the focus on it).
+    const std::string& Focused() const { return focus_; }
     Hicon FormIcon() const override;
     bool AppendSystemMenu(std::uint32_t id, std::string_view text) override;
     std::uint16_t GetHotKey(std::string_view control) const override;
@@ -379,7 +381,12 @@ public:
     void Type(std::string_view control, std::string_view text); // replaces the text, one change per character
     void UserSetText(std::string_view control, std::string_view text); // one change (paste, delete all)
     void ClickButton(std::string_view control);
-    void PressEnter();  // presses the default button
+    // Types into whatever has the focus: the text box there gets the text added, one change per
+    // character; on a button or nothing the keys do nothing.
+    void TypeKeys(std::string_view text);
+    // As the dialog manager does: presses the button with the focus, else the default button;
+    // without one, Enter goes to the box with the focus.
+    void PressEnter();
     void PressEscape(); // presses the cancel button
     void CloseByUser(); // close box / Alt+F4
     // Presses keys in a hotkey control (HOTKEYF_ flags in the high byte), which applies its
@@ -424,6 +431,7 @@ private:
     bool modalEnded_ = false;
     std::map<std::string, Control, std::less<>> controls_;
     std::set<std::string> guarded_;
+    std::string focus_;
 };
 
 class SimFormsRuntime final : public FormsRuntime {
@@ -469,18 +477,26 @@ public:
     // Delivers a message to a window through its current procedure (hook included), as the
     // window manager does; returns the procedure's answer.
     Lresult Dispatch(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
-    // What the user does at the keyboard: delivers WM_HOTKEY to the window that registered the
-    // combination, as the window manager does; false when no window holds it.
+    // What the user does at the keyboard: the combination's keys go down and up, through the
+    // keyboard hook, and WM_HOTKEY reaches the window that registered it, as the window manager
+    // does; false when no window holds it.
     bool PressHotKey(unsigned modifiers, unsigned vk);
     // The combination held down: WM_HOTKEY for the press and, the key repeating, once more for
     // each of repeats, unless it was registered with MOD_NOREPEAT (and this desktop honours
-    // that); the key is down meanwhile and released at the end. False when no window holds it.
+    // that), or the keyboard hook held the repeat back; then every key is released. False when
+    // no window holds it.
     bool HoldHotKey(unsigned modifiers, unsigned vk, int repeats);
     bool ignoresNoRepeat = false;
     // A repeat that is no hotkey is typed into the window in front, as Wine does with a key
     // registered with MOD_NOREPEAT: characters typed into each window.
     std::map<Hwnd, int> charsTyped;
-    unsigned heldBackKey = 0; // HoldBackKeyDowns
+    // One key event through the keyboard hook (WatchKeys), at the tick count; false when the
+    // hook held it back. What the hook's thread would post is delivered at once.
+    bool KeyEvent(unsigned vk, bool down);
+    KeyEvents* keyEvents = nullptr;
+    Hwnd keyTell = 0;
+    std::uint32_t keyTellMessage = 0;
+    bool refuseKeyWatch = false;
     std::set<std::pair<Hwnd, int>> noRepeatHotKeys;
     // What the shell sends for the mouse over an icon: its callback message with wParam = uID
     // and lParam = the mouse message. A double click brings down, up, double click, up in turn.
@@ -516,8 +532,6 @@ public:
     // The user brings a window to the front: the form that had it and the one that gets it are
     // told, as WM_ACTIVATE tells them.
     void Activate(Hwnd hwnd);
-    // Keys held down now (GetAsyncKeyState).
-    std::set<unsigned> keysDown;
 
     // WinEvent hooks. A window that becomes visible raises EVENT_OBJECT_SHOW; out of context it
     // waits in winEvents until DeliverWinEvents, as it waits in the hooking thread's queue.

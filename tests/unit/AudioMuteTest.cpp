@@ -5,8 +5,8 @@
 
 #include "LockRoadFixture.h"
 
-#include "core/AudioMute.h"
-#include "core/LockRecord.h"
+#include "core/lock/AudioMute.h"
+#include "core/lock/LockRecord.h"
 
 namespace velmora::test {
 namespace {

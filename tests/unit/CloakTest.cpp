@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/LockRecord.h"
+#include "core/lock/LockRecord.h"
 
 namespace velmora::test {
 namespace {

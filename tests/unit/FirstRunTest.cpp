@@ -66,7 +66,7 @@ TEST_F(FirstRun, NothingLocksBeforeAPasswordIsInForceAndThePressIsTold) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{NoPassword, NoPassword}));
     EXPECT_EQ(d.messageBoxes[0].style, win::MB_ICONWARNING | win::MB_OK);
 
-    mainForm().Type("Password", "pw");
+    TypeNewPassword("pw");
     LockByHotKey(target);
     mainForm().ClickButton("HideMe");
     EXPECT_EQ(SlotOf(target), 0);
@@ -85,7 +85,7 @@ TEST_F(FirstRun, AStartThatFindsLocksWithoutAPasswordShowsItsWindowToSetOne) {
     EXPECT_TRUE(mainForm().Visible());
     EXPECT_FALSE(form1().MainWindowLocked());
 
-    mainForm().Type("Password", "pw");
+    TypeNewPassword("pw");
     ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
     EXPECT_TRUE(old.Seen());
 }

@@ -1,6 +1,6 @@
 #include "LockRoadFixture.h"
 
-#include "core/Foreground.h"
+#include "core/lock/Foreground.h"
 
 namespace velmora::test {
 namespace {

@@ -51,8 +51,10 @@ TEST_F(LockRoad, StartsWithElevenEmptySlotsAndTheHookInPlace) {
     EXPECT_EQ(icons[4].first, win::ICON_BIG);
     EXPECT_EQ(icons[5].first, win::ICON_SMALL);
     const std::vector<std::string> hookSteps(d.callLog.begin(), d.callLog.end());
-    // The hotkey before the procedure; the watch over locked windows once the procedure is in.
-    EXPECT_EQ(hookSteps, (std::vector<std::string>{"RegisterHotKey", "SetWindowProc", "SetWinEventHook"}));
+    // The hotkey before the procedure; the watch over locked windows and the keyboard hook once
+    // the procedure is in.
+    EXPECT_EQ(hookSteps,
+              (std::vector<std::string>{"RegisterHotKey", "SetWindowProc", "SetWinEventHook", "WatchKeys"}));
 }
 
 // Each string is a sequence of lock requests ("L") and unlocks ("U<slot>"); the numbers are the

@@ -139,7 +139,8 @@ TEST_F(Guesses, FiveWrongPasswordsThenTheRightOneIsRefusedUncheckedUntilTheWaitE
 }
 
 TEST_F(Guesses, EveryPromptCountsAndTheBoxQuestionToo) {
-    // The icon's prompt, the box's question in the main window, and Cancel there.
+    // The icon's prompt, the box's question in the main window, and a typed answer with Esc
+    // there; an empty Esc between them counts nothing.
     EXPECT_FALSE(Answer("999"));
     EXPECT_FALSE(Answer("998"));
     d.Activate(MainHwnd());
@@ -152,8 +153,36 @@ TEST_F(Guesses, EveryPromptCountsAndTheBoxQuestionToo) {
     }
     d.modalScripts.push_back([](SimForm& prompt) { prompt.PressEscape(); });
     Main().UserSetText("Password", "x");
+    d.modalScripts.push_back([](SimForm& prompt) {
+        prompt.Type("Password", "995");
+        prompt.PressEscape();
+    });
+    Main().UserSetText("Password", "x");
     EXPECT_FALSE(Answer("123"));
     EXPECT_FALSE(boxEnabled) << "five wrong answers, whichever prompt took them";
+}
+
+TEST_F(Guesses, EmptyAnswersCountNothingAndAreNeverTold) {
+    // Every way of leaving the prompt without typing, more often than the free tries.
+    const std::function<void(SimForm&)> leaves[] = {
+        [](SimForm& p) { p.ClickButton("CancelButton"); },
+        [](SimForm& p) { p.PressEscape(); },
+        [](SimForm& p) { p.PressEnter(); },
+        [](SimForm& p) { p.CloseByUser(); },
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& leave : leaves) {
+            d.modalScripts.push_back(leave);
+            d.DoubleClickTrayIcon(MainHwnd(), TargetSlot());
+            EXPECT_FALSE(d.Get(target).visible);
+        }
+    }
+    EXPECT_TRUE(Answer("123"));
+    EXPECT_TRUE(boxEnabled) << "no wait";
+    EXPECT_EQ(Main().GetText("Frame1"), "Welcome to Velmora") << "nothing to tell";
+    const auto series = GuessGuard::Parse(Stored().value_or("1 0 0 0"));
+    ASSERT_TRUE(series);
+    EXPECT_EQ(series->tries.count, 0);
 }
 
 TEST_F(Guesses, AKillAndARestartKeepTheWaitThatWasLeft) {

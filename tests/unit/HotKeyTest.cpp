@@ -257,21 +257,21 @@ TEST_F(HotKeyRoad, AnUnstoredPasswordAndAHeldKeyShareTheFrameThePasswordFirst) {
     d.hotkeysHeldElsewhere.insert({Ctrl, 0x20});
     Start();
     OpenPasswordBox();
+    mainForm().Type("Password", "a");
+    EXPECT_EQ(Frame(), PendingCaption);
     d.settings.failWrites = true;
-    mainForm().UserSetText("Password", "a");
+    gate.again.push_back([] { return std::string("a"); });
+    mainForm().PressEnter();
     EXPECT_EQ(Frame(), NotSavedCaption);
-    d.settings.failWrites = false;
-    mainForm().UserSetText("Password", "ab");
-    EXPECT_EQ(Frame(), "Hotkey Ctrl+Space in use elsewhere");
 
     // Freed while the password is unstored: the frame keeps asking to type again.
-    d.settings.failWrites = true;
-    mainForm().UserSetText("Password", "abc");
     d.ReleaseHeldHotKey(Ctrl, 0x20);
     d.FireTimer(main(), ModMain::HotKeyRetryTimerId);
     EXPECT_EQ(Frame(), NotSavedCaption);
     d.settings.failWrites = false;
-    mainForm().UserSetText("Password", "abcd");
+    TypeNewPassword("abcd");
+    EXPECT_EQ(Frame(), SetCaption);
+    form1().HotKeyChanged();
     EXPECT_EQ(Frame(), Welcome);
 }
 
@@ -280,7 +280,8 @@ TEST_F(HotKeyRoad, WithoutAnyPasswordTheFrameAsksForOneFirstAndThenTellsOfTheHel
     d.hotkeysHeldElsewhere.insert({Ctrl, 0x20});
     Start();
     EXPECT_EQ(Frame(), "Type a password first");
-    mainForm().Type("Password", "pw");
+    TypeNewPassword("pw");
+    form1().HotKeyChanged();
     EXPECT_EQ(Frame(), "Hotkey Ctrl+Space in use elsewhere");
     d.ReleaseHeldHotKey(Ctrl, 0x20);
     d.FireTimer(main(), ModMain::HotKeyRetryTimerId);

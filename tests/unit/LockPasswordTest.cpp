@@ -37,7 +37,7 @@ bool Verifies(const std::string& stored, const std::string& password) {
 }
 
 // The main window as far as the password is concerned: its box, and the routing of the
-// user's changes to Password_Change.
+// user's changes to Password_Change (which stores nothing: SetNewPassword does).
 class MainWindow final : public FormEvents {
 public:
     MainWindow(SimDesktop& d, LockPassword& password) : password_(password) {
@@ -186,7 +186,7 @@ TEST_F(LockPasswordTest, CheckAnswersForEveryStoredFormAndLeavesTheRightValue) {
     }
 }
 
-TEST_F(LockPasswordTest, TypingStoresEveryChangeAndOnlyTheWholeTextUnlocks) {
+TEST_F(LockPasswordTest, TypingStoresNothingAndOnlyTheWholeSetTextUnlocks) {
     d.settings.machineValues[{App, "InitialPassword"}] = "123";
     MainWindow main(d, password);
     password.LoadLockPassword(main.form());
@@ -194,32 +194,35 @@ TEST_F(LockPasswordTest, TypingStoresEveryChangeAndOnlyTheWholeTextUnlocks) {
     EXPECT_TRUE(password.CheckLockPassword("123"));
 
     main.form().Type("Password", "abc");
-    ASSERT_EQ(d.settings.writes, 3);
-    for (const auto& [address, value] : d.settings.writeLog) {
-        EXPECT_EQ(address, (sim::SimSettingsStore::Address{App, Section, Key}));
-        EXPECT_TRUE(phc::ParseArgon2id(value)) << "every write is the hashed form";
-    }
-    EXPECT_TRUE(Verifies(d.settings.writeLog[0].second, "a"));
-    EXPECT_TRUE(Verifies(d.settings.writeLog[1].second, "ab"));
+    EXPECT_EQ(d.settings.writes, 0) << "nothing is stored while it is typed";
+    EXPECT_EQ(main.form().GetText("Frame1"), PendingCaption);
+    EXPECT_TRUE(password.CheckLockPassword("123"));
+
+    ASSERT_TRUE(password.SetNewPassword(main.form(), "abc"));
+    ASSERT_EQ(d.settings.writes, 1);
+    EXPECT_EQ(d.settings.writeLog[0].first, (sim::SimSettingsStore::Address{App, Section, Key}));
+    EXPECT_TRUE(phc::ParseArgon2id(d.settings.writeLog[0].second)) << "the hashed form";
+    EXPECT_EQ(main.form().GetText("Password"), "") << "no masking characters left in view";
+    EXPECT_EQ(main.form().GetText("Frame1"), SetCaption);
     for (const char* partial : {"", "a", "ab", "abc ", "ABC", "123"}) {
         EXPECT_FALSE(password.CheckLockPassword(partial)) << partial;
     }
     EXPECT_TRUE(password.CheckLockPassword("abc"));
 
-    // Deleting everything stores the empty password; the initial one stays out of force.
+    // Typing and deleting everything again changes nothing in force.
+    main.form().Type("Password", "x");
     main.form().UserSetText("Password", "");
-    EXPECT_EQ(d.settings.writes, 4);
-    EXPECT_TRUE(password.CheckLockPassword(""));
-    EXPECT_FALSE(password.CheckLockPassword("abc"));
-    EXPECT_FALSE(password.CheckLockPassword("123"));
+    EXPECT_EQ(d.settings.writes, 1);
+    EXPECT_EQ(main.form().GetText("Frame1"), "Welcome to Velmora");
+    EXPECT_TRUE(password.CheckLockPassword("abc"));
 
-    // A restart empties the box without storing, and the empty password is still in force.
+    // A restart empties the box without storing, and the password set is still in force.
     MainWindow restarted(d, password);
     restarted.form().SetText("Password", "left over");
     password.LoadLockPassword(restarted.form());
     EXPECT_EQ(restarted.form().GetText("Password"), "");
-    EXPECT_EQ(d.settings.writes, 4);
-    EXPECT_TRUE(password.CheckLockPassword(""));
+    EXPECT_EQ(d.settings.writes, 1);
+    EXPECT_TRUE(password.CheckLockPassword("abc"));
 }
 
 TEST_F(LockPasswordTest, StartUpHashesOnlyAClearTextValue) {
@@ -267,24 +270,28 @@ TEST_F(LockPasswordTest, StartUpHashesOnlyAClearTextValue) {
 TEST_F(LockPasswordTest, AFailedWriteKeepsThePasswordBeforeAndSaysSoInTheFrame) {
     MainWindow main(d, password);
     password.LoadLockPassword(main.form());
-    main.form().Type("Password", "old");
+    ASSERT_TRUE(password.SetNewPassword(main.form(), "old"));
     const std::string before = *Stored();
-    EXPECT_EQ(main.form().GetText("Frame1"), "Welcome to Velmora");
 
     d.settings.failWrites = true;
-    main.form().UserSetText("Password", "new");
+    main.form().Type("Password", "new");
+    EXPECT_FALSE(password.SetNewPassword(main.form(), "new"));
     EXPECT_EQ(*Stored(), before);
-    EXPECT_EQ(main.form().GetText("Password"), "new");
+    EXPECT_EQ(main.form().GetText("Password"), "");
     EXPECT_EQ(main.form().GetText("Frame1"), NotSavedCaption);
+    EXPECT_TRUE(password.Unsaved());
     EXPECT_TRUE(password.CheckLockPassword("old"));
     EXPECT_FALSE(password.CheckLockPassword("new"));
 
     d.settings.failWrites = false;
-    main.form().UserSetText("Password", "newer");
-    EXPECT_EQ(main.form().GetText("Frame1"), "Welcome to Velmora");
+    main.form().Type("Password", "newer");
+    EXPECT_EQ(main.form().GetText("Frame1"), PendingCaption);
+    EXPECT_TRUE(password.SetNewPassword(main.form(), "newer"));
+    EXPECT_EQ(main.form().GetText("Frame1"), SetCaption);
+    EXPECT_FALSE(password.Unsaved());
     EXPECT_TRUE(password.CheckLockPassword("newer"));
 
-    // A box that cannot be read stores nothing either, and says so.
+    // A box that cannot be read says so at once.
     main.form().failSecretRead = true;
     main.form().UserSetText("Password", "newest");
     EXPECT_EQ(main.form().GetText("Frame1"), NotSavedCaption);

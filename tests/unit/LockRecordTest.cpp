@@ -2,7 +2,7 @@
 // what a start after a kill makes of it, the re-hide, and the end of the session.
 #include "LockRoadFixture.h"
 
-#include "core/LockRecord.h"
+#include "core/lock/LockRecord.h"
 
 namespace velmora::test {
 namespace {

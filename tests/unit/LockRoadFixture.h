@@ -14,7 +14,7 @@
 #include "access/AccessGate.h"
 #include "app/Program.h"
 #include "core/Form1.h"
-#include "core/HandleText.h"
+#include "core/lock/HandleText.h"
 #include "hook/ModMain.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"
@@ -43,6 +43,21 @@ public:
 
     std::deque<std::function<bool()>> answers;
     void Cancel() override { ++cancels; }
+
+    // Each AskAgain takes the next scripted second typing (which may do things while the prompt
+    // is up); an empty one, or none left, is Cancel.
+    Again AskAgain(std::string_view first) override {
+        ++againCalls;
+        if (again.empty()) {
+            return Again::Cancelled;
+        }
+        auto typed = std::move(again.front());
+        again.pop_front();
+        const std::string second = typed();
+        return second.empty() ? Again::Cancelled : second == first ? Again::Same : Again::Different;
+    }
+    std::deque<std::function<std::string()>> again;
+    int againCalls = 0;
 
     bool defaultAnswer = true;
     int calls = 0;
@@ -93,6 +108,12 @@ protected:
 
     // A keystroke in the closed password box asks; the gate's answer (true unless scripted)
     // opens it, and what the test types next is taken.
+    // The owner types a new password into the box, presses Enter and types it again.
+    void TypeNewPassword(const std::string& text) {
+        mainForm().Type("Password", text);
+        gate.again.push_back([text] { return text; });
+        mainForm().PressEnter();
+    }
     void OpenPasswordBox() { mainForm().UserSetText("Password", mainForm().GetText("Password") + "?"); }
 
     std::vector<std::string> Boxes() const {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/LockRules.h"
+#include "core/rules/LockRules.h"
 #include "sim/SimDesktop.h"
 
 namespace velmora::test {

@@ -85,7 +85,7 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.refuseSetWindowProc = false;
              d.hotkeysHeldElsewhere.insert({win::MOD_CONTROL, win::VK_SPACE});
          },
-         {"SetWindowLongPtrA", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "KillTimer", "UnhookWinEvent"}},
         {"a lock taken back without its icon, watched and its icon retried",
          [&] {
              d.hotkeysHeldElsewhere.clear();
@@ -95,7 +95,8 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.trayIcons.clear();
              d.shellRefusesAdds = true;
          },
-         {"SetWindowLongPtrA", "UnregisterHotKey", "KillTimer", "KillTimer", "UnhookWinEvent"}},
+         {"SetWindowLongPtrA", "WatchKeys(stop)", "UnregisterHotKey", "KillTimer", "KillTimer",
+          "UnhookWinEvent"}},
     };
     for (const Case& c : cases) {
         program.reset();

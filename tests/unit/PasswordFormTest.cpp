@@ -54,6 +54,7 @@ public:
     void WipeText(std::string_view control) override { inner_->WipeText(control); }
     void SetEnabled(std::string_view control, bool enabled) override { inner_->SetEnabled(control, enabled); }
     bool Enabled(std::string_view control) const override { return inner_->Enabled(control); }
+    void TakeFocus(std::string_view control) override { inner_->TakeFocus(control); }
     Hicon FormIcon() const override { return inner_->FormIcon(); }
     bool AppendSystemMenu(std::uint32_t id, std::string_view text) override {
         return inner_->AppendSystemMenu(id, text);
@@ -243,6 +244,109 @@ TEST(PasswordForm, ChecksTheBoxWhicheverWayTheWaitEnds) {
         EXPECT_EQ(r.d.modalLeftOpen, 0) << "the wait ended";
         EXPECT_TRUE(r.d.messageBoxes.empty());
     }
+}
+
+TEST(PasswordForm, EveryShowingTakesTypedKeysAndEnterWhateverTheLastOneLeftFocused) {
+    struct Case {
+        const char* what;
+        std::function<void(SimForm&)> leave;
+    };
+    const Case cases[] = {
+        {"a click on Cancel", [](SimForm& f) { f.ClickButton("CancelButton"); }},
+        {"a click on OK", [](SimForm& f) { f.ClickButton("OKButton"); }},
+        {"typed, then a click on Cancel",
+         [](SimForm& f) {
+             f.Type("Password", "s3cre");
+             f.ClickButton("CancelButton");
+         }},
+        {"the close box", [](SimForm& f) { f.CloseByUser(); }},
+    };
+    Rig r("s3cret");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.d.modalScripts.push_back(c.leave);
+        EXPECT_FALSE(r.prompt.VerifyAccess());
+        std::string focused;
+        r.d.modalScripts.push_back([&](SimForm& f) {
+            focused = f.Focused();
+            EXPECT_EQ(f.GetText("Password"), "");
+            f.TypeKeys("s3cret");
+            f.PressEnter();
+        });
+        EXPECT_TRUE(r.prompt.VerifyAccess());
+        r.prompt.AccessDone();
+        EXPECT_EQ(focused, "Password");
+    }
+}
+
+TEST(PasswordForm, AWaitThatEndsWhileThePromptIsUpGivesTheBoxTheKeyboardBack) {
+    Rig r("s3cret");
+    for (int i = 0; i < GuessGuard::FreeTries; ++i) {
+        r.guesses.Wrong();
+    }
+    r.d.modalScripts.push_back([&](SimForm& f) {
+        EXPECT_FALSE(f.Enabled("Password"));
+        f.TypeKeys("s3cret");
+        EXPECT_EQ(f.GetText("Password"), "") << "a shut box takes no keys";
+        r.d.Advance(GuessGuard::FirstWaitMs);
+        r.d.FireTimer(f.hWnd(), PasswordForm::CountdownTimerId);
+        EXPECT_EQ(f.Focused(), "Password");
+        f.TypeKeys("s3cret");
+        f.PressEnter();
+    });
+    EXPECT_TRUE(r.prompt.VerifyAccess());
+}
+
+TEST(PasswordForm, AskAgainComparesWithTheFirstTypingAndCountsNothing) {
+    using Again = AccessGate::Again;
+    struct Case {
+        const char* what;
+        std::function<void(SimForm&)> answer;
+        Again again;
+    };
+    const auto typed = [](const char* text, std::function<void(SimForm&)> end) {
+        return [text, end](SimForm& f) {
+            f.TypeKeys(text);
+            end(f);
+        };
+    };
+    const auto enter = [](SimForm& f) { f.PressEnter(); };
+    const Case cases[] = {
+        {"the same, Enter", typed("n3w", enter), Again::Same},
+        {"the same, OK", typed("n3w", [](SimForm& f) { f.ClickButton("OKButton"); }), Again::Same},
+        {"another text", typed("n3W", enter), Again::Different},
+        {"the password in force", typed("s3cret", enter), Again::Different},
+        {"the same, Cancel", typed("n3w", [](SimForm& f) { f.ClickButton("CancelButton"); }),
+         Again::Cancelled},
+        {"the same, Esc", typed("n3w", [](SimForm& f) { f.PressEscape(); }), Again::Cancelled},
+        {"the same, close box", typed("n3w", [](SimForm& f) { f.CloseByUser(); }), Again::Cancelled},
+        {"nothing, OK", enter, Again::Cancelled},
+    };
+    Rig r("s3cret");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.d.modalScripts.push_back([&](SimForm& f) {
+            EXPECT_EQ(f.GetText("Label1"), "Type the new password again");
+            EXPECT_EQ(f.Focused(), "Password");
+            // Whatever is in the box now answers only this question.
+            f.TypeKeys("s3cret");
+            EXPECT_FALSE(r.prompt.VerifyAccess());
+            f.WipeText("Password");
+            c.answer(f);
+        });
+        EXPECT_EQ(r.prompt.AskAgain("n3w"), c.again);
+        ASSERT_NE(r.Dialog(), nullptr);
+        EXPECT_FALSE(r.Dialog()->Visible());
+        EXPECT_EQ(r.Dialog()->GetText("Password"), "");
+    }
+    EXPECT_EQ(r.guesses.WaitLeftMs(), 0u);
+    EXPECT_FALSE(r.d.settings.Get("Velmora", "", "WrongPasswords")) << "no answer was a guess";
+    r.d.modalScripts.push_back([](SimForm& f) {
+        EXPECT_EQ(f.GetText("Label1"), "Enter password to unlock window");
+        f.TypeKeys("s3cret");
+        f.PressEnter();
+    });
+    EXPECT_TRUE(r.prompt.VerifyAccess());
 }
 
 TEST(PasswordForm, OneDialogBuiltOnFirstUseTopmostWithIconsAndRebuiltAfterAClose) {

@@ -1,7 +1,7 @@
 #include "LockRoadFixture.h"
 
-#include "core/LockRules.h"
-#include "core/RuleWatch.h"
+#include "core/rules/LockRules.h"
+#include "core/rules/RuleWatch.h"
 
 namespace velmora::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "LockRoadFixture.h"
 
-#include "core/LockRules.h"
-#include "core/RuleWatch.h"
-#include "core/RulesForm.h"
+#include "core/rules/LockRules.h"
+#include "core/rules/RuleWatch.h"
+#include "core/rules/RulesForm.h"
 
 namespace velmora::test {
 namespace {

@@ -157,10 +157,14 @@ TEST_F(WindowTest, TheIconIsTheFirstOfBigSmallClassAndFormIcon) {
         EXPECT_EQ(LastAdd(d).data.hIcon, c.expected) << c.name;
         // Never a plain send: the window's thread may not answer at all.
         EXPECT_EQ(d.messagesSentToHungWindows, 0) << c.name;
+        int iconQuestions = 0;
         for (const sim::SendTimeoutCall& call : d.sendTimeoutCalls) {
             EXPECT_NE(call.flags & win::SMTO_ABORTIFHUNG, 0u) << c.name;
             EXPECT_LE(call.timeoutMs, 1000u) << c.name;
+            iconQuestions += call.msg == win::WM_GETICON ? 1 : 0;
         }
+        // A thread that let one question time out is not waited on for the second.
+        EXPECT_EQ(iconQuestions, c.hung ? 1 : c.big != 0 ? 1 : 2) << c.name;
     }
 }
 

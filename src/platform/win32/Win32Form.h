@@ -47,6 +47,7 @@ public:
     void WipeText(std::string_view control) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool Enabled(std::string_view control) const override;
+    void TakeFocus(std::string_view control) override;
     Hicon FormIcon() const override;
     bool AppendSystemMenu(std::uint32_t id, std::string_view text) override;
     std::uint16_t GetHotKey(std::string_view control) const override;
@@ -98,6 +99,11 @@ private:
     HWND FocusTarget();
     void FocusControl();
     void OnActivate(WPARAM wParam);
+    // Clicking a button makes it the default while it has the focus; this gives the layout's
+    // default button its frame back.
+    void RestoreDefaultButton();
+    // Enter in a box of a form without a default button: the dialog manager's IDOK.
+    void OnEnterWithoutDefault();
 
     // Win32FormModal.cpp
     // Brings the dialog to the front and the caret into its box, where something else took them.

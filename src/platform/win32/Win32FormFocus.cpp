@@ -64,4 +64,43 @@ void Win32Form::FocusControl() {
     }
 }
 
+void Win32Form::TakeFocus(std::string_view control) {
+    const Control* c = Find(control);
+    if (c == nullptr || c->hwnd == nullptr || !window_) {
+        return;
+    }
+    // Remembered first: a hidden window puts it there when it is activated (OnActivate).
+    focus_ = c->hwnd;
+    RestoreDefaultButton();
+    HWND self = window_.get();
+    if (!::IsWindowVisible(self) || !::IsWindowEnabled(self) || !CanTakeFocus(c->hwnd)) {
+        return;
+    }
+    if (::GetForegroundWindow() != self) {
+        ::SetForegroundWindow(self);
+    }
+    if (::GetActiveWindow() == self) {
+        ::SetFocus(c->hwnd);
+    }
+}
+
+void Win32Form::RestoreDefaultButton() {
+    for (const Control& c : controls_) {
+        if (c.layout->kind == ui::ControlKind::Button && c.hwnd != nullptr) {
+            const auto style = c.layout->Has(ui::Style::DefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+            ::SendMessageW(c.hwnd, BM_SETSTYLE, static_cast<WPARAM>(style), TRUE);
+        }
+    }
+}
+
+void Win32Form::OnEnterWithoutDefault() {
+    HWND focus = ::GetFocus();
+    for (const Control& c : controls_) {
+        if (c.hwnd != nullptr && c.hwnd == focus && c.layout->kind == ui::ControlKind::TextBox) {
+            events_.Enter(c.layout->name);
+            return;
+        }
+    }
+}
+
 } // namespace velmora::win32

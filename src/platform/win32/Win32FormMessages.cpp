@@ -118,6 +118,13 @@ void Win32Form::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
         return;
     }
+    // Enter where no default button takes it: the dialog manager sends IDOK from the control
+    // of that identifier, and none of ours has it. It goes to the box that has the caret; a
+    // program that sends the same can only make that box ask again for what it holds.
+    if (id == IDOK && from == nullptr && DefaultButtonId() == 0) {
+        OnEnterWithoutDefault();
+        return;
+    }
     const int index = id - FirstControlId;
     if (index < 0 || static_cast<std::size_t>(index) >= controls_.size()) {
         return;

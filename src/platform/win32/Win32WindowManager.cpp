@@ -1,5 +1,6 @@
 #include "platform/win32/Win32WindowManager.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
 #include "platform/win32/LongPtr.h"
+#include "platform/win32/UniqueHandle.h"
 
 namespace {
 
@@ -200,78 +202,119 @@ Hhook Win32WindowManager::SetWinEventHook(std::uint32_t eventMin, std::uint32_t 
 
 namespace {
 
-HHOOK g_keyboardHook = nullptr;
-DWORD g_heldBackKey = 0;
-bool g_heldBackReleased = false;
-// When the hold began, and when the hook last held a key-down back.
-DWORD g_holdStart = 0;
-DWORD g_lastHeldDown = 0;
+using UniqueHook = UniqueAny<HHOOK, &::UnhookWindowsHookEx>;
+using UniqueThreadHandle = UniqueAny<HANDLE, &::CloseHandle>;
 
-// A key-up the hook never saw (it came before the hook was set) must not leave the hold on: the
-// key's first repeat comes within the keyboard's delay (at most 1 s), the next ones at its rate
-// (at least 2.5 a second), so a hold with no repeat for longer than that is over.
-constexpr DWORD FirstRepeatMs = 1100;
-constexpr DWORD NextRepeatMs = 450;
+// What the keyboard hook tells: a hook procedure gets no context argument. Set before the hook
+// and cleared before it goes, so that a call that comes late finds nothing to tell.
+std::atomic<KeyEvents*> g_keyEvents{nullptr};
+HWND g_keyTell = nullptr;
+UINT g_keyTellMessage = 0;
 
-bool HoldOver(DWORD now) {
-    return g_lastHeldDown == 0 ? now - g_holdStart > FirstRepeatMs : now - g_lastHeldDown > NextRepeatMs;
-}
-
-LRESULT CALLBACK HoldBackKeyDownsProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HC_ACTION && g_heldBackKey != 0) {
-        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-        if (key->vkCode == g_heldBackKey) {
-            if (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN) {
-                const DWORD now = ::GetTickCount();
-                if (!g_heldBackReleased && HoldOver(now)) {
-                    g_heldBackReleased = true;
-                }
-                if (!g_heldBackReleased) {
-                    g_lastHeldDown = now;
-                    return 1;
-                }
-            } else {
-                g_heldBackReleased = true;
+LRESULT CALLBACK KeyWatchProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        if (KeyEvents* events = g_keyEvents.load()) {
+            const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+            const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+            KeyEvents::Verdict verdict = KeyEvents::Verdict::Pass;
+            // Nothing may unwind into user32; an event that cannot be judged passes.
+            try {
+                verdict = events->KeyEvent(key->vkCode, down, key->time);
+            } catch (...) {
+            }
+            if (verdict == KeyEvents::Verdict::HoldBack) {
+                return 1;
+            }
+            if (verdict == KeyEvents::Verdict::Tell) {
+                ::PostMessageW(g_keyTell, g_keyTellMessage, 0, 0);
             }
         }
     }
-    return ::CallNextHookEx(g_keyboardHook, code, wParam, lParam);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct KeyWatchStart {
+    HANDLE ready = nullptr;
+    bool hooked = false;
+};
+
+// The hook's thread: Windows calls a low-level hook on the thread that set it, through its
+// message loop, and passes the event by once the hook has not answered in time (Windows'
+// LowLevelHooksTimeout, Wine's own). A thread that does nothing else answers at once, however
+// long the program's own thread is busy with a lock.
+DWORD WINAPI KeyWatchThread(LPVOID parameter) {
+    auto* start = static_cast<KeyWatchStart*>(parameter);
+    MSG msg;
+    // The thread's message queue, made before anyone may post WM_QUIT to it.
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    const UniqueHook hook(::SetWindowsHookExW(WH_KEYBOARD_LL, &KeyWatchProc, ::GetModuleHandleW(nullptr), 0));
+    if (!hook) {
+        DiagnoseLastError("SetWindowsHookExW(WH_KEYBOARD_LL) refused");
+    }
+    start->hooked = static_cast<bool>(hook);
+    ::SetEvent(start->ready);
+    if (!hook) {
+        return 1;
+    }
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    }
+    return 0;
+}
+
+UniqueThreadHandle g_keyWatchThread;
+DWORD g_keyWatchThreadId = 0;
+
+void StopKeyWatch() {
+    g_keyEvents = nullptr;
+    if (!g_keyWatchThread) {
+        return;
+    }
+    ::PostThreadMessageW(g_keyWatchThreadId, WM_QUIT, 0, 0);
+    // The thread only waits for messages; should it not end, it is left, with nothing to tell.
+    if (::WaitForSingleObject(g_keyWatchThread.get(), 5000) != WAIT_OBJECT_0) {
+        Diagnose("the keyboard hook's thread did not end", WAIT_TIMEOUT);
+    }
+    g_keyWatchThread.reset();
+    g_keyWatchThreadId = 0;
 }
 
 } // namespace
 
 Win32WindowManager::~Win32WindowManager() {
-    HoldBackKeyDowns(0);
+    StopKeyWatch();
 }
 
-bool Win32WindowManager::HeldBackKeyReleased() {
-    if (!g_heldBackReleased && g_heldBackKey != 0 && HoldOver(::GetTickCount())) {
-        g_heldBackReleased = true;
-    }
-    return g_heldBackReleased;
-}
-
-bool Win32WindowManager::HoldBackKeyDowns(unsigned virtualKey) {
-    g_heldBackKey = virtualKey;
-    g_heldBackReleased = false;
-    g_holdStart = ::GetTickCount();
-    g_lastHeldDown = 0;
-    if (virtualKey == 0) {
-        if (g_keyboardHook != nullptr) {
-            ::UnhookWindowsHookEx(g_keyboardHook);
-            g_keyboardHook = nullptr;
-        }
+bool Win32WindowManager::WatchKeys(KeyEvents* events, Hwnd tell, std::uint32_t tellMessage) {
+    StopKeyWatch();
+    if (events == nullptr) {
         return true;
     }
-    if (g_keyboardHook == nullptr) {
-        g_keyboardHook =
-            ::SetWindowsHookExW(WH_KEYBOARD_LL, &HoldBackKeyDownsProc, ::GetModuleHandleW(nullptr), 0);
+    g_keyTell = ToHwnd(tell);
+    g_keyTellMessage = tellMessage;
+    g_keyEvents = events;
+    KeyWatchStart start;
+    const UniqueThreadHandle ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!ready) {
+        g_keyEvents = nullptr;
+        return false;
     }
-    return g_keyboardHook != nullptr;
-}
-
-std::int16_t Win32WindowManager::GetAsyncKeyState(int virtualKey) {
-    return static_cast<std::int16_t>(::GetAsyncKeyState(virtualKey));
+    start.ready = ready.get();
+    g_keyWatchThread =
+        UniqueThreadHandle(::CreateThread(nullptr, 0, &KeyWatchThread, &start, 0, &g_keyWatchThreadId));
+    if (!g_keyWatchThread) {
+        DiagnoseLastError("CreateThread for the keyboard hook refused");
+        g_keyEvents = nullptr;
+        return false;
+    }
+    // start lives on this stack: the thread is done with it once it sets the event or ends.
+    const HANDLE waits[] = {ready.get(), g_keyWatchThread.get()};
+    ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (!start.hooked) {
+        StopKeyWatch();
+        return false;
+    }
+    return true;
 }
 
 bool Win32WindowManager::UnhookWinEvent(Hhook hook) {

@@ -37,9 +37,8 @@ public:
     Hhook SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, WinEventProc proc,
                           std::uint32_t idProcess, std::uint32_t idThread, std::uint32_t flags) override;
     bool UnhookWinEvent(Hhook hook) override;
-    std::int16_t GetAsyncKeyState(int virtualKey) override;
-    bool HoldBackKeyDowns(unsigned virtualKey) override;
-    bool HeldBackKeyReleased() override;
+    // One watch at a time, on its own thread; the hook's procedure finds it in a static.
+    bool WatchKeys(KeyEvents* events, Hwnd tell, std::uint32_t tellMessage) override;
     bool IsIconic(Hwnd hwnd) override;
     bool IsCloaked(Hwnd hwnd) override;
     bool GetLastInputInfo(std::uint32_t* tick) override;

@@ -1,11 +1,10 @@
-#include "core/RuleWatch.h"
+#include "core/rules/RuleWatch.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "access/LockPassword.h"
-#include "core/Form1.h"
 #include "platform/Platform.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"
@@ -46,8 +45,10 @@ std::vector<Hwnd> TopLevelWindows(WindowManager& wm) {
 
 } // namespace
 
-RuleWatch::RuleWatch(const Platform& platform, Form1& form1, LockPassword& password, ModBalloon& balloon)
-    : platform_(platform), form1_(form1), password_(password), balloon_(balloon) {}
+RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
+                     std::function<void()> captionChanged)
+    : platform_(platform), roads_(roads), password_(password), balloon_(balloon),
+      captionChanged_(std::move(captionChanged)) {}
 
 RuleWatch::~RuleWatch() {
     if (current_ == this) {
@@ -231,10 +232,10 @@ void RuleWatch::LockAway(LockReason reason) {
     }
     // A prompt or dialog open now would leave the password's question, or a setting, in view
     // of whoever comes to the screen: it is cancelled, and the window it stood for stays locked.
-    form1_.CancelOpenDialogs();
+    roads_.CancelOpenDialogs();
     if (!rules_.empty()) {
         for (const Hwnd hwnd : TopLevelWindows(platform_.wm)) {
-            if (!platform_.wm.IsWindowVisible(hwnd) || form1_.IsLocked(hwnd) || !Candidate(hwnd)) {
+            if (!platform_.wm.IsWindowVisible(hwnd) || roads_.IsLocked(hwnd) || !Candidate(hwnd)) {
                 continue;
             }
             std::u16string image;
@@ -247,12 +248,12 @@ void RuleWatch::LockAway(LockReason reason) {
             });
             if (ruled) {
                 exempt_.erase(hwnd);
-                form1_.Lock(hwnd, reason);
+                roads_.Lock(hwnd, reason);
             }
         }
     }
-    if (!form1_.MainWindowLocked()) {
-        form1_.Lock(main_, reason);
+    if (!roads_.MainWindowLocked()) {
+        roads_.Lock(main_, reason);
     }
 }
 
@@ -362,7 +363,7 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
     // A window reported shown counts as shown: the report can be read before the window's
     // style says it is visible.
     const bool visible = reportedShown || wm.IsWindowVisible(hwnd);
-    if (exempt_.count(hwnd) != 0 || form1_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
+    if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
         return Verdict::NotRuled;
     }
     std::u16string image;
@@ -377,7 +378,7 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
         return Verdict::NotRuled;
     }
     examining_ = true;
-    const bool locked = form1_.Lock(hwnd, LockReason::Rule);
+    const bool locked = roads_.Lock(hwnd, LockReason::Rule);
     examining_ = false;
     if (locked && noticeInCaption_) {
         // What the frame said no longer holds: a ruled window was locked after it.
@@ -425,7 +426,7 @@ void RuleWatch::Scan() {
         }
     }
     // A window hidden or closed since the last look is ruled again when it shows.
-    std::erase_if(exempt_, [&](Hwnd hwnd) { return visible.count(hwnd) == 0 && !form1_.IsLocked(hwnd); });
+    std::erase_if(exempt_, [&](Hwnd hwnd) { return visible.count(hwnd) == 0 && !roads_.IsLocked(hwnd); });
     seenVisible_ = std::move(visible);
     seenIconic_ = std::move(iconic);
 }
@@ -466,7 +467,7 @@ void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {
         // The report of a hide can come after the window is back in view (Velmora's own hide
         // at the lock, reported once the password had shown it again): only a hidden window
         // counts as hidden.
-        if (!form1_.IsLocked(hwnd) && !platform_.wm.IsWindowVisible(hwnd)) {
+        if (!roads_.IsLocked(hwnd) && !platform_.wm.IsWindowVisible(hwnd)) {
             exempt_.erase(hwnd);
             seenVisible_.erase(hwnd);
             seenIconic_.erase(hwnd);
@@ -503,9 +504,8 @@ void RuleWatch::Notify(std::string_view key, std::string_view balloon, std::stri
     }
     // A balloon from the padlock does not take the foreground from what the owner is doing;
     // without the padlock in the notification area, the main window's frame says it.
-    for (const auto& slot : form1_.Slots) {
-        if (slot && slot->Hiding && slot->hwnd == main_ && slot->IconShown &&
-            balloon_.ShowBalloon(slot->Id, "Velmora", balloon)) {
+    for (const LockedSlot& slot : roads_.Locked()) {
+        if (slot.hwnd == main_ && slot.iconShown && balloon_.ShowBalloon(slot.slot, "Velmora", balloon)) {
             return;
         }
     }
@@ -518,7 +518,7 @@ void RuleWatch::SetCaption(std::string text) {
         return;
     }
     caption_ = std::move(text);
-    form1_.HotKeyChanged();
+    captionChanged_();
 }
 
 } // namespace velmora

@@ -1,7 +1,7 @@
-#include "core/LockWatch.h"
+#include "core/lock/LockWatch.h"
 
-#include "core/Cloak.h"
-#include "core/LockTable.h"
+#include "core/lock/Cloak.h"
+#include "core/lock/LockTable.h"
 #include "hook/ModMain.h"
 #include "platform/WindowManager.h"
 

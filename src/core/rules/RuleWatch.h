@@ -2,29 +2,29 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/LockRules.h"
+#include "core/lock/LockRoads.h"
+#include "core/rules/LockRules.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Handles.h"
 #include "platform/WindowManagerHandles.h"
 
 namespace velmora {
 
-class Form1;
 class LockPassword;
 class ModBalloon;
-enum class LockReason;
 struct Platform;
 
 // Locks what the owner chose without a key being pressed: windows of ruled programs as they
 // open or are minimized, and everything ruled plus Velmora's own window when the owner is
 // away (idle, the session locked, switched away from or disconnected). Every lock it makes
-// takes Form1's one lock road.
+// takes the one lock road.
 // A program with a window in view now, as the rules dialog offers it.
 struct RunningProgram {
     std::u16string image; // its executable's file name
@@ -47,7 +47,9 @@ public:
     // At sign-in Terminal Services may not be ready yet; asked again each second for a while.
     static constexpr int SessionRetryLimit = 120;
 
-    RuleWatch(const Platform& platform, Form1& form1, LockPassword& password, ModBalloon& balloon);
+    // captionChanged: what Caption() says changed, for the main window's frame.
+    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
+              std::function<void()> captionChanged);
     ~RuleWatch();
     RuleWatch(const RuleWatch&) = delete;
     RuleWatch& operator=(const RuleWatch&) = delete;
@@ -104,9 +106,10 @@ private:
     void Notify(std::string_view key, std::string_view balloon, std::string_view caption);
 
     const Platform& platform_;
-    Form1& form1_;
+    LockRoads& roads_;
     LockPassword& password_;
     ModBalloon& balloon_;
+    std::function<void()> captionChanged_;
     Hwnd main_ = 0;
     bool stopped_ = false;
     std::vector<LockRule> rules_;

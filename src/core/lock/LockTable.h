@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Window.h"
+#include "core/lock/Window.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Handles.h"
 

@@ -1,4 +1,4 @@
-#include "core/LockRules.h"
+#include "core/rules/LockRules.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/OwnedWindows.h"
+#include "core/lock/OwnedWindows.h"
 
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"

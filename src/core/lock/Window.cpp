@@ -1,4 +1,4 @@
-#include "core/Window.h"
+#include "core/lock/Window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "access/AccessGate.h"
-#include "core/LockRecord.h"
-#include "core/OwnedWindows.h"
+#include "core/lock/LockRecord.h"
+#include "core/lock/OwnedWindows.h"
 #include "platform/System.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
@@ -351,12 +351,15 @@ bool Window::ReAddToTray() {
 
 Hicon Window::GetWindowIcon() {
     // WM_GETICON is answered by the window's own thread; a busy or hung one is given a short
-    // while, and its silence counts as no icon.
+    // while, and its silence counts as no icon. A thread that let the first question pass
+    // unanswered is not asked the second: the lock would only wait as long again.
     for (const std::uint32_t which : {win::ICON_BIG, win::ICON_SMALL}) {
         std::uintptr_t icon = 0;
-        if (wm_.SendMessageTimeoutA(hwnd, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG,
-                                    IconRequestTimeoutMs, &icon) &&
-            icon != 0) {
+        if (!wm_.SendMessageTimeoutA(hwnd, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG,
+                                     IconRequestTimeoutMs, &icon)) {
+            break;
+        }
+        if (icon != 0) {
             return icon;
         }
     }

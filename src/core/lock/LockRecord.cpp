@@ -1,8 +1,8 @@
-#include "core/LockRecord.h"
+#include "core/lock/LockRecord.h"
 
 #include <charconv>
 
-#include "core/HandleText.h"
+#include "core/lock/HandleText.h"
 #include "platform/Digits.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowManager.h"

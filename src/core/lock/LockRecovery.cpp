@@ -1,8 +1,8 @@
-#include "core/LockRecovery.h"
+#include "core/lock/LockRecovery.h"
 
-#include "core/Cloak.h"
-#include "core/LockRecord.h"
-#include "core/LockTable.h"
+#include "core/lock/Cloak.h"
+#include "core/lock/LockRecord.h"
+#include "core/lock/LockTable.h"
 #include "platform/System.h"
 #include "platform/WindowManager.h"
 

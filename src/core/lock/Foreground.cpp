@@ -1,4 +1,4 @@
-#include "core/Foreground.h"
+#include "core/lock/Foreground.h"
 
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"

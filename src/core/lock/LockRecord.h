@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Cloak.h"
+#include "core/lock/Cloak.h"
 #include "platform/Handles.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "core/HandleText.h"
+#include "core/lock/HandleText.h"
 
 #include "platform/Digits.h"
 

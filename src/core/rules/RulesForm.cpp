@@ -1,4 +1,4 @@
-#include "core/RulesForm.h"
+#include "core/rules/RulesForm.h"
 
 #include <algorithm>
 #include <charconv>

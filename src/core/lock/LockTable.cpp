@@ -1,4 +1,4 @@
-#include "core/LockTable.h"
+#include "core/lock/LockTable.h"
 
 #include <algorithm>
 

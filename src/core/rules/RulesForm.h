@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/LockRules.h"
-#include "core/RuleWatch.h"
+#include "core/rules/LockRules.h"
+#include "core/rules/RuleWatch.h"
 #include "platform/Forms.h"
 
 namespace velmora {

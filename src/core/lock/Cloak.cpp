@@ -1,4 +1,4 @@
-#include "core/Cloak.h"
+#include "core/lock/Cloak.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "core/AudioMute.h"
+#include "core/lock/AudioMute.h"
 
 #include <algorithm>
 #include <string>

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Cloak.h"
-#include "core/LockRecord.h"
+#include "core/lock/Cloak.h"
+#include "core/lock/LockRecord.h"
 #include "platform/Handles.h"
 
 namespace velmora {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Handles.h"
+
+namespace velmora {
+
+// Why a window is being locked. Every lock takes the same road; the reason decides only how a
+// refusal is told: the user who pressed the key or the button is told at once in a message box,
+// while a lock nobody asked for just now says so once in a notice.
+enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
+
+// Which locked windows one password brings back.
+enum class UnlockScope { Slot, All, MainWindow };
+
+// A slot that holds a window locked, as the doors onto the roads may see it. What a door wants
+// to show of a lock (the list of locked windows: its picture too) is added here, read from the
+// slot, never the slot itself.
+struct LockedSlot {
+    std::int16_t slot = 0;
+    Hwnd hwnd = 0;
+    // The title its icon's tip shows, as last read.
+    std::u16string title;
+    // Whether the shell holds its icon now.
+    bool iconShown = false;
+};
+
+// The one lock road and the one unlock road, as every door other than the main window's own
+// controls reaches them (the lock rules, the away lock, an icon's menu). The main window
+// implements it; a door knows no more of it than this, and includes nothing of the main window.
+class LockRoads {
+public:
+    virtual ~LockRoads() = default;
+
+    // False when nothing was locked.
+    virtual bool Lock(Hwnd target, LockReason reason) = 0;
+    // Asks once for the password and brings back what scope names (for Slot, the window of
+    // slot). False when the password was not given or nothing was locked.
+    virtual bool Unlock(UnlockScope scope, std::int16_t slot) = 0;
+    // Brings Velmora's own window forward, through the password when it is itself locked.
+    virtual void ShowVelmora() = 0;
+    // Whether a slot holds this window hidden.
+    virtual bool IsLocked(Hwnd hwnd) const = 0;
+    // Whether Velmora's own window is held hidden behind the password.
+    virtual bool MainWindowLocked() const = 0;
+    // Every slot that holds a window locked, in the order of the slots.
+    virtual std::vector<LockedSlot> Locked() const = 0;
+    // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
+    virtual void CancelOpenDialogs() = 0;
+};
+
+} // namespace velmora
