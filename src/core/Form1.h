@@ -46,6 +46,8 @@ public:
     static constexpr std::uint32_t HotKeyMenuId = 0x0010;
     // The system menu's "Lock rules..." entry.
     static constexpr std::uint32_t RulesMenuId = 0x0020;
+    // The system menu's "Lock now" entry.
+    static constexpr std::uint32_t LockNowMenuId = 0x0030;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -142,6 +144,9 @@ public:
     std::vector<LockedSlot> Locked() const override;
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     void CancelOpenDialogs() override;
+    // Every window of the ruled programs and Velmora's own, an open prompt or dialog cancelled
+    // first, as the away lock does; without a password in force the user is told so instead.
+    void LockNow() override;
     // "Lock rules..." in the system menu: the rules dialog, after the password in force.
     void mnuRules_Click();
 

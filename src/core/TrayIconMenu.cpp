@@ -12,8 +12,8 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora..."};
-enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem };
+constexpr std::string_view MenuItems[] = {"Unlock...", "Unlock all...", "Show Velmora...", "Lock now"};
+enum MenuItem { UnlockItem, UnlockAllItem, ShowVelmoraItem, LockNowItem };
 
 } // namespace
 
@@ -44,6 +44,9 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
         break;
     case ShowVelmoraItem:
         roads_.ShowVelmora();
+        break;
+    case LockNowItem:
+        roads_.LockNow();
         break;
     default:
         break;

@@ -10,8 +10,8 @@ class FormsRuntime;
 class LockRoads;
 class UnderWay;
 
-// The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show Velmora...".
-// Each entry is a door onto the one unlock road.
+// The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show Velmora...",
+// "Lock now". Each entry is a door onto the one unlock road, or, the last, onto the lock road.
 class TrayIconMenu {
 public:
     TrayIconMenu(FormsRuntime& forms, LockRoads& roads, UnderWay& underWay)

@@ -91,19 +91,21 @@ constexpr std::array<ControlLayout, 5> HotKeyControls{{
 }};
 // The rules dialog: "&" marks each control's key, Alt with it reaches the control (a label's key
 // reaches the list or box after it).
-constexpr std::array<ControlLayout, 12> RulesControls{{
+constexpr std::array<ControlLayout, 14> RulesControls{{
     {"RulesLabel",   K::Label,    "", "&Programs locked by a rule:",        120,  120, 3495,  255,  0, true},
     {"RuleList",     K::ListBox,  "", "",                                    120,  390, 3495, 1815,  1, true},
     {"AddRunning",   K::Button,   "", "Add &running program...",            3735,  390, 2295,  375,  2, true},
     {"AddFile",      K::Button,   "", "Add program &file...",               3735,  855, 2295,  375,  3, true},
     {"Remove",       K::Button,   "", "Re&move",                            3735, 1320, 2295,  375,  4, true, Disabled},
-    {"IdleCheck",    K::CheckBox, "", "Lock when &away for",                 120, 2355, 2055,  285,  5, true},
-    {"IdleMinutes",  K::TextBox,  "", "5",                                  2220, 2340,  615,  315,  6, true},
-    {"MinutesLabel", K::Label,    "", "minutes (1 to 120)",                 2925, 2385, 2055,  255,  7, true},
-    {"SessionCheck", K::CheckBox, "", "Lock when the &session is locked or switched", 120, 2745, 5910, 285, 8, true},
-    {"Reason",       K::Label,    "", "",                                    120, 3105, 5910,  435,  9, true},
-    {"OKButton",     K::Button,   "", "OK",                                 2415, 3615, 1695,  375, 10, true, DefaultButton},
-    {"CancelButton", K::Button,   "", "Cancel",                             4335, 3615, 1695,  375, 11, true, CancelButton},
+    {"AwayLabel",    K::Label,    "", "When you are away, Velmora locks every window of the programs above and its own window; other programs stay in view.", 120, 2310, 5910, 390, 5, true},
+    {"IdleCheck",    K::CheckBox, "", "Lock them when &away for",            120, 2745, 2055,  285,  6, true},
+    {"IdleMinutes",  K::TextBox,  "", "5",                                  2220, 2730,  615,  315,  7, true},
+    {"MinutesLabel", K::Label,    "", "minutes (1 to 120)",                 2925, 2775, 2055,  255,  8, true},
+    {"SessionCheck", K::CheckBox, "", "Lock them when the &session is locked or switched", 120, 3135, 5910, 285, 9, true},
+    {"MuteCheck",    K::CheckBox, "", "Mute a locked program's s&ound",      120, 3525, 5910,  285, 10, true},
+    {"Reason",       K::Label,    "", "",                                    120, 3885, 5910,  435, 11, true},
+    {"OKButton",     K::Button,   "", "OK",                                 2415, 4395, 1695,  375, 12, true, DefaultButton},
+    {"CancelButton", K::Button,   "", "Cancel",                             4335, 4395, 1695,  375, 13, true, CancelButton},
 }};
 constexpr std::array<ControlLayout, 4> RunningControls{{
     {"Label1",       K::Label,    "", "&Programs with a window open now:",  120,  120, 5910,  255, 0, true},
@@ -113,7 +115,7 @@ constexpr std::array<ControlLayout, 4> RunningControls{{
 }};
 // clang-format on
 
-const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 4110,         Border::FixedDialog,
+const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 4890,         Border::FixedDialog,
                              false,       "MS Sans Serif",      8.25, RulesControls};
 const FormLayout RunningLayout{
     "RunningForm", "Add Running Program", 6150, 3600,           Border::FixedDialog,

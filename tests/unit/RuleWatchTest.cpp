@@ -392,6 +392,44 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
     }
 }
 
+// Lock now, from the system menu or a locked window's icon: what the away lock locks, whatever
+// the rule's moment, and nothing else; without a password the user is told at once.
+TEST_F(Away, LockNowFromEitherMenuLocksWhatTheAwayLockLocks) {
+    const Hwnd ruled = Open(NotepadPid);
+    const Hwnd other = Open(CalcPid);
+    Start({"notepad.exe|minimize"});
+    ASSERT_FALSE(Locked(ruled));
+
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("Lock &now"));
+    EXPECT_EQ(gate.cancels, 1) << "an open prompt or dialog goes first";
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_FALSE(Locked(other));
+    EXPECT_TRUE(Visible(other));
+
+    ASSERT_TRUE(form1().Unlock(UnlockScope::All));
+    LockByHotKey(other);
+    d.menuScripts.push_back([] { return 3; });
+    for (const std::uint32_t m : {win::WM_RBUTTONDOWN, win::WM_RBUTTONUP, win::WM_CONTEXTMENU}) {
+        d.SendTrayMouse(main(), static_cast<std::uint32_t>(SlotOf(other)), m);
+    }
+    ASSERT_EQ(d.popupMenus.size(), 1u);
+    EXPECT_EQ(d.popupMenus[0].items.back(), "Lock now");
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_TRUE(Boxes().empty());
+
+    program.reset();
+    d.trayIcons.clear();
+    d.settings.values.clear();
+    d.settings.machineValues.clear();
+    StartProgram();
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("Lock &now"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("Type a password first", 0), 0u) << Boxes()[0];
+    EXPECT_FALSE(form1().MainWindowLocked());
+}
+
 TEST_F(Away, SessionNotificationsThatNeverComeAreSaidOnceTheRetriesEnd) {
     d.sessionRegistrationFailures = 1000;
     StartAway(0, true, {});

@@ -8,7 +8,7 @@ namespace {
 
 using TrayMenu = LockRoad;
 
-const std::vector<std::string> MenuItems = {"Unlock...", "Unlock all...", "Show Velmora..."};
+const std::vector<std::string> MenuItems = {"Unlock...", "Unlock all...", "Show Velmora...", "Lock now"};
 
 // What the shell sends for a right click on an icon that asked for version 3.
 void RightClick(sim::SimDesktop& d, Hwnd owner, std::uint32_t id) {

@@ -11,7 +11,7 @@ namespace velmora {
 // Why a window is being locked. Every lock takes the same road; the reason decides only how a
 // refusal is told: the user who pressed the key or the button is told at once in a message box,
 // while a lock nobody asked for just now says so once in a notice.
-enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session };
+enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session, LockNow };
 
 // Which locked windows one password brings back.
 enum class UnlockScope { Slot, All, MainWindow };
@@ -50,6 +50,8 @@ public:
     virtual std::vector<LockedSlot> Locked() const = 0;
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     virtual void CancelOpenDialogs() = 0;
+    // "Lock now": what the away lock locks, at once.
+    virtual void LockNow() = 0;
 };
 
 } // namespace velmora

@@ -13,7 +13,8 @@ namespace velmora {
 class modSetAlphaIcon;
 
 // The "Velmora Lock Rules" dialog: the ruled programs, adding one that runs now or one chosen
-// as a file, removing one, and the lock when the owner is away. Changes take effect on OK.
+// as a file, removing one, the lock when the owner is away, and whether a lock mutes. Changes
+// take effect on OK.
 class RulesForm final : public FormEvents {
 public:
     RulesForm(FormsRuntime& forms, modSetAlphaIcon& icons, RuleWatch& watch);
@@ -32,6 +33,8 @@ public:
     Hwnd hWnd() const;
     // The owner went away: the dialog (and the list of running programs) goes, changing nothing.
     void Cancel();
+    // Whether a lock mutes its program, as the dialog's last OK chose it.
+    bool Mute() const { return mute_; }
 
     // FormEvents
     void Form_Load() override;
@@ -60,6 +63,7 @@ private:
     bool changed_ = false;
     bool saveFailed_ = false;
     bool cancelled_ = false;
+    bool mute_ = true;
 };
 
 // How a rule reads in the dialog's list: "notepad.exe", "calc.exe (minimized)",
