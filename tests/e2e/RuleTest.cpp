@@ -86,11 +86,16 @@ protected:
     }
 
     void UnlockWithPassword(int place, HWND window) {
-        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(place)));
-        const HWND prompt = WaitFor([&] {
+        const auto promptUp = [&] {
             return FindTopLevel(
                 {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
+        };
+        // A loaded machine can read the double click as two single ones, which open nothing:
+        // it is made again only while no prompt came of it.
+        EXPECT_TRUE(PressUntil([&] { return DoubleClickAt(*TrayIconPoint(place)); },
+                               [&] { return promptUp() != nullptr; }, mainWindow,
+                               "double click on the icon"));
+        const HWND prompt = WaitFor(promptUp);
         ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
         ASSERT_TRUE(BringToForeground(prompt));
         ASSERT_TRUE(TypeText(Password));
