@@ -134,9 +134,19 @@ protected:
         const auto menuOpen = [] {
             return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
         };
+        // Where a loaded machine drops the Alt, the Space lands in the password box, whose change
+        // asks for the password in force: that question is cancelled, as a person would, and the
+        // menu asked for again.
+        const auto cancelQuestion = [&] {
+            const HWND question =
+                FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+            return question == nullptr || (BringToForeground(question) && PressKey(VK_ESCAPE) &&
+                                           WaitUntil([&] { return IsWindowVisible(question) == FALSE; }));
+        };
         if (!PressUntil(
                 [&] {
-                    return BringToForeground(mainWindow) && PressChord({VK_MENU, VK_SPACE});
+                    return cancelQuestion() && BringToForeground(mainWindow) &&
+                           PressChord({VK_MENU, VK_SPACE});
                 },
                 menuOpen, mainWindow, "Alt+Space")) {
             ADD_FAILURE() << "the system menu did not open";
