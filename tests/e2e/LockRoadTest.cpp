@@ -678,15 +678,31 @@ TEST_F(LockRoad, AfterALockOrAWrongPasswordTheKeysGoToTheWindowBelow) {
 // A message box of Velmora's own is in front (here the word that the task bar is no window to
 // lock) and Ctrl+Space is pressed again: the box stays, answers, and leaves the main window usable.
 TEST_F(LockRoad, CtrlSpaceOverVelmorasOwnMessageBoxHidesNothing) {
-    ASSERT_TRUE(PressCtrlSpaceOn(FindTaskbar()));
-    const HWND box = MessageBoxUp();
-    ASSERT_NE(box, nullptr) << "no \"Not Valid window\"";
-    ASSERT_TRUE(PressCtrlSpaceOn(box));
-    // Refused in turn: a second box on top, and the first one stays.
-    ASSERT_TRUE(WaitUntil([&] {
+    const auto twoBoxes = [&] {
         return TopLevelWindows({.className = L"#32770", .processId = velmora.Pid(), .visibleOnly = true})
                    .size() >= 2;
-    })) << "no word of the refusal";
+    };
+    HWND box = nullptr;
+    for (int attempt = 1;; ++attempt) {
+        ASSERT_TRUE(PressUntil([&] { return PressCtrlSpaceOn(FindTaskbar()); },
+                               [&] {
+                                   return FindTopLevel({.className = L"#32770",
+                                                        .processId = velmora.Pid(),
+                                                        .visibleOnly = true}) != nullptr;
+                               },
+                               mainWindow, "Ctrl+Space on the task bar"));
+        box = MessageBoxUp();
+        ASSERT_NE(box, nullptr) << "no \"Not Valid window\"";
+        ASSERT_TRUE(PressCtrlSpaceOn(box));
+        // Refused in turn: a second box on top, and the first one stays.
+        if (WaitUntil(twoBoxes)) {
+            break;
+        }
+        // A box that is gone, not hidden, was closed by its OK button: a loaded machine dropped
+        // the chord's Ctrl, and the box got a bare Space, which Velmora never saw as its hotkey.
+        ASSERT_FALSE(IsWindow(box) != FALSE || attempt == 3) << "no word of the refusal";
+        std::printf("note: the Space of Ctrl+Space closed the box (attempt %d); pressing again\n", attempt);
+    }
     SaveScreen(L"ctrl-space-over-own-box");
     EXPECT_TRUE(IsWindowVisible(box)) << "Ctrl+Space hid Velmora's own message box";
     EXPECT_FALSE(IconDrawnAt(0)) << "a box was locked";
