@@ -181,8 +181,11 @@ protected:
 // half their pixels, so each check tells which of the two it sees.
 TEST_F(Icons, TheMainWindowsTitleBarShowsTheSmallPadlock) {
     ASSERT_TRUE(BringToForeground(main_));
+    // The title bar is drawn again as the window becomes active, and Wine 10 may show its old
+    // picture for a moment first.
+    EXPECT_TRUE(WaitUntil([&] { return BestMatch(titleBarPadlock_, TitleBarIconArea(main_)) >= Recognised; }))
+        << "no small padlock in the title bar";
     Shoot(main_, L"main-window");
-    EXPECT_GE(BestMatch(titleBarPadlock_, TitleBarIconArea(main_)), Recognised);
 }
 
 TEST_F(Icons, TheLockedMainWindowShowsItsBigPadlockInTheTrayAndThePromptTheSmallOne) {
