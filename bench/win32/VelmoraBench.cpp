@@ -1145,8 +1145,10 @@ int main(int argc, char** argv) {
     }
     if (programs.app.empty() || programs.target.empty() || programs.bare.empty() ||
         programs.nativeHash.empty() || programs.scratch.empty() || sodium_init() < 0) {
-        std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
-                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] [--only=rules|--only=lock]\n");
+        std::fprintf(
+            stderr,
+            "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
+            "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] [--only=rules|--only=lock]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);

@@ -539,8 +539,7 @@ TEST_F(PasswordTest, FiveWrongPasswordsMakeEveryPromptWaitAcrossAKillAndTheOwner
     Answer(prompt, L"123");
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main_) != FALSE; }));
     const HWND frame = FindControl(main_, ui::MainWindowLayout(), "Frame1");
-    EXPECT_TRUE(WindowText(frame).starts_with(L"5 wrong passwords, last "))
-        << Narrow(WindowText(frame));
+    EXPECT_TRUE(WindowText(frame).starts_with(L"5 wrong passwords, last ")) << Narrow(WindowText(frame));
     Shoot(main_, L"main-window-wrong-tries-told");
 }
 
