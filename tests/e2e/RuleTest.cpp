@@ -239,10 +239,13 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     ASSERT_TRUE(EntryCount(list, 0));
 
     // Alt+R: the programs with a window open, the target among them.
-    ASSERT_TRUE(BringToForeground(dialog));
-    ASSERT_TRUE(PressChord({VK_MENU, 'R'}));
+    const auto pickerShown = [] {
+        return FindTopLevel({.caption = L"Add Running Program", .visibleOnly = true}) != nullptr;
+    };
+    ASSERT_TRUE(PressMnemonic(dialog, 'R', pickerShown, "Alt+R on the rules dialog"))
+        << "Add running program... opened no list";
     const HWND picker = VelmoraWindow(L"Add Running Program");
-    ASSERT_NE(picker, nullptr) << "Add running program... opened no list";
+    ASSERT_NE(picker, nullptr);
     const HWND programs = FindControl(picker, velmora::ui::RunningProgramsLayout(), "ProgramList");
     ASSERT_NE(programs, nullptr);
     ASSERT_EQ(SendMessageW(programs, LVM_GETITEMCOUNT, 0, 0), 1) << "only the target has a window open";
@@ -253,11 +256,13 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
 
     // Alt+F: the open-file dialog; a path typed into its name box.
-    ASSERT_TRUE(BringToForeground(dialog));
-    ASSERT_TRUE(PressChord({VK_MENU, 'F'}));
-    const HWND files =
-        WaitFor([] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); });
-    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
+    const auto filesShown = [] {
+        return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}) != nullptr;
+    };
+    ASSERT_TRUE(PressMnemonic(dialog, 'F', filesShown, "Alt+F on the rules dialog"))
+        << "Add program file... opened no dialog";
+    const HWND files = FindTopLevel({.caption = L"Add Program File", .visibleOnly = true});
+    ASSERT_NE(files, nullptr);
     ASSERT_TRUE(BringToForeground(files));
     ASSERT_TRUE(TypeText(L"C:\\windows\\notepad.exe"));
     Shoot(files, L"rules-open-file");
@@ -267,21 +272,24 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     Shoot(dialog, L"rules-dialog-two");
 
     // Alt+P puts the keyboard in the list; End chooses its last entry, Alt+M removes it.
-    ASSERT_TRUE(BringToForeground(dialog));
-    ASSERT_TRUE(PressChord({VK_MENU, 'P'}));
-    ASSERT_TRUE(WaitUntil([&] {
-        GUITHREADINFO gui{};
-        gui.cbSize = sizeof gui;
-        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus == list;
-    })) << "Alt+P did not put the keyboard in the list";
+    ASSERT_TRUE(PressMnemonic(
+        dialog, 'P',
+        [&] {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus == list;
+        },
+        "Alt+P on the rules dialog"))
+        << "Alt+P did not put the keyboard in the list";
     ASSERT_TRUE(PressKey(VK_HOME));
     ASSERT_TRUE(WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
     ASSERT_TRUE(PressKey(VK_END));
     const HWND remove = FindControl(dialog, velmora::ui::RulesFormLayout(), "Remove");
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(remove) != FALSE; }))
         << "choosing an entry left Remove off";
-    ASSERT_TRUE(PressChord({VK_MENU, 'M'}));
-    ASSERT_TRUE(EntryCount(list, 1)) << "Remove removed nothing";
+    ASSERT_TRUE(PressMnemonic(
+        dialog, 'M', [&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 1; }, "Alt+M on the rules dialog"))
+        << "Remove removed nothing";
     EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
     Shoot(dialog, L"rules-dialog-removed");
 
@@ -301,11 +309,13 @@ TEST_F(Rules, AwayWhileTheOpenFileDialogIsUpClosesItAndTheDialogUnchanged) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
     const HWND dialog = OpenRulesDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(BringToForeground(dialog));
-    ASSERT_TRUE(PressChord({VK_MENU, 'F'}));
-    const HWND files =
-        WaitFor([] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); });
-    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
+    const auto filesShown = [] {
+        return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}) != nullptr;
+    };
+    ASSERT_TRUE(PressMnemonic(dialog, 'F', filesShown, "Alt+F on the rules dialog"))
+        << "Add program file... opened no dialog";
+    const HWND files = FindTopLevel({.caption = L"Add Program File", .visibleOnly = true});
+    ASSERT_NE(files, nullptr);
     // Nothing is pressed from here on: a minute later every dialog is gone and Velmora locked.
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(files) || !IsWindowVisible(files); }, 150s))
         << "the open-file dialog stayed up";

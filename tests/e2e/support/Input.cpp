@@ -220,4 +220,32 @@ bool PressUntil(const std::function<bool()>& press, const std::function<bool()>&
     return false;
 }
 
+bool PressMnemonic(HWND dialog, WORD letter, const std::function<bool()>& done, std::string_view what) {
+    using namespace std::chrono_literals;
+    const auto focusOf = [dialog] {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) ? gui.hwndFocus : nullptr;
+    };
+    const HWND focus = focusOf();
+    const std::wstring before = focus != nullptr ? WindowText(focus) : std::wstring();
+    const auto letterTyped = [&] {
+        if (focus == nullptr || !IsWindow(focus) || WindowText(focus) == before) {
+            return false;
+        }
+        std::fprintf(stderr, "note: %s came as a bare letter; taking it out\n", std::string(what).c_str());
+        return BringToForeground(dialog) && PressKey(VK_BACK) &&
+               WaitUntil([&] { return WindowText(focus) == before; }, 5s);
+    };
+    return PressUntil(
+        [&] {
+            return BringToForeground(dialog) && PressChord({VK_MENU, letter});
+        },
+        done, dialog, what,
+        [&] {
+            // A letter taken out is a press never seen; anything else the program began on.
+            return !letterTyped() && focusOf() != focus;
+        });
+}
+
 } // namespace velmora::e2e

@@ -48,4 +48,9 @@ bool DismissWithEnter(HWND box);
 bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, HWND answering,
                 std::string_view what, const std::function<bool()>& taken = {});
 
+// Alt+letter on a dialog, pressed again (as PressUntil does) while done() does not hold. Where the
+// Alt was dropped on the way, the bare letter went to the control with the keyboard: typed into a
+// box it is taken out again with Backspace before the next press, as a person would.
+bool PressMnemonic(HWND dialog, WORD letter, const std::function<bool()>& done, std::string_view what);
+
 } // namespace velmora::e2e
