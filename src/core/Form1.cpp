@@ -179,7 +179,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       hotKeyStatus_(
           std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
                                          [this] { return rules_ ? rules_->Caption() : std::string(); })),
-      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
+      rules_(std::make_unique<RuleWatch>(platform, *this, cloak_, password, balloon,
+                                         [this] { HotKeyChanged(); })),
       rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
       door_(std::make_unique<CommandDoor>(
           platform, *rules_, underWay_, *this,

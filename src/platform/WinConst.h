@@ -62,6 +62,8 @@ inline constexpr std::int32_t HWND_NOTOPMOST = -2;
 
 inline constexpr std::uint32_t SMTO_ABORTIFHUNG = 0x0002;
 
+inline constexpr std::uint32_t EVENT_OBJECT_CREATE = 0x8000;
+inline constexpr std::uint32_t EVENT_OBJECT_DESTROY = 0x8001;
 inline constexpr std::uint32_t EVENT_OBJECT_SHOW = 0x8002;
 inline constexpr std::uint32_t WINEVENT_OUTOFCONTEXT = 0x0000;
 inline constexpr std::uint32_t WINEVENT_SKIPOWNPROCESS = 0x0002;

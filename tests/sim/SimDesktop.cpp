@@ -357,6 +357,7 @@ void SimDesktop::RunPendingShows() {
 void SimDesktop::ApplyVisibility(SimWindow& w, bool visible) {
     const bool was = w.visible;
     w.visible = visible;
+    w.NoteSeen();
     if (was == visible) {
         return;
     }
@@ -875,6 +876,7 @@ std::intptr_t SimWindowManager::SetWindowLongPtrW(Hwnd hwnd, int index, std::int
         w->alpha = 255;
         w->layeredFlags = 0;
     }
+    w->NoteSeen();
     return static_cast<std::intptr_t>(previous);
 }
 
@@ -901,6 +903,7 @@ bool SimWindowManager::SetLayeredWindowAttributes(Hwnd hwnd, std::uint32_t color
     w->colorKey = colorKey;
     w->alpha = alpha;
     w->layeredFlags = flags;
+    w->NoteSeen();
     return true;
 }
 

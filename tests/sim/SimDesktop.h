@@ -63,6 +63,10 @@ struct SimWindow {
     std::uint32_t layeredFlags = 0;
     // What a person would see of it: visible, and not made fully transparent.
     bool Seen() const;
+    // Whether it could be seen at some moment, as looked at each time its visibility, style or
+    // layered attributes changed through the window manager.
+    bool everSeen = false;
+    void NoteSeen() { everSeen = everSeen || Seen(); }
     bool enabled = true;
     // GWL_STYLE.
     std::uint32_t style = 0;

@@ -70,6 +70,14 @@ TEST_F(CloakRoad, ALockedWindowShownByItsProgramShowsNothingAndTheUnlockPutsItsL
         EXPECT_EQ(w.Seen(), !c.madeTransparent);
         d.DeliverWinEvents();
         EXPECT_FALSE(w.visible);
+        // Shown again, and fading in: it sets its own alpha back. Transparent again at the report.
+        if (c.madeTransparent) {
+            d.ShowOnItsOwn(w.hwnd);
+            w.alpha = 255;
+            d.DeliverWinEvents();
+            EXPECT_FALSE(w.visible);
+            EXPECT_EQ(w.alpha, 0);
+        }
 
         ASSERT_TRUE(d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(SlotOf(w.hwnd))));
         EXPECT_TRUE(w.Seen());

@@ -306,6 +306,186 @@ TEST_F(Rules, AStringThatIsNoRuleDropsOnlyItself) {
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
 
+// Made as its program creates it: reported where the window manager reports creations, found
+// hidden by the scan where it reports nothing (Wine 8).
+class Opening : public Rules {
+protected:
+    sim::SimWindow& Create(std::uint32_t pid, std::string title, std::uint32_t exStyle = 0) {
+        sim::SimWindow& w = d.AddWindow(std::move(title));
+        w.processId = pid;
+        w.visible = false;
+        w.exStyle = exStyle;
+        d.RaiseObjectEvent(w.hwnd, win::EVENT_OBJECT_CREATE, win::OBJID_WINDOW);
+        return w;
+    }
+    // What the window manager tells, or the scan finds, after a change.
+    void Look(bool reported) {
+        if (reported) {
+            d.DeliverWinEvents();
+        } else {
+            ASSERT_TRUE(Tick());
+        }
+    }
+    static bool Transparent(const sim::SimWindow& w) {
+        return (w.exStyle & win::WS_EX_LAYERED) != 0 && w.layeredAttributes && w.alpha == 0;
+    }
+    std::uint32_t Interval() { return d.timers[{main(), RuleWatch::TimerId}]; }
+    static constexpr std::uint32_t OtherPid = 302;
+};
+
+TEST_F(Opening, ARuledWindowIsTransparentBeforeItFirstShowsAndIsNeverSeenBeforeItsLock) {
+    d.processImages[OtherPid] = "C:\\Tools\\other.exe";
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "reported" : "scanned");
+        d.winEventsDelivered = reported;
+        Start({"notepad.exe|open|budget", "calc.exe"});
+        sim::SimWindow& budget = Create(NotepadPid, "My Budget");
+        sim::SimWindow& diary = Create(NotepadPid, "Diary");
+        sim::SimWindow& menu = Create(CalcPid, "", win::WS_EX_TOOLWINDOW);
+        sim::SimWindow& other = Create(OtherPid, "Other");
+        Look(reported);
+        EXPECT_TRUE(Transparent(budget));
+        EXPECT_TRUE(Transparent(menu)); // a tool window is told only once it shows
+        EXPECT_FALSE(Transparent(diary));
+        EXPECT_EQ(other.exStyle, 0u);
+        EXPECT_FALSE(Locked(budget.hwnd));
+        // Without reports the scan looks often while a new window is about.
+        EXPECT_EQ(Interval(), reported ? RuleWatch::ScanIntervalMs : RuleWatch::FastScanIntervalMs);
+
+        for (sim::SimWindow* w : {&budget, &diary, &menu, &other}) {
+            d.ApplyVisibility(*w, true);
+        }
+        Look(reported);
+        EXPECT_TRUE(Locked(budget.hwnd));
+        EXPECT_FALSE(budget.everSeen);
+        // Not to be locked: shown as their programs drew them.
+        for (sim::SimWindow* w : {&diary, &menu, &other}) {
+            EXPECT_FALSE(Locked(w->hwnd)) << w->title;
+            EXPECT_TRUE(w->Seen()) << w->title;
+            EXPECT_EQ(w->exStyle & win::WS_EX_LAYERED, 0u) << w->title;
+        }
+        // The lock kept the window's own look, not the transparent one it had before its lock.
+        ASSERT_TRUE(d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(SlotOf(budget.hwnd))));
+        EXPECT_TRUE(budget.Seen());
+        EXPECT_EQ(budget.exStyle, 0u);
+        if (!reported) {
+            d.Advance(RuleWatch::FastScanForMs);
+            ASSERT_TRUE(Tick());
+            EXPECT_EQ(Interval(), RuleWatch::ScanIntervalMs);
+        }
+        program.reset();
+    }
+}
+
+// New rules judge every window again: one made transparent for the old ones is shown.
+TEST_F(Opening, AWindowMadeTransparentForARuleThatGoesIsShownAsItWas) {
+    Start({"notepad.exe"});
+    sim::SimWindow& w = Create(NotepadPid, "x");
+    d.DeliverWinEvents();
+    ASSERT_TRUE(Transparent(w));
+    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}}, {});
+    d.ApplyVisibility(w, true);
+    d.DeliverWinEvents();
+    EXPECT_FALSE(Locked(w.hwnd));
+    EXPECT_TRUE(w.Seen());
+}
+
+// A window the filter passed over is looked at again at each scan while it is in view, with
+// or without reports, until it is one a rule locks.
+TEST_F(Opening, AWindowPassedOverIsLockedOnceItBecomesOneARuleLocks) {
+    d.processImages[OtherPid] = "C:\\Tools\\other.exe";
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimWindow&)> make;
+        std::function<void(sim::SimWindow&)> change; // null: locked as it shows
+        bool locked;
+    };
+    const auto ownedBy = [this](std::uint32_t pid) {
+        return [this, pid](sim::SimWindow& w) {
+            sim::SimWindow& owner = d.AddWindow("hidden owner");
+            owner.processId = pid;
+            owner.visible = false;
+            w.owner = owner.hwnd;
+        };
+    };
+    const Case cases[] = {
+        {"a tool window that drops the style", [](sim::SimWindow& w) { w.exStyle = win::WS_EX_TOOLWINDOW; },
+         [](sim::SimWindow& w) { w.exStyle = 0; }, true},
+        {"a no-activate window that drops the style",
+         [](sim::SimWindow& w) { w.exStyle = win::WS_EX_NOACTIVATE; },
+         [](sim::SimWindow& w) { w.exStyle = 0; }, true},
+        {"a window whose ruled title comes later", [](sim::SimWindow& w) { w.title = "Untitled"; },
+         [](sim::SimWindow& w) { w.title = "My Budget"; }, true},
+        {"a window uncloaked without a report", [](sim::SimWindow& w) { w.cloaked = true; },
+         [](sim::SimWindow& w) { w.cloaked = false; }, true},
+        {"owned by a hidden window of its own program", ownedBy(NotepadPid), nullptr, true},
+        {"owned by a hidden window of another program", ownedBy(OtherPid), nullptr, false},
+    };
+    for (const bool reported : {true, false}) {
+        d.winEventsDelivered = reported;
+        Start({"notepad.exe|open|budget"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (reported ? ", reported" : ", scanned"));
+            sim::SimWindow& w = d.AddWindow("My Budget");
+            w.processId = NotepadPid;
+            w.visible = false;
+            c.make(w);
+            d.ApplyVisibility(w, true);
+            Look(reported);
+            if (c.change) {
+                ASSERT_FALSE(Locked(w.hwnd));
+                ASSERT_TRUE(w.Seen());
+                c.change(w);
+            }
+            // The lock of a window owned by a hidden one takes the whole application: its slot
+            // is the owner's.
+            const auto locked = [&] { return Locked(w.hwnd) || (w.owner != 0 && Locked(w.owner)); };
+            // With reports the scan is only a net: one tick in a few.
+            for (int i = 0; i < RuleWatch::ScanEveryTicksWithEvents && !locked(); ++i) {
+                ASSERT_TRUE(Tick());
+            }
+            EXPECT_EQ(locked(), c.locked);
+            EXPECT_EQ(w.visible, !c.locked);
+        }
+        program.reset();
+    }
+}
+
+// A window that does not answer cannot be hidden; it is tried again once it answers, not
+// while it hangs.
+TEST_F(Opening, ARuledWindowThatHangsAsItOpensIsLockedOnceItAnswers) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "reported" : "scanned");
+        d.winEventsDelivered = reported;
+        Start({"notepad.exe"});
+        sim::SimWindow& w = d.AddWindow("x");
+        w.processId = NotepadPid;
+        w.visible = false;
+        w.hung = true;
+        d.ApplyVisibility(w, true);
+        Look(reported);
+        ASSERT_FALSE(Locked(w.hwnd));
+        EXPECT_EQ(Frame(), "A ruled window could not be hidden");
+        const std::size_t requests = d.trayRequests.size();
+        for (int i = 0; i < 3; ++i) {
+            d.Advance(RuleWatch::RetryRefusedMs);
+            ASSERT_TRUE(Tick());
+        }
+        EXPECT_EQ(d.trayRequests.size(), requests); // no icon comes and goes while it hangs
+        d.Unhang(w.hwnd);
+        d.DeliverWinEvents();
+        for (int i = 0; i < RuleWatch::ScanEveryTicksWithEvents && !Locked(w.hwnd); ++i) {
+            d.Advance(RuleWatch::ScanIntervalMs);
+            ASSERT_TRUE(Tick());
+        }
+        EXPECT_TRUE(Locked(w.hwnd));
+        EXPECT_FALSE(w.visible);
+        EXPECT_TRUE(Transparent(w));
+        program.reset();
+        d.settings.values.clear();
+    }
+}
+
 class Away : public Rules {
 protected:
     void StartAway(std::uint32_t minutes, bool session, std::vector<std::string> rules = {"notepad.exe"}) {
@@ -380,6 +560,7 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
     ASSERT_TRUE(Locked(ruled));
     EXPECT_TRUE(d.sessionWindows.empty());
     for (int i = 0; i < 4 * 5; ++i) {
+        d.tick += RuleWatch::ScanIntervalMs;
         Tick();
     }
     ASSERT_EQ(d.sessionWindows.count(main()), 1u);

@@ -14,9 +14,11 @@ bool WindowLook::PaintsItself() const {
 
 WindowLook Cloak::Read(Hwnd hwnd) {
     // Still transparent from a lock it has not answered since: its own look is the one kept.
-    for (const Pending& each : waiting_) {
-        if (each.hwnd == hwnd) {
-            return each.look;
+    for (const auto* list : {&waiting_, &concealed_}) {
+        for (const Pending& each : *list) {
+            if (each.hwnd == hwnd) {
+                return each.look;
+            }
         }
     }
     return ReadNow(hwnd);
@@ -104,6 +106,35 @@ void Cloak::Retry() {
 
 void Cloak::Forget(Hwnd hwnd) {
     std::erase_if(waiting_, [hwnd](const Pending& w) { return w.hwnd == hwnd; });
+    std::erase_if(concealed_, [hwnd](const Pending& w) { return w.hwnd == hwnd; });
+}
+
+bool Cloak::Conceal(Hwnd hwnd) {
+    if (Concealed(hwnd)) {
+        return true;
+    }
+    const WindowLook look = Read(hwnd);
+    if (!Apply(hwnd, look)) {
+        return false;
+    }
+    concealed_.push_back({hwnd, look});
+    return true;
+}
+
+bool Cloak::Concealed(Hwnd hwnd) const {
+    return std::any_of(concealed_.begin(), concealed_.end(),
+                       [hwnd](const Pending& c) { return c.hwnd == hwnd; });
+}
+
+void Cloak::Uncover(Hwnd hwnd) {
+    const auto it = std::find_if(concealed_.begin(), concealed_.end(),
+                                 [hwnd](const Pending& c) { return c.hwnd == hwnd; });
+    if (it == concealed_.end()) {
+        return;
+    }
+    const WindowLook look = it->look;
+    concealed_.erase(it);
+    PutBack(hwnd, look);
 }
 
 } // namespace velmora

@@ -48,8 +48,18 @@ public:
     // The look goes back to windows that did not answer at their unlock and answer now.
     void Retry();
     bool Waiting() const { return !waiting_.empty(); }
-    // A new lock of a window still waiting for its look: the look it waits for is its own.
+    // A new lock of a window still waiting for its look: the look it waits for is its own. A
+    // window made transparent early is the lock's from here on, or gone.
     void Forget(Hwnd hwnd);
+
+    // A window a rule will lock, made transparent from the moment the platform tells of it
+    // (its creation, or the first look at it), before its icon and its hide. Read then gives
+    // the lock the window's own look, not the transparent one. False: nothing changed.
+    bool Conceal(Hwnd hwnd);
+    bool Concealed(Hwnd hwnd) const;
+    // Made transparent early but not to be locked now (it turned out a tool window, the lock
+    // was refused): its look goes back.
+    void Uncover(Hwnd hwnd);
 
     static constexpr std::uint32_t AnswerTimeoutMs = 200;
 
@@ -64,6 +74,7 @@ private:
     };
     WindowManager& wm_;
     std::vector<Pending> waiting_;
+    std::vector<Pending> concealed_;
 };
 
 } // namespace velmora

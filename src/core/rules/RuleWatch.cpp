@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "access/LockPassword.h"
+#include "core/lock/Cloak.h"
 #include "platform/Platform.h"
 #include "platform/WinConst.h"
 #include "shell/ModBalloon.h"
@@ -46,9 +47,9 @@ std::vector<Hwnd> TopLevelWindows(WindowManager& wm) {
 
 } // namespace
 
-RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
-                     std::function<void()> captionChanged)
-    : platform_(platform), roads_(roads), password_(password), balloon_(balloon),
+RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, Cloak& cloak, LockPassword& password,
+                     ModBalloon& balloon, std::function<void()> captionChanged)
+    : platform_(platform), roads_(roads), cloak_(cloak), password_(password), balloon_(balloon),
       captionChanged_(std::move(captionChanged)) {}
 
 RuleWatch::~RuleWatch() {
@@ -99,14 +100,21 @@ void RuleWatch::Put(std::vector<LockRule> rules, AwaySettings away) {
     if (away_.onSessionLock && !sessionRegistered_) {
         sessionRetriesLeft_ = SessionRetryLimit;
         sessionFailed_ = false;
+        lastSessionTry_ = platform_.system.GetTickCount();
         RegisterSession();
     } else if (!away_.onSessionLock && sessionRegistered_) {
         platform_.system.WTSUnRegisterSessionNotification(main_);
         sessionRegistered_ = false;
     }
-    // Windows already open are looked at again under the new rules.
-    seenVisible_.clear();
+    // Windows already open are judged again under the new rules; one made transparent for the
+    // old ones and not locked is shown as it was.
+    for (const auto& [hwnd, judged] : std::exchange(judged_, {})) {
+        if (cloak_.Concealed(hwnd) && !roads_.IsLocked(hwnd)) {
+            cloak_.Uncover(hwnd);
+        }
+    }
     seenIconic_.clear();
+    retryAfter_.clear();
     Update();
     if (!rules_.empty()) {
         Scan();
@@ -225,7 +233,9 @@ void RuleWatch::Update() {
         };
         // Three hooks, not one range: the range from minimize to uncloak takes in every
         // location and name change on the desktop.
-        showHook_ = hook(win::EVENT_OBJECT_SHOW, win::EVENT_OBJECT_HIDE);
+        // From creation to hide: a ruled window is made transparent as it is created, and what
+        // the watch knows of a window goes when it is destroyed.
+        showHook_ = hook(win::EVENT_OBJECT_CREATE, win::EVENT_OBJECT_HIDE);
         minimizeHook_ = hook(win::EVENT_SYSTEM_MINIMIZESTART, win::EVENT_SYSTEM_MINIMIZESTART);
         uncloakHook_ = hook(win::EVENT_OBJECT_UNCLOAKED, win::EVENT_OBJECT_UNCLOAKED);
     } else if (!watching) {
@@ -238,7 +248,7 @@ void RuleWatch::Update() {
     std::uint32_t interval = 0;
     if (!stopped_) {
         if (watching) {
-            interval = ScanIntervalMs;
+            interval = fast_ && !eventsSeen_ ? FastScanIntervalMs : ScanIntervalMs;
         } else if (away_.idleMinutes != 0 ||
                    (away_.onSessionLock && !sessionRegistered_ && !sessionFailed_)) {
             interval = AwayIntervalMs;
@@ -275,10 +285,11 @@ void RuleWatch::Tick() {
         return;
     }
     ++ticks_;
+    const std::uint32_t now = platform_.system.GetTickCount();
     if (away_.onSessionLock && !sessionRegistered_ && !sessionFailed_) {
         // Each second, whatever the timer's pace.
-        if (timerInterval_ >= AwayIntervalMs ||
-            ticks_ % static_cast<int>(AwayIntervalMs / ScanIntervalMs) == 0) {
+        if (timerInterval_ >= AwayIntervalMs || now - lastSessionTry_ >= AwayIntervalMs) {
+            lastSessionTry_ = now;
             RegisterSession();
             Update();
         }
@@ -288,6 +299,13 @@ void RuleWatch::Tick() {
     if ((!rules_.empty() || WatchingProcesses()) &&
         (!eventsSeen_ || ticks_ % ScanEveryTicksWithEvents == 0)) {
         Scan();
+    }
+    // Fast only while a new window is about: its cost is a walk of the windows the watch has
+    // judged already, a few calls each.
+    const bool fast = !eventsSeen_ && static_cast<std::int32_t>(fastUntil_ - now) > 0;
+    if (fast != fast_) {
+        fast_ = fast;
+        Update();
     }
 }
 
@@ -428,8 +446,15 @@ bool RuleWatch::Candidate(Hwnd hwnd) {
     }
     // An owned window (a dialog, a find box) goes with its owner; one that asks for a button
     // of its own on the task bar is an application window all the same.
-    if (wm.GetWindow(hwnd, win::GW_OWNER) != 0 && (exStyle & win::WS_EX_APPWINDOW) == 0) {
-        return false;
+    if (const Hwnd owner = wm.GetWindow(hwnd, win::GW_OWNER);
+        owner != 0 && (exStyle & win::WS_EX_APPWINDOW) == 0) {
+        // Some frameworks make every main window owned by a hidden window of their own: that
+        // window is then the program's main window, and the lock takes it with its owner.
+        std::uint32_t ownerProcess = 0;
+        wm.GetWindowThreadProcessId(owner, &ownerProcess);
+        if (ownerProcess != process || wm.IsWindowVisible(owner)) {
+            return false;
+        }
     }
     return !wm.IsCloaked(hwnd);
 }
@@ -470,25 +495,42 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
     // A window reported shown counts as shown: the report can be read before the window's
     // style says it is visible.
     const bool visible = reportedShown || wm.IsWindowVisible(hwnd);
-    if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
+    if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible) {
+        return Verdict::NotRuled;
+    }
+    if (!Candidate(hwnd)) {
+        PassOver(hwnd);
         return Verdict::NotRuled;
     }
     // The program started locked is its own rule: any window of it, as it opens.
     WatchedProcess* watched = change == WindowChange::Opened ? Watched(hwnd) : nullptr;
     if (watched == nullptr) {
-        std::u16string image;
-        if (!ImageName(hwnd, image) || !AnyRuleNames(platform_.system, rules_, image)) {
+        const Judged* judged = Judge(hwnd);
+        if (judged == nullptr || !judged->named) {
             return Verdict::NotRuled;
         }
         const std::u16string title = Title(hwnd);
         const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
-            return RuleApplies(platform_.system, rule, image, title, change);
+            return RuleApplies(platform_.system, rule, judged->image, title, change);
         });
         if (!ruled) {
+            PassOver(hwnd);
             return Verdict::NotRuled;
         }
     }
     const std::uint32_t watchedId = watched != nullptr ? watched->id : 0;
+    const std::uint32_t now = platform_.system.GetTickCount();
+    if (const auto retry = retryAfter_.find(hwnd); retry != retryAfter_.end()) {
+        // A window that would not hide is tried again once it answers, not at every look: each
+        // try waits for it.
+        if (static_cast<std::int32_t>(retry->second - now) > 0 || !Answers(hwnd)) {
+            return Verdict::Refused;
+        }
+    }
+    // Transparent first, before its icon: the icon request waits for the shell.
+    if (change == WindowChange::Opened) {
+        cloak_.Conceal(hwnd);
+    }
     examining_ = true;
     const bool locked = roads_.Lock(hwnd, watched != nullptr ? LockReason::Command : LockReason::Rule);
     examining_ = false;
@@ -497,6 +539,20 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
         if (watchedId != 0 && process.id == watchedId && process.state != WatchState::Locked) {
             process.state = locked ? WatchState::Locked : WatchState::Refused;
         }
+    }
+    if (locked) {
+        retryAfter_.erase(hwnd);
+    } else if (wm.IsWindow(hwnd) && !Answers(hwnd)) {
+        // Hung as it opened: locked once it answers, and transparent meanwhile where it could
+        // be made so.
+        retryAfter_[hwnd] = now + RetryRefusedMs;
+    } else {
+        // It answers and still would not be locked (a full table, a window of an administrator's
+        // program): left in view as the refusal says, until it is hidden and shown again. Tried
+        // at every scan, its icon would come and go in the notification area.
+        retryAfter_.erase(hwnd);
+        cloak_.Uncover(hwnd);
+        exempt_.insert(hwnd);
     }
     if (locked && noticeInCaption_) {
         // What the frame said no longer holds: a ruled window was locked after it.
@@ -518,35 +574,121 @@ void RuleWatch::RunDeferred() {
 void RuleWatch::Scan() {
     WindowManager& wm = platform_.wm;
     const bool minimizeRules = AnyMinimizeRule();
+    std::set<Hwnd> present;
     std::set<Hwnd> visible;
     std::set<Hwnd> iconic;
     for (const Hwnd hwnd : TopLevelWindows(wm)) {
+        present.insert(hwnd);
+        const bool isNew = judged_.count(hwnd) == 0;
+        const Judged* judged = Judge(hwnd);
+        // Judged once: a window of a program no rule names costs nothing more.
+        if (judged == nullptr || (!judged->named && (!WatchingProcesses() || Watched(hwnd) == nullptr))) {
+            continue;
+        }
         if (!wm.IsWindowVisible(hwnd)) {
+            if (isNew && !roads_.IsLocked(hwnd)) {
+                // About to show, most likely: transparent now, and looked at often until then.
+                ConcealEarly(hwnd, *judged);
+                fastUntil_ = platform_.system.GetTickCount() + FastScanForMs;
+            }
             continue;
         }
         visible.insert(hwnd);
-        const bool isNew = seenVisible_.count(hwnd) == 0;
-        if (isNew && Examine(hwnd, WindowChange::Opened) == Verdict::Later) {
-            // Looked at again on the next scan.
-            visible.erase(hwnd);
+        if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd)) {
             continue;
         }
-        if (isNew && wm.IsCloaked(hwnd)) {
-            // Looked at again once it is uncloaked.
-            visible.erase(hwnd);
+        // Every look while it is in view: a window passed over (a tool window, no-activate,
+        // owned, cloaked, hung, another title) may have become one a rule locks.
+        const Verdict verdict = Examine(hwnd, WindowChange::Opened);
+        if (verdict == Verdict::Later) {
             continue;
         }
-        if (minimizeRules && wm.IsIconic(hwnd)) {
+        if (verdict != Verdict::Locked && isNew) {
+            fastUntil_ = platform_.system.GetTickCount() + FastScanForMs;
+        }
+        if (minimizeRules && verdict != Verdict::Locked && wm.IsIconic(hwnd)) {
             iconic.insert(hwnd);
             if (seenIconic_.count(hwnd) == 0 && Examine(hwnd, WindowChange::Minimized) == Verdict::Later) {
                 iconic.erase(hwnd);
             }
         }
     }
+    // A window no longer listed was destroyed.
+    std::vector<Hwnd> gone;
+    for (const auto& [hwnd, judged] : judged_) {
+        if (present.count(hwnd) == 0) {
+            gone.push_back(hwnd);
+        }
+    }
+    for (const Hwnd hwnd : gone) {
+        Forget(hwnd);
+    }
     // A window hidden or closed since the last look is ruled again when it shows.
     std::erase_if(exempt_, [&](Hwnd hwnd) { return visible.count(hwnd) == 0 && !roads_.IsLocked(hwnd); });
-    seenVisible_ = std::move(visible);
     seenIconic_ = std::move(iconic);
+}
+
+const RuleWatch::Judged* RuleWatch::Judge(Hwnd hwnd) {
+    if (const auto it = judged_.find(hwnd); it != judged_.end()) {
+        return &it->second;
+    }
+    std::uint32_t process = 0;
+    platform_.wm.GetWindowThreadProcessId(hwnd, &process);
+    if (process == 0) {
+        return nullptr;
+    }
+    Judged judged;
+    // Velmora's own windows are never ruled; a process whose name cannot be read is not either.
+    judged.named = process != platform_.system.GetCurrentProcessId() && ImageName(hwnd, judged.image) &&
+                   AnyRuleNames(platform_.system, rules_, judged.image);
+    return &judged_.emplace(hwnd, std::move(judged)).first->second;
+}
+
+void RuleWatch::Forget(Hwnd hwnd) {
+    judged_.erase(hwnd);
+    retryAfter_.erase(hwnd);
+    exempt_.erase(hwnd);
+    seenIconic_.erase(hwnd);
+    if (cloak_.Concealed(hwnd)) {
+        cloak_.Forget(hwnd);
+    }
+}
+
+void RuleWatch::ConcealEarly(Hwnd hwnd, const Judged& judged) {
+    if (!password_.PasswordInForce() || cloak_.Concealed(hwnd)) {
+        return;
+    }
+    // Only a window of its own: a child window goes with its parent.
+    const auto style = static_cast<std::uint32_t>(platform_.wm.GetWindowLongPtrW(hwnd, win::GWL_STYLE));
+    if ((style & win::WS_CHILD) != 0) {
+        return;
+    }
+    // The program started locked is its own rule, whatever the window's title.
+    bool ruled = Watched(hwnd) != nullptr;
+    if (!ruled && judged.named) {
+        const std::u16string title = Title(hwnd);
+        ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
+            return RuleApplies(platform_.system, rule, judged.image, title, WindowChange::Opened);
+        });
+    }
+    if (ruled) {
+        cloak_.Conceal(hwnd);
+    }
+}
+
+void RuleWatch::PassOver(Hwnd hwnd) {
+    // Made transparent as it was created, and in view now as a window no rule locks (a menu, a
+    // tool window, a box of a window in view, another title): it is shown as its program drew
+    // it. A cloaked one waits: it is looked at again when it is uncloaked.
+    if (cloak_.Concealed(hwnd) && !platform_.wm.IsCloaked(hwnd)) {
+        cloak_.Uncover(hwnd);
+    }
+}
+
+bool RuleWatch::Answers(Hwnd hwnd) {
+    std::uintptr_t ignored = 0;
+    // Briefly: a window that has not answered for a while is told hung at once.
+    return platform_.wm.SendMessageTimeoutA(hwnd, win::WM_NULL, 0, 0, win::SMTO_ABORTIFHUNG, 50, &ignored);
 }
 
 void RuleWatch::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
@@ -575,6 +717,20 @@ void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {
     }
     eventsSeen_ = true;
     switch (event) {
+    case win::EVENT_OBJECT_CREATE:
+        // Before its first show: the moment the window can be made transparent unseen. A child
+        // window (every control reports its creation) goes with its parent.
+        if ((static_cast<std::uint32_t>(platform_.wm.GetWindowLongPtrW(hwnd, win::GWL_STYLE)) &
+             win::WS_CHILD) != 0) {
+            break;
+        }
+        if (const Judged* judged = Judge(hwnd); judged != nullptr && !roads_.IsLocked(hwnd)) {
+            ConcealEarly(hwnd, *judged);
+        }
+        break;
+    case win::EVENT_OBJECT_DESTROY:
+        Forget(hwnd);
+        break;
     case win::EVENT_OBJECT_SHOW:
         Examine(hwnd, WindowChange::Opened, true);
         break;
@@ -587,8 +743,10 @@ void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {
         // counts as hidden.
         if (!roads_.IsLocked(hwnd) && !platform_.wm.IsWindowVisible(hwnd)) {
             exempt_.erase(hwnd);
-            seenVisible_.erase(hwnd);
             seenIconic_.erase(hwnd);
+            // A window that hung as it opened and hides and shows once it answers is tried at
+            // its show.
+            retryAfter_.erase(hwnd);
         }
         break;
     case win::EVENT_SYSTEM_MINIMIZESTART:

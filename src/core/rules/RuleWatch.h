@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 namespace velmora {
 
+class Cloak;
 class LockPassword;
 class ModBalloon;
 struct Platform;
@@ -40,6 +42,13 @@ public:
     // those is wanted.
     static constexpr std::uint32_t TimerId = MainWindowCommands::RulesTimerId;
     static constexpr std::uint32_t ScanIntervalMs = 200;
+    // Without reports, while a new window of a ruled program is about (seen hidden, or passed
+    // over), the scan looks this often, for this long after the last such window.
+    static constexpr std::uint32_t FastScanIntervalMs = 15;
+    static constexpr std::uint32_t FastScanForMs = 2000;
+    // A lock that was refused (a window that would not hide) is tried again this often, once
+    // the window answers.
+    static constexpr std::uint32_t RetryRefusedMs = 1000;
     static constexpr std::uint32_t AwayIntervalMs = 1000;
     // Once the window manager has reported a window of another program, the scan is only a net
     // for a report that went missing: one tick in this many.
@@ -48,8 +57,8 @@ public:
     static constexpr int SessionRetryLimit = 120;
 
     // captionChanged: what Caption() says changed, for the main window's frame.
-    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
-              std::function<void()> captionChanged);
+    RuleWatch(const Platform& platform, LockRoads& roads, Cloak& cloak, LockPassword& password,
+              ModBalloon& balloon, std::function<void()> captionChanged);
     ~RuleWatch();
     RuleWatch(const RuleWatch&) = delete;
     RuleWatch& operator=(const RuleWatch&) = delete;
@@ -107,7 +116,6 @@ private:
     void Put(std::vector<LockRule> rules, AwaySettings away);
     enum class Verdict { Locked, NotRuled, Refused, Later };
     Verdict Examine(Hwnd hwnd, WindowChange change, bool reportedShown = false);
-    bool RuleFor(Hwnd hwnd, WindowChange change);
     bool AnyMinimizeRule() const;
     struct WatchedProcess {
         std::uint32_t id;
@@ -118,6 +126,22 @@ private:
     bool WatchingProcesses() const;
     void EndWatch(WatchedProcess& process);
     void CheckWatchedProcesses();
+    // What the watch knows of a window for as long as it exists: its program, and whether any
+    // rule names it. A window of a program no rule names is asked nothing more.
+    struct Judged {
+        std::u16string image;
+        bool named = false;
+    };
+    // Null for a window that is gone.
+    const Judged* Judge(Hwnd hwnd);
+    // Destroyed: everything the watch kept of it goes.
+    void Forget(Hwnd hwnd);
+    // A ruled window not shown yet is made transparent now, so that nothing of it is ever on
+    // screen before its lock.
+    void ConcealEarly(Hwnd hwnd, const Judged& judged);
+    // A window looked at and not to be locked now.
+    void PassOver(Hwnd hwnd);
+    bool Answers(Hwnd hwnd);
     void Scan();
     void CheckIdle();
     void RegisterSession();
@@ -129,6 +153,7 @@ private:
 
     const Platform& platform_;
     LockRoads& roads_;
+    Cloak& cloak_;
     LockPassword& password_;
     ModBalloon& balloon_;
     std::function<void()> captionChanged_;
@@ -139,9 +164,15 @@ private:
     // What the frame says of the stored rules until the owner stores new ones.
     std::string storeNotice_;
 
-    std::set<Hwnd> seenVisible_;
+    std::map<Hwnd, Judged> judged_;
+    // Locks refused, and the tick count after which each is tried again.
+    std::map<Hwnd, std::uint32_t> retryAfter_;
+    std::uint32_t fastUntil_ = 0;
+    bool fast_ = false;
+    std::uint32_t lastSessionTry_ = 0;
     std::set<Hwnd> seenIconic_;
-    // Unlocked by the password; left in view until hidden again or closed.
+    // Unlocked by the password, or a lock refused while the window answers; left in view until
+    // hidden again or closed.
     std::set<Hwnd> exempt_;
     bool eventsSeen_ = false;
     int ticks_ = 0;
