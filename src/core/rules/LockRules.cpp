@@ -232,6 +232,15 @@ bool SaveAwaySettings(SettingsStore& store, const AwaySettings& settings) {
     return minutes && session;
 }
 
+bool LoadOneIcon(SettingsStore& store) {
+    const NumberSettingRead one = store.GetNumberSetting(RulesApp, RulesSection, OneIconValue);
+    return one.state == SettingRead::State::Value && one.value == 1;
+}
+
+bool SaveOneIcon(SettingsStore& store, bool one) {
+    return store.SaveNumberSetting(RulesApp, RulesSection, OneIconValue, one ? 1 : 0);
+}
+
 bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
     out.clear();
     for (std::size_t i = 0; i < in.size();) {
