@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/CallbackGuard.h"
 #include "platform/Utf.h"
 #include "platform/WinConst.h"
 
@@ -124,6 +125,13 @@ WndProcValue SimDesktop::RegisterProc(WndProc proc) {
 }
 
 Lresult SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
+    return GuardCallback(proc == FormProc ? "a form's window procedure" : "the main window's procedure",
+                         Lresult{0}, Teller(),
+                         [&] { return CallProcUnguarded(proc, hwnd, msg, wParam, lParam); });
+}
+
+Lresult SimDesktop::CallProcUnguarded(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
+                                      Lparam lParam) {
     if (proc == FormProc) {
         auto it = forms_.find(hwnd);
         if (it == forms_.end()) {
@@ -206,7 +214,9 @@ bool SimDesktop::KeyEvent(unsigned vk, bool down) {
     if (keyEvents == nullptr) {
         return true;
     }
-    const KeyEvents::Verdict verdict = keyEvents->KeyEvent(vk, down, tick, false);
+    KeyEvents* events = keyEvents;
+    const KeyEvents::Verdict verdict = GuardCallback("the keyboard hook", KeyEvents::Verdict::Pass, Teller(),
+                                                     [&] { return events->KeyEvent(vk, down, tick, false); });
     if (verdict == KeyEvents::Verdict::Tell) {
         Dispatch(keyTell, keyTellMessage, 0, 0);
     }
@@ -399,7 +409,10 @@ void SimDesktop::DeliverWinEvents() {
         winEvents.pop_front();
         auto it = winEventHooks.find(e.hook);
         if (it != winEventHooks.end()) {
-            it->second.proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
+            const WinEventProc proc = it->second.proc;
+            GuardCallback("a WinEvent procedure", Teller(), [&] {
+                proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
+            });
         }
     }
 }
@@ -881,7 +894,8 @@ bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
     // A copy: the visitor may hide, show or destroy windows as it goes.
     const std::vector<Hwnd> order = d_.zOrder;
     for (const Hwnd hwnd : order) {
-        if (d_.Find(hwnd) != nullptr && !visit(hwnd)) {
+        if (d_.Find(hwnd) != nullptr &&
+            !GuardCallback("an EnumWindows visit", false, d_.Teller(), [&] { return visit(hwnd); })) {
             return false;
         }
     }
