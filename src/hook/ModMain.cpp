@@ -207,10 +207,7 @@ void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int3
         idObject != win::OBJID_WINDOW || idChild != win::CHILDID_SELF) {
         return;
     }
-    try {
-        self->form1_.WindowShown(hwnd);
-    } catch (...) {
-    }
+    self->form1_.WindowShown(hwnd);
 }
 
 void ModMain::WhenHotKeyReleased(std::function<void()> action) {
@@ -355,14 +352,10 @@ Lresult ModMain::HookWindowProc(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lpa
         return 0;
     }
     // A command line's command: its answer is this message's, and no other procedure has one.
+    // Whatever a sender put in its message, the windows locked stay locked: an error gets the
+    // guard's answer, 0, and the sender learns nothing was done.
     if (msg == win::WM_COPYDATA) {
-        try {
-            return self->form1_.CopyData(wParam, lParam);
-        } catch (...) {
-            // Whatever a sender put in its message, the windows locked stay locked; it learns
-            // nothing was done.
-            return 0;
-        }
+        return self->form1_.CopyData(wParam, lParam);
     }
     // An error in a command is no reason to end the program, with windows it hid still hidden,
     // nor to keep the message from the main window's own procedure.

@@ -112,8 +112,4 @@ bool SaveLockRules(SettingsStore& store, const std::vector<LockRule>& rules);
 AwaySettings LoadAwaySettings(SettingsStore& store);
 bool SaveAwaySettings(SettingsStore& store, const AwaySettings& settings);
 
-// UTF-8 <-> UTF-16 for the rules' texts; false for text that is no valid UTF-8 / UTF-16.
-bool Utf8ToUtf16(std::string_view in, std::u16string& out);
-std::string Utf16ToUtf8(std::u16string_view in);
-
 } // namespace velmora
