@@ -72,8 +72,8 @@ protected:
     }
 
     // The target's window, shown or already hidden again.
-    HWND StartTarget(const std::wstring& caption) {
-        if (!target.Start(TargetPath(), L"\"--caption=" + caption + L"\"")) {
+    HWND StartTarget(const std::wstring& caption, const std::wstring& more = L"") {
+        if (!target.Start(TargetPath(), L"\"--caption=" + caption + L"\" " + more)) {
             ADD_FAILURE() << Narrow(target.Error());
             return nullptr;
         }
@@ -194,6 +194,39 @@ TEST_F(Rules, AProgramStartedAfterVelmoraIsLockedAndComesBackForThePassword) {
     EXPECT_FALSE(WaitUntil([&] { return !IsWindowVisible(window); }, 2s))
         << "locked again after the password";
     Shoot(window, L"rule-unlocked-target");
+}
+
+// Windows a plain look at their opening passes over: each is locked once it is one a rule locks.
+TEST_F(Rules, ARuledWindowThatDropsItsToolWindowStyleIsLocked) {
+    Rule(TargetImage());
+    StartVelmora();
+    const HWND window = StartTarget(L"Palette - Lock Target", L"--tool=1 --drop-tool-after=1500");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window that dropped its tool-window style was not locked";
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    Shoot(FindTaskbar(), L"rule-tool-dropped-tray");
+}
+
+TEST_F(Rules, AMainWindowOwnedByAHiddenWindowOfItsProgramIsLocked) {
+    Rule(TargetImage());
+    StartVelmora();
+    const HWND window = StartTarget(L"Owned - Lock Target", L"--owned");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(GetWindow(window, GW_OWNER), nullptr);
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window owned by a hidden one was not locked";
+    UnlockWithPassword(0, window);
+    Shoot(window, L"rule-owned-unlocked");
+}
+
+// Longer than the five seconds after which the window manager calls a window hung.
+TEST_F(Rules, ARuledWindowThatHangsAsItOpensIsLockedOnceItAnswers) {
+    Rule(TargetImage());
+    StartVelmora();
+    const HWND window = StartTarget(L"Hung - Lock Target", L"--hang-at-open=7000");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window that hung as it opened was not locked";
+    ASSERT_TRUE(Responds(mainWindow));
+    UnlockWithPassword(0, window);
 }
 
 TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {

@@ -2,6 +2,7 @@
 // windows a person would lock, each with a caption the test finds it by.
 //
 //   velmora_e2e_lock_target.exe --caption=TEXT [--count=N] [--show-again-after=MS] [--tool=K]
+//                               [--drop-tool-after=MS] [--owned] [--hang-at-open=MS]
 //
 // One window "TEXT", or N windows "TEXT 1" to "TEXT N", shown side by side, the last in front.
 // A window that is posted HangMessage with wParam = N stops answering for N milliseconds, as a
@@ -9,6 +10,12 @@
 // With --show-again-after, a window that is hidden shows itself again MS milliseconds later, once,
 // as a program does for a reminder, and then adds " (shown again)" to its caption.
 // With --tool, window K is a tool window (a floating palette: no button in the task bar).
+// With --drop-tool-after, that window drops the tool-window style MS milliseconds after it
+// shows, as a program does that opens as a splash or palette and becomes its main window.
+// With --owned, every window is owned by a hidden window of this program, as some frameworks
+// make every main window.
+// With --hang-at-open, the program stops answering for MS milliseconds once its windows show,
+// as one does that loads its document on its only thread.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -22,6 +29,7 @@ namespace {
 
 constexpr UINT HangMessage = WM_APP + 1;
 constexpr UINT_PTR ShowAgainTimer = 1;
+constexpr UINT_PTR DropToolTimer = 2;
 UINT g_showAgainAfterMs = 0;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,6 +48,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         wchar_t title[256] = {};
         GetWindowTextW(window, title, 256);
         SetWindowTextW(window, (std::wstring(title) + L" (shown again)").c_str());
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == DropToolTimer) {
+        KillTimer(window, DropToolTimer);
+        const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_TOOLWINDOW));
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         return 0;
     }
     if (message == WM_CHAR) {
@@ -62,6 +78,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     std::wstring caption = L"Lock Target";
     int count = 1;
     int tool = 0;
+    UINT dropToolAfterMs = 0;
+    bool owned = false;
+    DWORD hangAtOpenMs = 0;
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     for (int i = 1; argv != nullptr && i < argc; ++i) {
@@ -72,6 +91,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             count = static_cast<int>(std::wcstol(argv[i] + 8, nullptr, 10));
         } else if (arg.starts_with(L"--tool=")) {
             tool = static_cast<int>(std::wcstol(argv[i] + 7, nullptr, 10));
+        } else if (arg.starts_with(L"--drop-tool-after=")) {
+            dropToolAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 18, nullptr, 10));
+        } else if (arg == L"--owned") {
+            owned = true;
+        } else if (arg.starts_with(L"--hang-at-open=")) {
+            hangAtOpenMs = static_cast<DWORD>(std::wcstoul(argv[i] + 15, nullptr, 10));
         } else if (arg.starts_with(L"--show-again-after=")) {
             g_showAgainAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 19, nullptr, 10));
         }
@@ -91,16 +116,30 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     windowClass.lpszClassName = L"VelmoraLockTarget";
     RegisterClassExW(&windowClass);
 
+    HWND owner = nullptr;
+    if (owned) {
+        owner = CreateWindowExW(0, windowClass.lpszClassName, (caption + L" owner").c_str(), WS_OVERLAPPED, 0,
+                                0, 100, 100, nullptr, nullptr, instance, nullptr);
+        if (owner == nullptr) {
+            return 1;
+        }
+    }
     for (int i = 1; i <= count; ++i) {
         const std::wstring title = count == 1 ? caption : caption + L" " + std::to_wstring(i);
         HWND window = CreateWindowExW(i == tool ? WS_EX_TOOLWINDOW : 0, windowClass.lpszClassName,
                                       title.c_str(), WS_OVERLAPPEDWINDOW, 20 + 24 * (i - 1),
-                                      20 + 18 * (i - 1), 360, 200, nullptr, nullptr, instance, nullptr);
+                                      20 + 18 * (i - 1), 360, 200, owner, nullptr, instance, nullptr);
         if (window == nullptr) {
             return 1;
         }
         ShowWindow(window, SW_SHOWNORMAL);
         SetForegroundWindow(window);
+        if (i == tool && dropToolAfterMs != 0) {
+            SetTimer(window, DropToolTimer, dropToolAfterMs, nullptr);
+        }
+    }
+    if (hangAtOpenMs != 0) {
+        Sleep(hangAtOpenMs);
     }
 
     MSG msg;
