@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -373,6 +374,7 @@ public:
     void Session();
     void IdleCost();
     void RuleLock();
+    void RuleOnScreen();
 
     bool Write(const std::wstring& path) const;
     void Print() const;
@@ -718,6 +720,87 @@ void Bench::RuleLock() {
     velmora.End();
     for (HWND window : windows) {
         DestroyWindow(window);
+    }
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
+}
+
+// The lock target's window painted one colour all over, at the place the target gives its first
+// window, and its middle.
+constexpr COLORREF RuledColour = RGB(0x2B, 0xD9, 0x1C);
+constexpr POINT RuledMiddle{20 + 360 / 2, 20 + 200 / 2};
+
+// How long a ruled program's content is on the screen as it opens: the screen's pixel at the
+// middle of its window read about once a millisecond, from the start of its process until
+// Velmora has hidden the window and drawn its icon; the time from the first read that showed
+// its colour to the last (0 where none did). A new process each run, a slot each, so at most ten
+// runs. No limit: the figure says what a person could see of it.
+void Bench::RuleOnScreen() {
+    const RECT middle{RuledMiddle.x, RuledMiddle.y, RuledMiddle.x + 1, RuledMiddle.y + 1};
+    const auto colourShown = [&] {
+        const std::optional<Image> pixel = CaptureScreen(middle);
+        return pixel && pixel->rgb.size() >= 3 && pixel->rgb[0] == GetRValue(RuledColour) &&
+               pixel->rgb[1] == GetGValue(RuledColour) && pixel->rgb[2] == GetBValue(RuledColour);
+    };
+    const std::wstring path = WindowsPath(p_.target);
+    const std::wstring image = path.substr(path.find_last_of(L"\\/") + 1);
+    for (const DWORD showAfterMs : {DWORD{0}, DWORD{300}}) {
+        Figure& figure =
+            Add(showAfterMs == 0 ? "ruled_on_screen" : "ruled_on_screen_later",
+                showAfterMs == 0 ? "a ruled program's colour on the screen, shown as it is created"
+                                 : "a ruled program's colour on the screen, shown 300 ms after it is created",
+                "ms");
+        Figure& until = Add(showAfterMs == 0 ? "ruled_on_screen_lock" : "ruled_on_screen_later_lock",
+                            "  the same program started until hidden and its icon drawn", "ms");
+        DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+        WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
+        WriteRegistryStrings(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockRules", {image});
+        AppProcess velmora;
+        if (!velmora.Start(p_.app) || velmora.WaitForWindow(L"Velmora", 30s) == nullptr) {
+            Fail("Velmora did not start for the ruled program's colour");
+            break;
+        }
+        std::vector<std::unique_ptr<AppProcess>> targets;
+        const int runs = std::min(runs_, 10);
+        for (int i = 0; i < runs && !failed_; ++i) {
+            // What the last run's window left behind goes once the desktop under it is drawn again.
+            if (!Until(
+                    NowMs(), [&] { return !colourShown(); }, 5000)) {
+                Fail("the ruled program's colour is on the screen before it starts");
+                break;
+            }
+            auto& target = *targets.emplace_back(std::make_unique<AppProcess>());
+            const double t0 = NowMs();
+            if (!target.Start(p_.target, L"\"--caption=Velmora Bench Colour\" --colour=2BD91C --show-after=" +
+                                             std::to_wstring(showAfterMs))) {
+                Fail("could not start the ruled program of one colour");
+                break;
+            }
+            std::optional<double> firstSeen;
+            double lastSeen = 0;
+            const std::optional<double> locked = Until(t0, [&] {
+                if (colourShown()) {
+                    lastSeen = NowMs();
+                    firstSeen = firstSeen.value_or(lastSeen);
+                }
+                const HWND window =
+                    FindTopLevel({.caption = L"Velmora Bench Colour", .processId = target.Pid()});
+                return window != nullptr && !IsWindowVisible(window) && IconDrawnAt(i);
+            });
+            if (!locked) {
+                Fail("the ruled program of one colour was not locked");
+                break;
+            }
+            figure.samples.push_back(firstSeen ? lastSeen - *firstSeen : 0.0);
+            until.samples.push_back(*locked);
+        }
+        velmora.End();
+        for (auto& target : targets) {
+            target->End();
+        }
+        if (failed_) {
+            break;
+        }
     }
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
@@ -1119,6 +1202,7 @@ int main(int argc, char** argv) {
     int runs = 21;
     bool onlyRules = false;
     bool onlyLock = false;
+    bool onlyOnScreen = false;
     const std::pair<std::string_view, std::wstring*> paths[] = {
         {"--app=", &programs.app},         {"--target=", &programs.target},
         {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
@@ -1133,6 +1217,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--only=rules") {
             // The lock rules' figures alone: the idle cost with and without rules, the rule's lock.
             onlyRules = true;
+        } else if (arg == "--only=onscreen") {
+            // The ruled window's colour on the screen as it opens, alone.
+            onlyOnScreen = true;
         } else if (arg == "--only=lock") {
             // The password typed, then the lock cycles alone: the two-core rows, quiet and loaded.
             onlyLock = true;
@@ -1145,15 +1232,16 @@ int main(int argc, char** argv) {
     }
     if (programs.app.empty() || programs.target.empty() || programs.bare.empty() ||
         programs.nativeHash.empty() || programs.scratch.empty() || sodium_init() < 0) {
-        std::fprintf(
-            stderr,
-            "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
-            "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] [--only=rules|--only=lock]\n");
+        std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
+                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] "
+                             "[--only=rules|--only=lock|--only=onscreen]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);
     if (onlyLock) {
         bench.Session();
+    } else if (onlyOnScreen) {
+        bench.RuleOnScreen();
     } else {
         bench.ExeFile();
         if (!onlyRules) {
@@ -1163,6 +1251,7 @@ int main(int argc, char** argv) {
         }
         bench.IdleCost();
         bench.RuleLock();
+        bench.RuleOnScreen();
     }
     bench.Print();
     if (!out.empty() && !bench.Write(out)) {

@@ -342,24 +342,27 @@ TEST_F(Opening, ARuledWindowIsTransparentBeforeItFirstShowsAndIsNeverSeenBeforeI
         sim::SimWindow& budget = Create(NotepadPid, "My Budget");
         sim::SimWindow& diary = Create(NotepadPid, "Diary");
         sim::SimWindow& menu = Create(CalcPid, "", win::WS_EX_TOOLWINDOW);
+        sim::SimWindow& renamed = Create(NotepadPid, "My Budget");
         sim::SimWindow& other = Create(OtherPid, "Other");
         Look(reported);
         EXPECT_TRUE(Transparent(budget));
-        EXPECT_TRUE(Transparent(menu)); // a tool window is told only once it shows
+        EXPECT_TRUE(Transparent(renamed));
+        EXPECT_FALSE(Transparent(menu));
         EXPECT_FALSE(Transparent(diary));
         EXPECT_EQ(other.exStyle, 0u);
         EXPECT_FALSE(Locked(budget.hwnd));
         // Without reports the scan looks often while a new window is about.
         EXPECT_EQ(Interval(), reported ? RuleWatch::ScanIntervalMs : RuleWatch::FastScanIntervalMs);
 
-        for (sim::SimWindow* w : {&budget, &diary, &menu, &other}) {
+        renamed.title = "Diary"; // its program gave it another title before it showed it
+        for (sim::SimWindow* w : {&budget, &diary, &menu, &renamed, &other}) {
             d.ApplyVisibility(*w, true);
         }
         Look(reported);
         EXPECT_TRUE(Locked(budget.hwnd));
         EXPECT_FALSE(budget.everSeen);
         // Not to be locked: shown as their programs drew them.
-        for (sim::SimWindow* w : {&diary, &menu, &other}) {
+        for (sim::SimWindow* w : {&diary, &menu, &renamed, &other}) {
             EXPECT_FALSE(Locked(w->hwnd)) << w->title;
             EXPECT_TRUE(w->Seen()) << w->title;
             EXPECT_EQ(w->exStyle & win::WS_EX_LAYERED, 0u) << w->title;

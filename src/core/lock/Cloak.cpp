@@ -38,14 +38,13 @@ bool Cloak::Transparent(Hwnd hwnd) {
     return now.hasAttributes && (now.flags & win::LWA_ALPHA) != 0 && now.alpha == 0;
 }
 
-bool Cloak::Answers(Hwnd hwnd) {
+bool Cloak::Answers(Hwnd hwnd, std::uint32_t timeoutMs) {
     std::uintptr_t ignored = 0;
-    return wm_.SendMessageTimeoutA(hwnd, win::WM_NULL, 0, 0, win::SMTO_ABORTIFHUNG, AnswerTimeoutMs,
-                                   &ignored);
+    return wm_.SendMessageTimeoutA(hwnd, win::WM_NULL, 0, 0, win::SMTO_ABORTIFHUNG, timeoutMs, &ignored);
 }
 
-bool Cloak::Apply(Hwnd hwnd, const WindowLook& before) {
-    if (before.PaintsItself() || !wm_.IsWindow(hwnd) || !Answers(hwnd)) {
+bool Cloak::Apply(Hwnd hwnd, const WindowLook& before, std::uint32_t answerTimeoutMs) {
+    if (before.PaintsItself() || !wm_.IsWindow(hwnd) || !Answers(hwnd, answerTimeoutMs)) {
         return false;
     }
     Forget(hwnd);
@@ -81,7 +80,7 @@ void Cloak::PutBack(Hwnd hwnd, const WindowLook& before) {
     if (before.PaintsItself() || !wm_.IsWindow(hwnd)) {
         return;
     }
-    if (!Answers(hwnd)) {
+    if (!Answers(hwnd, AnswerTimeoutMs)) {
         waiting_.push_back({hwnd, before});
         return;
     }
@@ -94,7 +93,7 @@ void Cloak::Retry() {
         if (!wm_.IsWindow(each.hwnd)) {
             continue;
         }
-        if (Answers(each.hwnd)) {
+        if (Answers(each.hwnd, AnswerTimeoutMs)) {
             Restore(each.hwnd, each.look);
         } else {
             still.push_back(each);
@@ -109,12 +108,12 @@ void Cloak::Forget(Hwnd hwnd) {
     std::erase_if(concealed_, [hwnd](const Pending& w) { return w.hwnd == hwnd; });
 }
 
-bool Cloak::Conceal(Hwnd hwnd) {
+bool Cloak::Conceal(Hwnd hwnd, std::uint32_t answerTimeoutMs) {
     if (Concealed(hwnd)) {
         return true;
     }
     const WindowLook look = Read(hwnd);
-    if (!Apply(hwnd, look)) {
+    if (!Apply(hwnd, look, answerTimeoutMs)) {
         return false;
     }
     concealed_.push_back({hwnd, look});

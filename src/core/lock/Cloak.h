@@ -42,7 +42,7 @@ public:
     bool Transparent(Hwnd hwnd);
     // Makes it fully transparent; false (nothing changed) for a window that paints itself,
     // one that does not answer, or one that is gone.
-    bool Apply(Hwnd hwnd, const WindowLook& before);
+    bool Apply(Hwnd hwnd, const WindowLook& before, std::uint32_t answerTimeoutMs = AnswerTimeoutMs);
     // Puts the look back. A window that does not answer now gets it once it does (Retry).
     void PutBack(Hwnd hwnd, const WindowLook& before);
     // The look goes back to windows that did not answer at their unlock and answer now.
@@ -55,7 +55,9 @@ public:
     // A window a rule will lock, made transparent from the moment the platform tells of it
     // (its creation, or the first look at it), before its icon and its hide. Read then gives
     // the lock the window's own look, not the transparent one. False: nothing changed.
-    bool Conceal(Hwnd hwnd);
+    // answerTimeoutMs: how long the window's thread may take to answer first; one that is still
+    // making its window answers only once it shows it, and is not waited for.
+    bool Conceal(Hwnd hwnd, std::uint32_t answerTimeoutMs = AnswerTimeoutMs);
     bool Concealed(Hwnd hwnd) const;
     // Made transparent early but not to be locked now (it turned out a tool window, the lock
     // was refused): its look goes back.
@@ -65,7 +67,7 @@ public:
 
 private:
     WindowLook ReadNow(Hwnd hwnd);
-    bool Answers(Hwnd hwnd);
+    bool Answers(Hwnd hwnd, std::uint32_t timeoutMs);
     void Restore(Hwnd hwnd, const WindowLook& before);
 
     struct Pending {

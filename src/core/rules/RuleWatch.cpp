@@ -658,9 +658,13 @@ void RuleWatch::ConcealEarly(Hwnd hwnd, const Judged& judged) {
     if (!password_.PasswordInForce() || cloak_.Concealed(hwnd)) {
         return;
     }
-    // Only a window of its own: a child window goes with its parent.
-    const auto style = static_cast<std::uint32_t>(platform_.wm.GetWindowLongPtrW(hwnd, win::GWL_STYLE));
-    if ((style & win::WS_CHILD) != 0) {
+    // Only what could become an application window: a child window goes with its parent, and a
+    // tool or no-activate window (a menu, the input method's window) is shown as it is drawn.
+    WindowManager& wm = platform_.wm;
+    const auto style = static_cast<std::uint32_t>(wm.GetWindowLongPtrW(hwnd, win::GWL_STYLE));
+    const auto exStyle = static_cast<std::uint32_t>(wm.GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE));
+    if ((style & (win::WS_CHILD | win::WS_DISABLED)) != 0 ||
+        (exStyle & (win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE)) != 0) {
         return;
     }
     // The program started locked is its own rule, whatever the window's title.
@@ -672,7 +676,9 @@ void RuleWatch::ConcealEarly(Hwnd hwnd, const Judged& judged) {
         });
     }
     if (ruled) {
-        cloak_.Conceal(hwnd);
+        // Briefly: a program still making its window answers only once it has shown it, and
+        // its show is looked at then.
+        cloak_.Conceal(hwnd, EarlyAnswerMs);
     }
 }
 
@@ -711,7 +717,12 @@ void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {
     if (stopped_ || hwnd == 0) {
         return;
     }
-    eventsSeen_ = true;
+    // Only a report of a show makes the scan a mere net: Wine 8 reports creations and
+    // destructions of other programs' windows, and never a show.
+    if (event != win::EVENT_OBJECT_CREATE && event != win::EVENT_OBJECT_DESTROY && !eventsSeen_) {
+        eventsSeen_ = true;
+        Update();
+    }
     switch (event) {
     case win::EVENT_OBJECT_CREATE:
         // Before its first show: the moment the window can be made transparent unseen. A child

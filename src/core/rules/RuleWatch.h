@@ -49,6 +49,8 @@ public:
     // A lock that was refused (a window that would not hide) is tried again this often, once
     // the window answers.
     static constexpr std::uint32_t RetryRefusedMs = 1000;
+    // How long a window made transparent before it shows may take to answer.
+    static constexpr std::uint32_t EarlyAnswerMs = 20;
     static constexpr std::uint32_t AwayIntervalMs = 1000;
     // Once the window manager has reported a window of another program, the scan is only a net
     // for a report that went missing: one tick in this many.

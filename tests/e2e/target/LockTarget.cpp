@@ -3,6 +3,7 @@
 //
 //   velmora_e2e_lock_target.exe --caption=TEXT [--count=N] [--show-again-after=MS] [--tool=K]
 //                               [--drop-tool-after=MS] [--owned] [--hang-at-open=MS]
+//                               [--colour=RRGGBB] [--show-after=MS]
 //
 // One window "TEXT", or N windows "TEXT 1" to "TEXT N", shown side by side, the last in front.
 // A window that is posted HangMessage with wParam = N stops answering for N milliseconds, as a
@@ -16,6 +17,9 @@
 // make every main window.
 // With --hang-at-open, the program stops answering for MS milliseconds once its windows show,
 // as one does that loads its document on its only thread.
+// With --colour, every window is painted all over in that colour (RRGGBB, hexadecimal), for a
+// test that looks for it on the screen. With --show-after, the windows are made hidden and
+// shown MS milliseconds later (their messages handled meanwhile), as a program that loads first.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -24,6 +28,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -81,6 +86,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     UINT dropToolAfterMs = 0;
     bool owned = false;
     DWORD hangAtOpenMs = 0;
+    DWORD showAfterMs = 0;
+    HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     for (int i = 1; argv != nullptr && i < argc; ++i) {
@@ -95,6 +102,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             dropToolAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 18, nullptr, 10));
         } else if (arg == L"--owned") {
             owned = true;
+        } else if (arg.starts_with(L"--colour=")) {
+            const unsigned long rgb = std::wcstoul(argv[i] + 9, nullptr, 16);
+            background = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        } else if (arg.starts_with(L"--show-after=")) {
+            showAfterMs = static_cast<DWORD>(std::wcstoul(argv[i] + 13, nullptr, 10));
         } else if (arg.starts_with(L"--hang-at-open=")) {
             hangAtOpenMs = static_cast<DWORD>(std::wcstoul(argv[i] + 15, nullptr, 10));
         } else if (arg.starts_with(L"--show-again-after=")) {
@@ -112,7 +124,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.hbrBackground = background;
     windowClass.lpszClassName = L"VelmoraLockTarget";
     RegisterClassExW(&windowClass);
 
@@ -124,6 +136,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             return 1;
         }
     }
+    std::vector<HWND> windows;
     for (int i = 1; i <= count; ++i) {
         const std::wstring title = count == 1 ? caption : caption + L" " + std::to_wstring(i);
         HWND window = CreateWindowExW(i == tool ? WS_EX_TOOLWINDOW : 0, windowClass.lpszClassName,
@@ -132,10 +145,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         if (window == nullptr) {
             return 1;
         }
-        ShowWindow(window, SW_SHOWNORMAL);
-        SetForegroundWindow(window);
-        if (i == tool && dropToolAfterMs != 0) {
-            SetTimer(window, DropToolTimer, dropToolAfterMs, nullptr);
+        windows.push_back(window);
+    }
+    if (showAfterMs != 0) {
+        const DWORD created = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - created < showAfterMs) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        // Shown and painted at once, before the first message is handled, as most programs do.
+        ShowWindow(windows[i], SW_SHOWNORMAL);
+        UpdateWindow(windows[i]);
+        SetForegroundWindow(windows[i]);
+        if (static_cast<int>(i) + 1 == tool && dropToolAfterMs != 0) {
+            SetTimer(windows[i], DropToolTimer, dropToolAfterMs, nullptr);
         }
     }
     if (hangAtOpenMs != 0) {

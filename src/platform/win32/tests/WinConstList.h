@@ -8,6 +8,7 @@
     X(GWL_STYLE) \
     X(GWL_EXSTYLE) \
     X(WS_CHILD) \
+    X(WS_DISABLED) \
     X(WS_EX_TOOLWINDOW) \
     X(WS_EX_APPWINDOW) \
     X(WS_EX_NOACTIVATE) \
