@@ -83,6 +83,7 @@ inline constexpr std::uint32_t WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr std::uint32_t EVENT_SYSTEM_MINIMIZESTART = 0x0016;
 inline constexpr std::uint32_t EVENT_OBJECT_HIDE = 0x8003;
+inline constexpr std::uint32_t EVENT_OBJECT_NAMECHANGE = 0x800C;
 inline constexpr std::uint32_t EVENT_OBJECT_UNCLOAKED = 0x8018;
 
 inline constexpr std::uint32_t WM_WTSSESSION_CHANGE = 0x02B1;

@@ -378,6 +378,12 @@ void SimDesktop::RaiseWinEvent(const SimWindow& w, std::uint32_t event, std::int
     }
 }
 
+void SimDesktop::SetTitle(Hwnd hwnd, std::string title) {
+    SimWindow& w = Get(hwnd);
+    w.title = std::move(title);
+    RaiseWinEvent(w, win::EVENT_OBJECT_NAMECHANGE);
+}
+
 void SimDesktop::Minimize(Hwnd hwnd) {
     SimWindow& w = Get(hwnd);
     w.iconic = true;
@@ -488,6 +494,7 @@ bool SimWindowManager::IsWindow(Hwnd hwnd) {
 }
 
 bool SimWindowManager::IsWindowVisible(Hwnd hwnd) {
+    ++d_.visibilityQueries[hwnd];
     SimWindow* w = d_.Find(hwnd);
     return w != nullptr && w->visible;
 }
@@ -921,10 +928,23 @@ Hwnd SimWindowManager::GetAncestor(Hwnd hwnd, std::uint32_t flags) {
 }
 
 bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
+    ++d_.topLevelWalks;
     // A copy: the visitor may hide, show or destroy windows as it goes.
     const std::vector<Hwnd> order = d_.zOrder;
     for (const Hwnd hwnd : order) {
         if (d_.Find(hwnd) != nullptr && !visit(hwnd)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SimWindowManager::EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) {
+    ++d_.threadWalks;
+    const std::vector<Hwnd> order = d_.zOrder;
+    for (const Hwnd hwnd : order) {
+        const SimWindow* w = d_.Find(hwnd);
+        if (w != nullptr && w->threadId == threadId && !visit(hwnd)) {
             return false;
         }
     }

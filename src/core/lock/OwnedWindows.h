@@ -16,8 +16,8 @@ class WindowManager;
 // program; otherwise the window itself (a box owned by another program's window is its own).
 Hwnd RootOwner(WindowManager& wm, Hwnd window);
 
-// Every visible top-level window that root owns, directly or through another owned window, in
-// z-order from the top; root itself is not among them.
+// Every visible top-level window of root's thread that root owns, directly or through another
+// owned window, in z-order from the top; root itself is not among them.
 std::vector<Hwnd> VisibleOwnedWindows(WindowManager& wm, Hwnd root);
 
 // The same for the windows that are not visible.

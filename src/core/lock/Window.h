@@ -59,10 +59,12 @@ public:
     // The locked window showed itself: hide it again, without waiting on its thread. The slot
     // and its icon stay as they are. The same for every window of its application, including
     // one its program opened since (a modal box), and each is made transparent if it is not.
-    void HideAgain();
+    // shown, reported shown, is hidden whatever its style says yet: the report can come first.
+    void HideAgain(Hwnd shown = 0);
     // Whether hwnd is a window of this lock's application: the locked window or one it owns.
     bool Covers(Hwnd hwnd);
-    // Whether any window of the lock's application is visible now.
+    // Whether any window the lock holds, or any other of its thread's that the locked window
+    // owns, is visible now.
     bool AnyShown();
     // Every window the lock holds is made transparent, as far as it can be.
     void KeepTransparent();

@@ -405,6 +405,10 @@ bool Win32WindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
     return ::EnumWindows(&EnumWindowsThunk, reinterpret_cast<LPARAM>(&visit)) != FALSE;
 }
 
+bool Win32WindowManager::EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) {
+    return ::EnumThreadWindows(threadId, &EnumWindowsThunk, reinterpret_cast<LPARAM>(&visit)) != FALSE;
+}
+
 bool Win32WindowManager::SetForegroundWindow(Hwnd hwnd) {
     return ::SetForegroundWindow(ToHwnd(hwnd)) != FALSE;
 }
