@@ -10,6 +10,8 @@
 
 #include <dwmapi.h>
 
+#include "platform/win32/LazyProc.h"
+
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
 #include "platform/win32/LongPtr.h"
@@ -423,8 +425,10 @@ bool Win32WindowManager::IsIconic(Hwnd hwnd) {
 
 bool Win32WindowManager::IsCloaked(Hwnd hwnd) {
     DWORD cloaked = 0;
-    return SUCCEEDED(::DwmGetWindowAttribute(ToHwnd(hwnd), DWMWA_CLOAKED, &cloaked, sizeof cloaked)) &&
-           cloaked != 0;
+    static auto* const getAttribute =
+        LazyProc<decltype(::DwmGetWindowAttribute)>(L"dwmapi.dll", "DwmGetWindowAttribute");
+    return getAttribute != nullptr &&
+           SUCCEEDED(getAttribute(ToHwnd(hwnd), DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
 }
 
 bool Win32WindowManager::GetLastInputInfo(std::uint32_t* tick) {
