@@ -857,7 +857,11 @@ std::intptr_t SimWindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
     if (w == nullptr) {
         return 0;
     }
-    return index == win::GWL_STYLE     ? static_cast<std::intptr_t>(w->style)
+    if (index == win::GWL_STYLE) {
+        ++d_.visibilityQueries[hwnd];
+    }
+    return index == win::GWL_STYLE
+               ? static_cast<std::intptr_t>(w->style | (w->visible ? win::WS_VISIBLE : 0u))
            : index == win::GWL_EXSTYLE ? static_cast<std::intptr_t>(w->exStyle)
                                        : 0;
 }

@@ -456,7 +456,8 @@ public:
     // The window's program changes its title (EVENT_OBJECT_NAMECHANGE).
     void SetTitle(Hwnd hwnd, std::string title);
     // What the program asked of the window manager about windows: each window's visibility
-    // queries, and the walks of every top-level window and of one thread's windows.
+    // queries (IsWindowVisible, or its style), and the walks of every top-level window and of one thread's
+    // windows.
     std::map<Hwnd, int> visibilityQueries;
     int topLevelWalks = 0;
     int threadWalks = 0;

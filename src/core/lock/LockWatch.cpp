@@ -130,8 +130,9 @@ void LockWatch::WindowShown(Hwnd hwnd) {
 void LockWatch::HideShownWindows() {
     const bool all = confirm_;
     confirm_ = false;
+    walkTick_ = all || ticks_++ % WalkEveryTicks == 0;
     table_.ForEachHiding([&](Window& slot) {
-        if ((all || !Reported(slot)) && slot.AnyShown() && slot.StillTheSame()) {
+        if ((all || !Reported(slot)) && slot.AnyShown(walkTick_) && slot.StillTheSame()) {
             slot.HideAgain();
         }
     });
@@ -147,6 +148,9 @@ void LockWatch::RetryLooks() {
 }
 
 void LockWatch::RefreshTips() {
+    if (!walkTick_) {
+        return;
+    }
     // Released slots have lost their icons with the walk's end in sight; only the table's own.
     table_.ForEachLocked([&](Window& slot) {
         if (!Reported(slot)) {

@@ -55,6 +55,10 @@ public:
     // Whether reports of this lock's windows come, so that the timer need not look at it.
     bool Reported(const Window& slot) const;
 
+    // Where nothing is reported: a window of the lock that shows itself is hidden within one
+    // tick of the watch's timer; a box its program opens, and a new title, within this many.
+    static constexpr int WalkEveryTicks = 5;
+
     static void WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
                              std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs);
 
@@ -83,6 +87,10 @@ private:
     std::vector<Listener> listeners_;
     // A reported show was answered with a hide; the next tick confirms it took.
     bool confirm_ = false;
+    // Each tick asks about the windows the locks hold; every WalkEveryTicks-th also walks their
+    // threads for a box opened since and reads their titles.
+    int ticks_ = 0;
+    bool walkTick_ = false;
     bool stopped_ = false;
 };
 

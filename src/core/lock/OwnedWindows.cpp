@@ -23,7 +23,7 @@ std::vector<Hwnd> OwnedWindows(WindowManager& wm, Hwnd root, bool visible) {
     // thread's windows are asked about: the window manager picks them out itself, and the walk
     // costs what the application has, not what the desktop has.
     wm.EnumThreadWindows(thread, [&](Hwnd hwnd) {
-        if (hwnd != root && wm.IsWindowVisible(hwnd) == visible && RootOwner(wm, hwnd) == root) {
+        if (hwnd != root && StyleVisible(wm, hwnd) == visible && RootOwner(wm, hwnd) == root) {
             owned.push_back(hwnd);
         }
         return true;
@@ -32,6 +32,10 @@ std::vector<Hwnd> OwnedWindows(WindowManager& wm, Hwnd root, bool visible) {
 }
 
 } // namespace
+
+bool StyleVisible(WindowManager& wm, Hwnd window) {
+    return (static_cast<std::uint32_t>(wm.GetWindowLongPtrW(window, win::GWL_STYLE)) & win::WS_VISIBLE) != 0;
+}
 
 Hwnd RootOwner(WindowManager& wm, Hwnd window) {
     const Hwnd root = wm.GetAncestor(window, win::GA_ROOTOWNER);

@@ -12,6 +12,11 @@ class WindowManager;
 // is owned by the application's main window, and hiding the box alone would leave the main
 // window, with all it shows, on the screen.
 
+// Whether a top-level window is visible, from its style alone: its parent is the desktop, which
+// is always visible, so this is IsWindowVisible's answer with one question to the window
+// manager instead of two (the style, then the parents).
+bool StyleVisible(WindowManager& wm, Hwnd window);
+
 // The window's root owner (GetAncestor, GA_ROOTOWNER) when that is a window of the same
 // program; otherwise the window itself (a box owned by another program's window is its own).
 Hwnd RootOwner(WindowManager& wm, Hwnd window);

@@ -170,23 +170,23 @@ bool Window::Covers(Hwnd window) {
     return !OwnThread() && RootOwner(wm_, window) == hwnd_;
 }
 
-bool Window::AnyShown() {
+bool Window::AnyShown(bool walkThread) {
     if (hwnd_ == 0) {
         return false;
     }
-    if (wm_.IsWindowVisible(hwnd_)) {
-        return true;
-    }
     if (OwnThread()) {
-        return false;
+        return wm_.IsWindowVisible(hwnd_);
+    }
+    if (StyleVisible(wm_, hwnd_)) {
+        return true;
     }
     // A box its program opened on another of its threads joined the lock when it was reported.
     for (const Member& member : members_) {
-        if (member.hwnd != hwnd_ && wm_.IsWindowVisible(member.hwnd)) {
+        if (member.hwnd != hwnd_ && StyleVisible(wm_, member.hwnd)) {
             return true;
         }
     }
-    return !VisibleOwnedWindows(wm_, hwnd_).empty();
+    return walkThread && !VisibleOwnedWindows(wm_, hwnd_).empty();
 }
 
 void Window::Hold(Hwnd target, const LockedWindow& identity) {

@@ -63,9 +63,9 @@ public:
     void HideAgain(Hwnd shown = 0);
     // Whether hwnd is a window of this lock's application: the locked window or one it owns.
     bool Covers(Hwnd hwnd);
-    // Whether any window the lock holds, or any other of its thread's that the locked window
-    // owns, is visible now.
-    bool AnyShown();
+    // Whether any window the lock holds is visible now, or, when walkThread, any other window of
+    // its thread that the locked window owns. One question for each window the lock holds.
+    bool AnyShown(bool walkThread = true);
     // Every window the lock holds is made transparent, as far as it can be.
     void KeepTransparent();
 
