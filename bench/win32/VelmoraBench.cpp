@@ -663,7 +663,8 @@ void Bench::IdleCost() {
     // A password in force, as rules apply only then.
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
-    const int samples = std::max(3, runs_ / 7);
+    // A sample is some 40 s of each build at each size: one for each seven runs asked for.
+    const int samples = std::max(1, runs_ / 7);
     for (int i = 0; i < samples && !failed_; ++i) {
         for (const bool rules : {false, true}) {
             if (rules) {
@@ -971,7 +972,8 @@ void Bench::Growth() {
                 &Add(name + "_lock11", "the 11th lock" + with, "ms", Rule::Ratio, 1.1, f.firstLock[0]);
         }
     }
-    const int samples = std::max(3, runs_ / 7);
+    // A sample is some 40 s of each build at each size: one for each seven runs asked for.
+    const int samples = std::max(1, runs_ / 7);
     for (int i = 0; i < samples && !failed_; ++i) {
         for (int at = 0; at < 2 && !failed_; ++at) {
             for (Build& b : builds) {
