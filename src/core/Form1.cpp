@@ -11,6 +11,7 @@
 #include "core/HotKeyStatus.h"
 #include "core/LockedWindowsForm.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/AudioMute.h"
 #include "core/lock/Foreground.h"
 #include "core/lock/HandleText.h"
 #include "core/lock/LockRecovery.h"
@@ -185,7 +186,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           platform, *rules_, underWay_, *this,
           CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
                               [this] { return OpenLockedList(); }})),
-      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
+      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
+      mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
 Form1::~Form1() = default;
 
@@ -208,6 +210,8 @@ void Form1::Form_Load() {
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
     }
+    mute_->SetEnabled(LoadMuteSetting(platform_.forms.Settings()));
+    mute_->NotifyTo(self, AudioSessionMessage);
     const Hicon formIcon = form_->FormIcon();
     table_.CreateSlots(formIcon);
     const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
@@ -217,6 +221,11 @@ void Form1::Form_Load() {
         takenBack_ = table_.Locked().size();
         table_.FindFreeSlot();
         watch_->UpdateIconRetry();
+        // What the Velmora before this one muted is this one's to give back at the unlock.
+        table_.ForEachHiding([this](const Window& slot) {
+            mute_->TakenBack(slot.Id(), slot.Identity().processId, slot.Identity().muted);
+        });
+        RecordMuted();
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
@@ -501,6 +510,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         return false;
     }
+    // Once the window is gone from view: a lock that could not mute holds all the same.
+    if (const Window* locked = table_.Slot(slot);
+        outcome == LockTable::Outcome::Locked && locked != nullptr) {
+        mute_->Locked(slot, locked->Identity().processId);
+        RecordMuted();
+    }
     if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
         // came forward. Nor once the user has gone on meanwhile, to another window or already to
@@ -615,6 +630,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
             // being taken away, and the rule must not take it back then.
             rules_->Revealed(each.hwnd);
             table_.Reveal(*each.window);
+            mute_->Unlocked(each.window->Id());
             freed = freed || each.wasHiding;
         }
     }
@@ -681,6 +697,19 @@ void Form1::WindowShown(Hwnd hwnd) {
 
 void Form1::HideShownWindows() {
     watch_->HideShownWindows();
+    if (mute_->Tick()) {
+        RecordMuted();
+    }
+}
+
+void Form1::AudioSessionCreated() {
+    if (mute_->SessionCreated()) {
+        RecordMuted();
+    }
+}
+
+void Form1::RecordMuted() {
+    table_.ForEachHiding([this](Window& slot) { table_.NoteMuted(slot, mute_->MutedFor(slot.Id())); });
 }
 
 void Form1::RefreshTips() {

@@ -20,6 +20,7 @@
 namespace velmora {
 
 class AccessGate;
+class AudioMute;
 class CommandDoor;
 class HotKeyForm;
 class HotKeyStatus;
@@ -156,6 +157,9 @@ public:
     RuleWatch& Rules() { return *rules_; }
     void RulesTick() override;
     void SessionChange(std::uint32_t code, std::uint32_t session) override;
+    void AudioSessionCreated() override;
+    // What a lock silences.
+    AudioMute& Mute() { return *mute_; }
     // Whether a slot holds this window hidden.
     bool IsLocked(Hwnd hwnd) const override { return table_.HeldHidden(hwnd); }
     std::vector<LockedSlot> Locked() const override { return table_.Locked(); }
@@ -179,6 +183,8 @@ private:
         bool wasHiding;
     };
     std::vector<Covered> CoveredBy(UnlockScope scope, std::int16_t slot);
+    // Each locked slot's record follows what is muted for it.
+    void RecordMuted();
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -204,6 +210,7 @@ private:
     std::unique_ptr<LockedWindowsForm> lockedForm_;
     // How many windows the start took back, until TellTakenBack has told of them.
     std::size_t takenBack_ = 0;
+    std::unique_ptr<AudioMute> mute_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

@@ -14,6 +14,8 @@ public:
     static constexpr int SlotCount = 11;
     // The lock rules' timer on the main window, beside the hook's own.
     static constexpr std::uint32_t RulesTimerId = 5;
+    // Posted to the main window when an audio session was created (WM_APP + 0x10).
+    static constexpr std::uint32_t AudioSessionMessage = 0x8000 + 0x10;
 
     virtual ~MainWindowCommands() = default;
 
@@ -40,6 +42,8 @@ public:
     // The lock rules' timer, and WM_WTSSESSION_CHANGE (its wParam and the session's id).
     virtual void RulesTick() = 0;
     virtual void SessionChange(std::uint32_t code, std::uint32_t session) = 0;
+    // An audio session was created somewhere.
+    virtual void AudioSessionCreated() = 0;
 };
 
 } // namespace velmora

@@ -303,6 +303,9 @@ void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
         form1_.RulesTick();
     } else if (msg == win::WM_WTSSESSION_CHANGE) {
         form1_.SessionChange(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
+    } else if (msg == MainWindowCommands::AudioSessionMessage) {
+        // Anyone can post this too; all it does is look at the audio sessions once more.
+        form1_.AudioSessionCreated();
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.
