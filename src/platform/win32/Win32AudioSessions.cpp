@@ -98,7 +98,11 @@ struct Win32AudioSessions::State {
     ComPtr<IMMDeviceEnumerator> enumerator;
     // Each session by the name Windows gives its instance, and its volume control.
     std::map<std::wstring, std::uint64_t> ids;
-    std::map<std::uint64_t, ComPtr<ISimpleAudioVolume>> volumes;
+    struct Volume {
+        ComPtr<ISimpleAudioVolume> control;
+        HRESULT result = S_OK; // of the QueryInterface that asked for it
+    };
+    std::map<std::uint64_t, Volume> volumes;
     std::uint64_t next = 1;
     std::vector<std::pair<ComPtr<IAudioSessionManager2>, ComPtr<IAudioSessionNotification>>> registered;
     // Keeps the process's multi-threaded apartment alive without a thread of the program's own:
@@ -196,9 +200,6 @@ std::int32_t Win32AudioSessions::EnumSessions(std::vector<AudioSessionEntry>& se
             if (SUCCEEDED(hr)) {
                 hr = control->QueryInterface(__uuidof(IAudioSessionControl2), control2.put_void());
             }
-            if (SUCCEEDED(hr)) {
-                hr = control->QueryInterface(__uuidof(ISimpleAudioVolume), volume.put_void());
-            }
             DWORD processId = 0;
             if (SUCCEEDED(hr)) {
                 // AUDCLNT_S_NO_SINGLE_PROCESS, a success, for a session that several processes
@@ -223,7 +224,11 @@ std::int32_t Win32AudioSessions::EnumSessions(std::vector<AudioSessionEntry>& se
             if (added) {
                 it->second = state_->next++;
             }
-            state_->volumes[it->second] = volume;
+            // A session without its volume control is still reported: its mute then answers
+            // why, and the program says so.
+            const HRESULT volumeResult =
+                control->QueryInterface(__uuidof(ISimpleAudioVolume), volume.put_void());
+            state_->volumes[it->second] = {volume, volumeResult};
             sessions.push_back({it->second, static_cast<std::uint32_t>(processId)});
         }
     }
@@ -235,8 +240,11 @@ std::int32_t Win32AudioSessions::GetMute(std::uint64_t session, bool* muted) {
     if (it == state_->volumes.end()) {
         return E_INVALIDARG;
     }
+    if (!it->second.control) {
+        return it->second.result;
+    }
     BOOL value = FALSE;
-    const HRESULT hr = it->second->GetMute(&value);
+    const HRESULT hr = it->second.control->GetMute(&value);
     *muted = value != FALSE;
     return hr;
 }
@@ -246,7 +254,10 @@ std::int32_t Win32AudioSessions::SetMute(std::uint64_t session, bool mute) {
     if (it == state_->volumes.end()) {
         return E_INVALIDARG;
     }
-    return it->second->SetMute(mute ? TRUE : FALSE, nullptr);
+    if (!it->second.control) {
+        return it->second.result;
+    }
+    return it->second.control->SetMute(mute ? TRUE : FALSE, nullptr);
 }
 
 std::int32_t Win32AudioSessions::RegisterSessionNotification(Hwnd hwnd, std::uint32_t message) {
