@@ -139,19 +139,25 @@ TEST_F(Audio, TheLockMutesTheSessionOfItsProgramAndTheUnlockGivesItsSoundBack) {
     const HWND window = target.WaitForWindow(TargetCaption);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitUntil([] { return !TargetState().empty(); })) << "the target never said whether it plays";
+    // Where the Wine cannot play or cannot show Velmora the target's session, the lock and the
+    // unlock must hold all the same, without a mute; only the mute itself is then not run.
     const std::wstring state = TargetState();
+    std::string why;
     if (state.starts_with(L"no stream")) {
-        GTEST_SKIP() << "NOT RUN: the target could not play (" << Narrow(state) << ")";
-    }
-    ASSERT_EQ(state, L"sound");
-    if (const std::string why = WhyNoSessionOf(target.Pid()); !why.empty()) {
-        GTEST_SKIP() << "NOT RUN: " << why;
+        why = "the target could not play (" + Narrow(state) + ")";
+    } else {
+        ASSERT_EQ(state, L"sound");
+        why = WhyNoSessionOf(target.Pid());
     }
 
     ASSERT_TRUE(PressUntil([&] { return BringToForeground(window) && SendCtrlSpace(); },
                            [&] { return !IsWindowVisible(window); }, mainWindow, "Ctrl+Space on the target"));
-    EXPECT_TRUE(WaitUntil([] { return TargetState() == L"muted"; })) << Narrow(TargetState());
-    EXPECT_TRUE(InRecordWithMute(target.Pid()));
+    if (why.empty()) {
+        EXPECT_TRUE(WaitUntil([] { return TargetState() == L"muted"; })) << Narrow(TargetState());
+        EXPECT_TRUE(InRecordWithMute(target.Pid()));
+    } else {
+        EXPECT_FALSE(InRecordWithMute(target.Pid())) << "nothing was muted, so nothing is to give back";
+    }
 
     for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
         ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 0, mouse));
@@ -164,6 +170,9 @@ TEST_F(Audio, TheLockMutesTheSessionOfItsProgramAndTheUnlockGivesItsSoundBack) {
     ASSERT_TRUE(TypeText(Password));
     ASSERT_TRUE(PressEnter());
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    if (!why.empty()) {
+        GTEST_SKIP() << "NOT RUN (the mute): " << why << "; the lock and the unlock held without it";
+    }
     EXPECT_TRUE(WaitUntil([] { return TargetState() == L"sound"; })) << Narrow(TargetState());
 }
 
