@@ -43,6 +43,7 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 constexpr std::string_view RulesMenuText = "&Lock rules...";
+constexpr std::string_view LockNowMenuText = "Lock &now";
 constexpr std::string_view LockedListMenuText = "Locked &windows...";
 constexpr std::string_view AboutMenuText = "&About Velmora";
 
@@ -128,6 +129,8 @@ public:
     void SystemCommand(std::uint32_t id) override {
         if (id == HotKeyMenuId) {
             form1_.mnuHotKey_Click();
+        } else if (id == LockNowMenuId) {
+            form1_.LockNow();
         } else if (id == RulesMenuId) {
             form1_.mnuRules_Click();
         } else if (id == LockedListMenuId) {
@@ -205,6 +208,7 @@ void Form1::Form_Load() {
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
+    form_->AppendSystemMenu(LockNowMenuId, LockNowMenuText);
     form_->AppendSystemMenu(LockedListMenuId, LockedListMenuText);
     form_->AppendSystemMenu(AboutMenuId, AboutMenuText);
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
@@ -432,11 +436,28 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
         outOfReach()) {
         return;
     }
-    if (rulesForm_->EditRules() == RulesForm::Outcome::ChangedNotStored) {
+    const RulesForm::Outcome outcome = rulesForm_->EditRules();
+    if (outcome != RulesForm::Outcome::Unchanged) {
+        mute_->SetEnabled(rulesForm_->Mute());
+    }
+    if (outcome == RulesForm::Outcome::ChangedNotStored) {
         platform_.forms.MsgBox("The lock rules work now, but they could not be stored: the next start of "
                                "Velmora uses the rules it had before.",
                                win::MB_ICONWARNING | win::MB_OK);
     }
+}
+
+void Form1::LockNow() {
+    if (!underWay_.Allows(UnderWay::Command::LockNow)) {
+        return;
+    }
+    // Someone asked for it just now: a lock that cannot be undone is refused in a box, as for
+    // the hotkey.
+    if (!password_.PasswordInForce()) {
+        TellNoPassword(LockReason::HotKey);
+        return;
+    }
+    rules_->LockAway(LockReason::LockNow);
 }
 
 void Form1::RulesTick() {

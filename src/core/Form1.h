@@ -49,6 +49,8 @@ public:
     // The form's timer that opens the list of locked windows once a command asked for it.
     static constexpr std::uint32_t ListTimerId = 0x42;
     static constexpr std::uint32_t AboutMenuId = 0x0040;
+    // The system menu's "Lock now" entry.
+    static constexpr std::uint32_t LockNowMenuId = 0x0050;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -165,6 +167,9 @@ public:
     std::vector<LockedSlot> Locked() const override { return table_.Locked(); }
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     void CancelOpenDialogs() override;
+    // Every window of the ruled programs and Velmora's own, an open prompt or dialog cancelled
+    // first, as the away lock does; without a password in force the user is told so instead.
+    void LockNow() override;
     // "Lock rules..." in the system menu: the rules dialog, after the password in force.
     void mnuRules_Click(bool fromIconMenu = false);
 

@@ -24,6 +24,8 @@ public:
     virtual bool IsHotKeyDialog(Hwnd hwnd) const = 0;
     // The list's hotkey was pressed: the list of locked windows opens, with the keyboard.
     virtual void ShowLockedWindows() = 0;
+    // Lock now's hotkey was pressed: what the away lock locks, at once.
+    virtual void LockNow() = 0;
     // A double-click, or Enter or Space from the keyboard, on a locked window's icon.
     virtual void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) = 0;
     virtual void IconMenu(std::int16_t slot) = 0;

@@ -25,6 +25,11 @@ ModMain::~ModMain() {
 }
 
 bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
+    if (key.vk == 0) {
+        // None: the key held before is let go, and nothing takes its place.
+        Of(role).registration.reset();
+        return true;
+    }
     // Without MOD_NOREPEAT a held key sends WM_HOTKEY again with every repeat, and each one
     // locks the window that came to the front after the last.
     if (!wm_.RegisterHotKey(hwnd, id, key.modifiers | win::MOD_NOREPEAT, key.vk)) {
@@ -36,7 +41,7 @@ bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
 
 bool ModMain::AllHotKeysRegistered() const {
     for (const Registered& each : hotKeys_) {
-        if (!each.registration) {
+        if (!each.InForce()) {
             return false;
         }
     }
@@ -103,7 +108,7 @@ bool ModMain::ChangeHotKey(HotKey key, HotKeyRole role) {
         return false;
     }
     Registered& hotKey = Of(role);
-    if (key == hotKey.key && hotKey.registration) {
+    if (key == hotKey.key && hotKey.InForce()) {
         return true;
     }
     const int first = FirstHotKeyId(role);
@@ -130,7 +135,7 @@ void ModMain::RetryHotKey() {
     bool taken = false;
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         Registered& hotKey = Of(info.role);
-        if (!hotKey.registration && hookedWindow_ != 0) {
+        if (!hotKey.InForce() && hookedWindow_ != 0) {
             taken = RegisterHotKey(hookedWindow_, info.role, hotKey.id, hotKey.key) || taken;
         }
     }
@@ -226,6 +231,14 @@ void ModMain::HotKeyReleased() {
 }
 
 void ModMain::HotKeyPressed(Wparam id) {
+    if (RoleOf(id) == HotKeyRole::LockNow) {
+        // Pressed in the Hotkey dialog, it is a key being chosen.
+        const Hwnd front = wm_.GetForegroundWindow();
+        if (front == 0 || !form1_.IsHotKeyDialog(front)) {
+            form1_.LockNow();
+        }
+        return;
+    }
     if (RoleOf(id) == HotKeyRole::List) {
         // Registered without repeats; a Wine that repeats it anyway finds the list up already.
         // Pressed in the Hotkey dialog, it is a key being chosen.

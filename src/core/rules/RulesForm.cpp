@@ -1,5 +1,7 @@
 #include "core/rules/RulesForm.h"
 
+#include "core/lock/AudioMute.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -128,6 +130,8 @@ RulesForm::Outcome RulesForm::EditRules() {
         dialog_->SetText("IdleMinutes", std::to_string(away.idleMinutes));
     }
     dialog_->SetChecked("SessionCheck", away.onSessionLock);
+    mute_ = LoadMuteSetting(forms_.Settings());
+    dialog_->SetChecked("MuteCheck", mute_);
     if (stored.unreadable) {
         dialog_->SetText("Reason", "The stored rules could not be read. OK stores the rules shown here.");
     } else if (stored.refused != 0) {
@@ -328,7 +332,9 @@ void RulesForm::OKButton_Click() {
     SettingsStore& store = forms_.Settings();
     const bool rulesStored = SaveLockRules(store, editing_);
     const bool awayStored = SaveAwaySettings(store, away);
-    saveFailed_ = !rulesStored || !awayStored;
+    mute_ = dialog_->Checked("MuteCheck");
+    const bool muteStored = SaveMuteSetting(store, mute_);
+    saveFailed_ = !rulesStored || !awayStored || !muteStored;
     changed_ = true;
     dialog_->Hide();
     watch_.Apply(editing_, away);
