@@ -8,6 +8,9 @@
 
 namespace velmora {
 
+// The padlock that stands for every locked window is told apart from the slots by its identifier.
+static_assert(GatheredIconId >= MainWindowCommands::SlotCount);
+
 ModMain* ModMain::program_ = nullptr;
 
 ModMain::ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {
@@ -209,10 +212,7 @@ void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int3
         idObject != win::OBJID_WINDOW || idChild != win::CHILDID_SELF) {
         return;
     }
-    try {
-        self->form1_.WindowShown(hwnd);
-    } catch (...) {
-    }
+    self->form1_.WindowShown(hwnd);
 }
 
 void ModMain::WhenHotKeyReleased(std::function<void()> action) {
@@ -263,6 +263,10 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     const bool afterRelease = lastIconId_ == id && lastIconEvent_ == win::WM_LBUTTONUP;
     lastIconId_ = id;
     lastIconEvent_ = event;
+    if (id == static_cast<std::uint32_t>(GatheredIconId)) {
+        GatheredIconCallback(event, afterRelease);
+        return;
+    }
     // The identifier is a slot index; anything else was never an icon of ours.
     if (id >= static_cast<std::uint32_t>(MainWindowCommands::SlotCount)) {
         return;
@@ -289,6 +293,33 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     case win::WM_RBUTTONUP:
         if (form1_.IconHasOldCallbacks(slot)) {
             form1_.IconMenu(slot);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ModMain::GatheredIconCallback(std::uint32_t event, bool afterRelease) {
+    switch (event) {
+    // The one padlock stands for many windows: a click, a double click or the keyboard's select
+    // opens the list, where the owner chooses one.
+    case win::WM_LBUTTONUP:
+    case win::WM_LBUTTONDBLCLK:
+    case NIN_KEYSELECT:
+        form1_.ShowLockedWindows();
+        break;
+    case NIN_SELECT:
+        if (!afterRelease) {
+            form1_.ShowLockedWindows();
+        }
+        break;
+    case win::WM_CONTEXTMENU:
+        form1_.IconMenu(GatheredIconId);
+        break;
+    case win::WM_RBUTTONUP:
+        if (form1_.IconHasOldCallbacks(GatheredIconId)) {
+            form1_.IconMenu(GatheredIconId);
         }
         break;
     default:
@@ -337,14 +368,10 @@ Lresult ModMain::HookWindowProc(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lpa
         return 0;
     }
     // A command line's command: its answer is this message's, and no other procedure has one.
+    // Whatever a sender put in its message, the windows locked stay locked: an error gets the
+    // guard's answer, 0, and the sender learns nothing was done.
     if (msg == win::WM_COPYDATA) {
-        try {
-            return self->form1_.CopyData(wParam, lParam);
-        } catch (...) {
-            // Whatever a sender put in its message, the windows locked stay locked; it learns
-            // nothing was done.
-            return 0;
-        }
+        return self->form1_.CopyData(wParam, lParam);
     }
     // An error in a command is no reason to end the program, with windows it hid still hidden,
     // nor to keep the message from the main window's own procedure.

@@ -97,7 +97,7 @@ constexpr std::array<ControlLayout, 9> HotKeyControls{{
 // The rules dialog: "&" marks each control's key, Alt with it reaches the control (a label's key
 // reaches the list or box after it). The two checks and the title box under the list are the
 // chosen rule's: when it locks, and which of its windows.
-constexpr std::array<ControlLayout, 18> RulesControls{{
+constexpr std::array<ControlLayout, 19> RulesControls{{
     {"RulesLabel",    K::Label,    "", "&Programs locked by a rule:",        120,  120, 3495,  255,  0, true},
     {"RuleList",      K::ListBox,  "", "",                                    120,  390, 3495, 1815,  1, true},
     {"AddRunning",    K::Button,   "", "Add &running program...",            3735,  390, 2295,  375,  2, true},
@@ -113,9 +113,10 @@ constexpr std::array<ControlLayout, 18> RulesControls{{
     {"MinutesLabel",  K::Label,    "", "minutes (1 to 120)",                 3405, 3570, 2625,  255, 12, true},
     {"SessionCheck",  K::CheckBox, "", "Lock them when the &session is locked or switched", 120, 3930, 5910, 285, 13, true},
     {"MuteCheck",     K::CheckBox, "", "M&ute a locked program's sound",      120, 4320, 5910,  285, 14, true},
-    {"Reason",        K::Label,    "", "",                                    120, 4680, 5910,  435, 15, true},
-    {"OKButton",      K::Button,   "", "OK",                                 2415, 5190, 1695,  375, 16, true, DefaultButton},
-    {"CancelButton",  K::Button,   "", "Cancel",                             4335, 5190, 1695,  375, 17, true, CancelButton},
+    {"OneIconCheck",  K::CheckBox, "", "Show locked windows as one &icon",    120, 4710, 5910,  285, 15, true},
+    {"Reason",        K::Label,    "", "",                                    120, 5070, 5910,  435, 16, true},
+    {"OKButton",      K::Button,   "", "OK",                                 2415, 5580, 1695,  375, 17, true, DefaultButton},
+    {"CancelButton",  K::Button,   "", "Cancel",                             4335, 5580, 1695,  375, 18, true, CancelButton},
 }};
 constexpr std::array<ControlLayout, 4> RunningControls{{
     {"Label1",       K::Label,    "", "&Programs with a window open now:",  120,  120, 5910,  255, 0, true},
@@ -138,7 +139,7 @@ const FormLayout LockedLayout{
     "LockedWindowsForm", "Locked windows", 6150, 3600, Border::FixedDialog, false, "MS Sans Serif", 8.25,
     LockedControls};
 
-const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 5685,         Border::FixedDialog,
+const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 6075,         Border::FixedDialog,
                              false,       "MS Sans Serif",      8.25, RulesControls};
 const FormLayout RunningLayout{
     "RunningForm", "Add Running Program", 6150, 3600,           Border::FixedDialog,

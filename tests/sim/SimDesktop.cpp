@@ -7,65 +7,23 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/CallbackGuard.h"
+#include "platform/Utf.h"
 #include "platform/WinConst.h"
 
 namespace velmora::sim {
 
 std::u16string Utf16(std::string_view utf8) {
     std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t cp = b;
-        std::size_t n = 1;
-        if (b >= 0xF0) {
-            cp = b & 0x07u;
-            n = 4;
-        } else if (b >= 0xE0) {
-            cp = b & 0x0Fu;
-            n = 3;
-        } else if (b >= 0xC0) {
-            cp = b & 0x1Fu;
-            n = 2;
-        }
-        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+    if (!Utf8ToUtf16(utf8, out)) {
+        // A test's own text, never another program's: ill-formed, it is the test's fault.
+        throw std::invalid_argument("a test's text is no UTF-8");
     }
     return out;
 }
 
 std::string Utf8(std::u16string_view utf16) {
-    std::string out;
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        std::uint32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size()) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00u);
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+    return Utf16ToUtf8(utf16);
 }
 
 namespace {
@@ -167,6 +125,13 @@ WndProcValue SimDesktop::RegisterProc(WndProc proc) {
 }
 
 Lresult SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
+    return GuardCallback(proc == FormProc ? "a form's window procedure" : "the main window's procedure",
+                         Lresult{0}, Teller(),
+                         [&] { return CallProcUnguarded(proc, hwnd, msg, wParam, lParam); });
+}
+
+Lresult SimDesktop::CallProcUnguarded(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
+                                      Lparam lParam) {
     if (proc == FormProc) {
         auto it = forms_.find(hwnd);
         if (it == forms_.end()) {
@@ -249,7 +214,9 @@ bool SimDesktop::KeyEvent(unsigned vk, bool down) {
     if (keyEvents == nullptr) {
         return true;
     }
-    const KeyEvents::Verdict verdict = keyEvents->KeyEvent(vk, down, tick, false);
+    KeyEvents* events = keyEvents;
+    const KeyEvents::Verdict verdict = GuardCallback("the keyboard hook", KeyEvents::Verdict::Pass, Teller(),
+                                                     [&] { return events->KeyEvent(vk, down, tick, false); });
     if (verdict == KeyEvents::Verdict::Tell) {
         Dispatch(keyTell, keyTellMessage, 0, 0);
     }
@@ -442,7 +409,10 @@ void SimDesktop::DeliverWinEvents() {
         winEvents.pop_front();
         auto it = winEventHooks.find(e.hook);
         if (it != winEventHooks.end()) {
-            it->second.proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
+            const WinEventProc proc = it->second.proc;
+            GuardCallback("a WinEvent procedure", Teller(), [&] {
+                proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
+            });
         }
     }
 }
@@ -924,7 +894,8 @@ bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
     // A copy: the visitor may hide, show or destroy windows as it goes.
     const std::vector<Hwnd> order = d_.zOrder;
     for (const Hwnd hwnd : order) {
-        if (d_.Find(hwnd) != nullptr && !visit(hwnd)) {
+        if (d_.Find(hwnd) != nullptr &&
+            !GuardCallback("an EnumWindows visit", false, d_.Teller(), [&] { return visit(hwnd); })) {
             return false;
         }
     }
@@ -1726,10 +1697,12 @@ bool SimForm::ChooseSystemMenu(std::string_view text) {
 void SimForm::Type(std::string_view control, std::string_view text) {
     focus_ = std::string(control);
     UserSetText(control, "");
-    std::string sofar;
-    for (char ch : text) {
-        sofar.push_back(ch);
-        UserSetText(control, sofar);
+    // A character at a time, as keys give them: a UTF-8 sequence whole, never half of one.
+    for (std::size_t end = 1; end <= text.size(); ++end) {
+        if (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) {
+            continue;
+        }
+        UserSetText(control, text.substr(0, end));
     }
 }
 

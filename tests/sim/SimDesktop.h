@@ -488,6 +488,13 @@ public:
     // Delivers a message to a window through its current procedure (hook included), as the
     // window manager does; returns the procedure's answer.
     Lresult Dispatch(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
+    // Each callback an exception left, by name, as the Win32 layer's guard tells it to the
+    // diagnostics: the window procedures, the WinEvent procedures, the keyboard hook and the
+    // EnumWindows visits all run under the same guard (platform/CallbackGuard.h) as there.
+    std::vector<std::string> callbackFailures;
+    auto Teller() {
+        return [this](const char* callback) { callbackFailures.emplace_back(callback); };
+    }
     // What the user does at the keyboard: the combination's keys go down and up, through the
     // keyboard hook, and WM_HOTKEY reaches the window that registered it, as the window manager
     // does; false when no window holds it.
@@ -693,6 +700,7 @@ private:
     Hwnd NewHandle();
     WndProcValue RegisterProc(WndProc proc);
     Lresult CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
+    Lresult CallProcUnguarded(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
 
     // Handles with the top bit of their 32 significant ones set, as Windows hands out too: a
     // 64-bit build (and so the host) holds them sign-extended, and whatever keeps a handle as

@@ -132,6 +132,8 @@ RulesForm::Outcome RulesForm::EditRules() {
     dialog_->SetChecked("SessionCheck", away.onSessionLock);
     mute_ = LoadMuteSetting(forms_.Settings());
     dialog_->SetChecked("MuteCheck", mute_);
+    oneIcon_ = LoadOneIcon(forms_.Settings());
+    dialog_->SetChecked("OneIconCheck", oneIcon_);
     if (stored.unreadable) {
         dialog_->SetText("Reason", "The stored rules could not be read. OK stores the rules shown here.");
     } else if (stored.refused != 0) {
@@ -334,7 +336,9 @@ void RulesForm::OKButton_Click() {
     const bool awayStored = SaveAwaySettings(store, away);
     mute_ = dialog_->Checked("MuteCheck");
     const bool muteStored = SaveMuteSetting(store, mute_);
-    saveFailed_ = !rulesStored || !awayStored || !muteStored;
+    oneIcon_ = dialog_->Checked("OneIconCheck");
+    const bool oneIconStored = SaveOneIcon(store, oneIcon_);
+    saveFailed_ = !rulesStored || !awayStored || !muteStored || !oneIconStored;
     changed_ = true;
     dialog_->Hide();
     watch_.Apply(editing_, away);
