@@ -37,6 +37,7 @@ TEST(LockRecordMuted, ReadsBackWhatWasMutedAndStillReadsRecordsWithout) {
         {"1A2B 4242 M7,,8 Some Class", {}, "M7,,8 Some Class"}, //
         {"1A2B 4242 M4294967296 Some Class", {}, "M4294967296 Some Class"},
         {"1A2B 4242 M Some Class", {}, "M Some Class"}, //
+        {"1A2B 4242 M- M7 Panel", {}, "M7 Panel"},      // a class name that reads as a list
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -44,6 +45,15 @@ TEST(LockRecordMuted, ReadsBackWhatWasMutedAndStillReadsRecordsWithout) {
         ASSERT_TRUE(read);
         EXPECT_EQ(read->muted, c.muted);
         EXPECT_EQ(read->className, c.className);
+    }
+    // Written so that the name comes back whole, with nothing or something muted.
+    for (const char* name : {"M7 Panel", "M- x", "M7,8 y", "M x", "Mx y"}) {
+        for (const std::vector<std::uint32_t>& muted :
+             {std::vector<std::uint32_t>{}, std::vector<std::uint32_t>{9}}) {
+            const LockedWindow named{3, 0x1A2B, 4242, name, std::nullopt, muted};
+            EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(named), 11), named)
+                << LockRecord::Format(named);
+        }
     }
 }
 

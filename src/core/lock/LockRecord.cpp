@@ -74,7 +74,14 @@ std::optional<WindowLook> ParseLook(std::string_view text) {
 // "M<id>[,<id>...]", decimal, as Format writes it; a planted list is read no further than this.
 constexpr std::size_t MaxMuted = 64;
 
+// "M-" is the empty list: written only before a class name whose first word would itself read
+// as a list ("M1 Panel"), so that the name comes back whole.
+constexpr std::string_view NothingMuted = "M-";
+
 std::optional<std::vector<std::uint32_t>> ParseMuted(std::string_view text) {
+    if (text == NothingMuted) {
+        return std::vector<std::uint32_t>{};
+    }
     if (text.size() < 2 || text.front() != 'M') {
         return std::nullopt;
     }
@@ -93,6 +100,12 @@ std::optional<std::vector<std::uint32_t>> ParseMuted(std::string_view text) {
         }
         text.remove_prefix(comma + 1);
     }
+}
+
+// Whether the class name's first word would be read as the M field.
+bool ReadsAsMuted(std::string_view className) {
+    const std::size_t space = className.find(' ');
+    return space != std::string_view::npos && ParseMuted(className.substr(0, space)).has_value();
 }
 
 } // namespace
@@ -134,6 +147,9 @@ std::string LockRecord::Format(const LockedWindow& window) {
             text.append(id, std::to_chars(id, id + sizeof id, each, 10).ptr);
             separator = ',';
         }
+        text += ' ';
+    } else if (ReadsAsMuted(window.className)) {
+        text += NothingMuted;
         text += ' ';
     }
     text += window.className;

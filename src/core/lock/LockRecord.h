@@ -41,7 +41,8 @@ struct LockedWindow {
 // window's extended style before the lock in eight digits, and, for a window that was layered
 // with attributes of its own, its alpha in two digits, its colour key and its flags in eight.
 // The M field, only where the lock muted something, lists in decimal the processes whose audio
-// sessions it muted. The class name is the rest of the value, spaces and all. A record of an
+// sessions it muted; "M-", an empty one, stands before a class name whose first word would read
+// as the field. The class name is the rest of the value, spaces and all. A record of an
 // older Velmora has no X field ("<handle> <process id> <class name>") or no M field, and still
 // reads, without a look or without anything muted.
 // What the window manager tells of a window now, for slot: its process and class (not its look).
