@@ -11,6 +11,7 @@
 #include "core/HotKeyStatus.h"
 #include "core/LockedWindowsForm.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/AudioMute.h"
 #include "core/lock/Foreground.h"
 #include "core/lock/HandleText.h"
 #include "core/lock/LockRecovery.h"
@@ -42,6 +43,7 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 constexpr std::string_view RulesMenuText = "&Lock rules...";
+constexpr std::string_view LockNowMenuText = "Lock &now";
 constexpr std::string_view LockedListMenuText = "Locked &windows...";
 constexpr std::string_view AboutMenuText = "&About Velmora";
 
@@ -127,6 +129,8 @@ public:
     void SystemCommand(std::uint32_t id) override {
         if (id == HotKeyMenuId) {
             form1_.mnuHotKey_Click();
+        } else if (id == LockNowMenuId) {
+            form1_.LockNow();
         } else if (id == RulesMenuId) {
             form1_.mnuRules_Click();
         } else if (id == LockedListMenuId) {
@@ -185,7 +189,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           platform, *rules_, underWay_, *this,
           CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
                               [this] { return OpenLockedList(); }})),
-      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
+      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
+      mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
 Form1::~Form1() = default;
 
@@ -203,11 +208,14 @@ void Form1::Form_Load() {
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
+    form_->AppendSystemMenu(LockNowMenuId, LockNowMenuText);
     form_->AppendSystemMenu(LockedListMenuId, LockedListMenuText);
     form_->AppendSystemMenu(AboutMenuId, AboutMenuText);
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
     }
+    mute_->SetEnabled(LoadMuteSetting(platform_.forms.Settings()));
+    mute_->NotifyTo(self, AudioSessionMessage);
     const Hicon formIcon = form_->FormIcon();
     // Before the first icon: a lock taken back below goes under the padlock if so chosen.
     balloon_.GatherIcons(LoadOneIcon(platform_.forms.Settings()), formIcon);
@@ -219,6 +227,11 @@ void Form1::Form_Load() {
         takenBack_ = table_.Locked().size();
         table_.FindFreeSlot();
         watch_->UpdateIconRetry();
+        // What the Velmora before this one muted is this one's to give back at the unlock.
+        table_.ForEachHiding([this](const Window& slot) {
+            mute_->TakenBack(slot.Id(), slot.Identity().processId, slot.Identity().muted);
+        });
+        RecordMuted();
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
@@ -428,6 +441,7 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
     }
     const RulesForm::Outcome outcome = rulesForm_->EditRules();
     if (outcome != RulesForm::Outcome::Unchanged) {
+        mute_->SetEnabled(rulesForm_->Mute());
         ShowOneIcon(rulesForm_->OneIcon());
     }
     if (outcome == RulesForm::Outcome::ChangedNotStored) {
@@ -435,6 +449,19 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
                                "Velmora uses the rules it had before.",
                                win::MB_ICONWARNING | win::MB_OK);
     }
+}
+
+void Form1::LockNow() {
+    if (!underWay_.Allows(UnderWay::Command::LockNow)) {
+        return;
+    }
+    // Someone asked for it just now: a lock that cannot be undone is refused in a box, as for
+    // the hotkey.
+    if (!password_.PasswordInForce()) {
+        TellNoPassword(LockReason::HotKey);
+        return;
+    }
+    rules_->LockAway(LockReason::LockNow);
 }
 
 void Form1::RulesTick() {
@@ -511,6 +538,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         // in view.
         TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         return false;
+    }
+    // Once the window is gone from view: a lock that could not mute holds all the same.
+    if (const Window* locked = table_.Slot(slot);
+        outcome == LockTable::Outcome::Locked && locked != nullptr) {
+        mute_->Locked(slot, locked->Identity().processId);
+        RecordMuted();
     }
     if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
@@ -625,6 +658,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
             // being taken away, and the rule must not take it back then.
             rules_->Revealed(each.hwnd);
             table_.Reveal(*each.window);
+            mute_->Unlocked(each.window->Id());
             freed = freed || each.wasHiding;
         }
     }
@@ -691,6 +725,19 @@ void Form1::WindowShown(Hwnd hwnd) {
 
 void Form1::HideShownWindows() {
     watch_->HideShownWindows();
+    if (mute_->Tick()) {
+        RecordMuted();
+    }
+}
+
+void Form1::AudioSessionCreated() {
+    if (mute_->SessionCreated()) {
+        RecordMuted();
+    }
+}
+
+void Form1::RecordMuted() {
+    table_.ForEachHiding([this](Window& slot) { table_.NoteMuted(slot, mute_->MutedFor(slot.Id())); });
 }
 
 void Form1::RefreshTips() {

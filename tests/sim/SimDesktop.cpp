@@ -46,7 +46,7 @@ std::string Key(std::string_view s) {
 // SimDesktop
 
 SimDesktop::SimDesktop()
-    : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this) {
+    : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this), audio(*this) {
     shellWindow = AddWindow("Program Manager", "Progman").hwnd;
     trayWindow = AddWindow("", "Shell_TrayWnd").hwnd;
     for (int size : {16, 20, 24, 32, 48, 64, 128}) {
@@ -61,7 +61,7 @@ SimDesktop::SimDesktop()
 SimDesktop::~SimDesktop() = default;
 
 Platform SimDesktop::platform() {
-    return Platform{wm, shell, version, system, forms};
+    return Platform{wm, shell, version, system, forms, audio};
 }
 
 Hwnd SimDesktop::NewHandle() {
@@ -1214,6 +1214,96 @@ bool SimSystem::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
 }
 bool SimSystem::WTSUnRegisterSessionNotification(Hwnd hwnd) {
     return d_.sessionWindows.erase(hwnd) != 0;
+}
+
+bool SimSystem::ProcessSnapshot(std::vector<ProcessEntry>& processes) {
+    if (d_.snapshotFails) {
+        return false;
+    }
+    for (const auto& [id, parent] : d_.processParents) {
+        processes.push_back({id, parent});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimAudioSessions
+
+namespace {
+constexpr std::int32_t AccessDenied = static_cast<std::int32_t>(0x80070005u);
+constexpr std::int32_t NotFound = static_cast<std::int32_t>(0x80070490u);
+} // namespace
+
+std::int32_t SimAudioSessions::EnumSessions(std::vector<AudioSessionEntry>& sessions,
+                                            std::uint32_t* endpoints) {
+    ++d_.audioEnumerations;
+    *endpoints = d_.audioEndpoints;
+    if (d_.audioEnumResult < 0 || d_.audioEndpoints == 0) {
+        return d_.audioEnumResult;
+    }
+    for (const SimAudioSession& each : d_.audioSessions) {
+        sessions.push_back({each.session, each.processId});
+    }
+    return 0;
+}
+
+std::int32_t SimAudioSessions::GetMute(std::uint64_t session, bool* muted) {
+    SimAudioSession* s = d_.AudioSession(session);
+    if (s == nullptr) {
+        return NotFound;
+    }
+    if (s->refuses) {
+        return AccessDenied;
+    }
+    *muted = s->muted;
+    return 0;
+}
+
+std::int32_t SimAudioSessions::SetMute(std::uint64_t session, bool mute) {
+    SimAudioSession* s = d_.AudioSession(session);
+    if (s == nullptr) {
+        return NotFound;
+    }
+    ++s->setMuteCalls;
+    if (s->refuses) {
+        return AccessDenied;
+    }
+    s->muted = mute;
+    return 0;
+}
+
+std::int32_t SimAudioSessions::RegisterSessionNotification(Hwnd hwnd, std::uint32_t message) {
+    if (d_.audioNotifyResult >= 0) {
+        d_.audioNotifyWindow = hwnd;
+        d_.audioNotifyMessage = message;
+    }
+    return d_.audioNotifyResult;
+}
+
+void SimAudioSessions::UnregisterSessionNotification() {
+    d_.audioNotifyWindow = 0;
+}
+
+SimAudioSession* SimDesktop::AudioSession(std::uint64_t session) {
+    for (SimAudioSession& each : audioSessions) {
+        if (each.session == session) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
+SimAudioSession& SimDesktop::StartAudioSession(std::uint32_t owner, bool muted) {
+    SimAudioSession session;
+    session.session = 0xA0D10000u + audioSessions.size() + 1;
+    session.processId = owner;
+    session.muted = muted;
+    audioSessions.push_back(session);
+    const std::uint64_t id = session.session;
+    if (audioNotifyWindow != 0) {
+        Dispatch(audioNotifyWindow, audioNotifyMessage, 0, 0);
+    }
+    return *AudioSession(id);
 }
 
 void SimSystem::Diagnose(std::string_view what) {
