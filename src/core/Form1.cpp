@@ -11,6 +11,7 @@
 #include "core/HotKeyStatus.h"
 #include "core/LockedWindowsForm.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/AudioMute.h"
 #include "core/lock/Foreground.h"
 #include "core/lock/HandleText.h"
 #include "core/lock/LockRecovery.h"
@@ -42,6 +43,7 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 constexpr std::string_view RulesMenuText = "&Lock rules...";
+constexpr std::string_view LockNowMenuText = "Lock &now";
 constexpr std::string_view LockedListMenuText = "Locked &windows...";
 constexpr std::string_view AboutMenuText = "&About Velmora";
 
@@ -127,6 +129,8 @@ public:
     void SystemCommand(std::uint32_t id) override {
         if (id == HotKeyMenuId) {
             form1_.mnuHotKey_Click();
+        } else if (id == LockNowMenuId) {
+            form1_.LockNow();
         } else if (id == RulesMenuId) {
             form1_.mnuRules_Click();
         } else if (id == LockedListMenuId) {
@@ -184,9 +188,10 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
       door_(std::make_unique<CommandDoor>(
           platform, *rules_, underWay_, *this,
-          CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
+          CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(LockReason::Command); },
                               [this] { return OpenLockedList(); }})),
-      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
+      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
+      mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
 Form1::~Form1() = default;
 
@@ -204,11 +209,14 @@ void Form1::Form_Load() {
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
+    form_->AppendSystemMenu(LockNowMenuId, LockNowMenuText);
     form_->AppendSystemMenu(LockedListMenuId, LockedListMenuText);
     form_->AppendSystemMenu(AboutMenuId, AboutMenuText);
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
     }
+    mute_->SetEnabled(LoadMuteSetting(platform_.forms.Settings()));
+    mute_->NotifyTo(self, AudioSessionMessage);
     const Hicon formIcon = form_->FormIcon();
     // Before the first icon: a lock taken back below goes under the padlock if so chosen.
     balloon_.GatherIcons(LoadOneIcon(platform_.forms.Settings()), formIcon);
@@ -220,6 +228,11 @@ void Form1::Form_Load() {
         takenBack_ = table_.Locked().size();
         table_.FindFreeSlot();
         watch_->UpdateIconRetry();
+        // What the Velmora before this one muted is this one's to give back at the unlock.
+        table_.ForEachHiding([this](const Window& slot) {
+            mute_->TakenBack(slot.Id(), slot.Identity().processId, slot.Identity().muted);
+        });
+        RecordMuted();
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
@@ -429,6 +442,7 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
     }
     const RulesForm::Outcome outcome = rulesForm_->EditRules();
     if (outcome != RulesForm::Outcome::Unchanged) {
+        mute_->SetEnabled(rulesForm_->Mute());
         ShowOneIcon(rulesForm_->OneIcon());
     }
     if (outcome == RulesForm::Outcome::ChangedNotStored) {
@@ -436,6 +450,19 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
                                "Velmora uses the rules it had before.",
                                win::MB_ICONWARNING | win::MB_OK);
     }
+}
+
+void Form1::LockNow() {
+    if (!underWay_.Allows(UnderWay::Command::LockNow)) {
+        return;
+    }
+    // Someone asked for it just now: a lock that cannot be undone is refused in a box, as for
+    // the hotkey.
+    if (!password_.PasswordInForce()) {
+        TellNoPassword(LockReason::HotKey);
+        return;
+    }
+    rules_->LockAway(LockReason::LockNow);
 }
 
 void Form1::RulesTick() {
@@ -467,7 +494,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         watch_->UpdateIconRetry();
         return true;
     }
-    if (!table_.HasFreeSlot()) {
+    if (!table_.HasFreeSlot(reason)) {
         TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
         return false;
     }
@@ -486,12 +513,16 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         TellNoPassword(reason);
         return false;
     }
-    const std::int32_t slot = table_.FreeSlot();
+    const std::int32_t slot = table_.FreeSlotFor(reason);
     LockTable::Outcome outcome = LockTable::Outcome::Full;
+    // Its program is listened to before the hide, so that the hide itself is the first report.
+    watch_->Expect(target);
     {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
         outcome = table_.Lock(target, reason);
     }
+    // The listener follows the outcome: a lock refused leaves its program unheard.
+    watch_->UpdateWatch();
     switch (outcome) {
     case LockTable::Outcome::Locked:
     case LockTable::Outcome::Waits:
@@ -509,6 +540,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         return false;
     }
+    // Once the window is gone from view: a lock that could not mute holds all the same.
+    if (const Window* locked = table_.Slot(slot);
+        outcome == LockTable::Outcome::Locked && locked != nullptr) {
+        mute_->Locked(slot, locked->Identity().processId);
+        RecordMuted();
+    }
     if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
         // came forward. Nor once the user has gone on meanwhile, to another window or already to
@@ -522,7 +559,6 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
                 }
             });
     }
-    watch_->UpdateWatch();
     return true;
 }
 
@@ -565,14 +601,14 @@ std::vector<Form1::Covered> Form1::CoveredBy(UnlockScope scope, std::int16_t slo
         }
         break;
     case UnlockScope::All:
-        for (std::int32_t i = 0; i < SlotCount; ++i) {
-            take(table_.Slot(i));
+        for (const std::int32_t id : LockTable::SlotIds()) {
+            take(table_.Slot(id));
         }
         break;
     case UnlockScope::MainWindow:
         // Locked, even more than once: one prompt lets it go from all of its slots.
-        for (std::int32_t i = 0; i < SlotCount; ++i) {
-            if (Window* each = table_.Slot(i); each != nullptr && each->hwnd() == self) {
+        for (const std::int32_t id : LockTable::SlotIds()) {
+            if (Window* each = table_.Slot(id); each != nullptr && each->hwnd() == self) {
                 take(each);
             }
         }
@@ -623,6 +659,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
             // being taken away, and the rule must not take it back then.
             rules_->Revealed(each.hwnd);
             table_.Reveal(*each.window);
+            mute_->Unlocked(each.window->Id());
             freed = freed || each.wasHiding;
         }
     }
@@ -689,6 +726,19 @@ void Form1::WindowShown(Hwnd hwnd) {
 
 void Form1::HideShownWindows() {
     watch_->HideShownWindows();
+    if (mute_->Tick()) {
+        RecordMuted();
+    }
+}
+
+void Form1::AudioSessionCreated() {
+    if (mute_->SessionCreated()) {
+        RecordMuted();
+    }
+}
+
+void Form1::RecordMuted() {
+    table_.ForEachHiding([this](Window& slot) { table_.NoteMuted(slot, mute_->MutedFor(slot.Id())); });
 }
 
 void Form1::RefreshTips() {
@@ -707,6 +757,7 @@ void Form1::EndSession() {
     underWay_.BeginShutDown();
     rules_->Stop();
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
@@ -753,15 +804,17 @@ void Form1::Form_Unload() {
     underWay_.BeginShutDown();
     rules_->Stop();
     std::size_t offered = 0;
-    for (std::int32_t i = 0; i < SlotCount; ++i) {
+    const std::vector<std::int32_t> ids = LockTable::SlotIds();
+    for (auto id = ids.begin(); id != ids.end(); ++id) {
+        const std::int32_t i = *id;
         const Window* slot = table_.Slot(i);
         if (slot != nullptr && slot->Hiding()) {
             // Counted again at each prompt: a window unlocked another way meanwhile (its icon
             // double-clicked while a prompt was up) is no longer among those left.
             std::size_t left = 0;
-            for (std::int32_t j = i; j < SlotCount; ++j) {
-                const Window* later = table_.Slot(j);
-                left += later != nullptr && later->Hiding() ? 1 : 0;
+            for (auto later = id; later != ids.end(); ++later) {
+                const Window* each = table_.Slot(*later);
+                left += each != nullptr && each->Hiding() ? 1 : 0;
             }
             ++offered;
             // A window whose prompt is refused stays in the record, and comes back into a slot
@@ -777,6 +830,7 @@ void Form1::Form_Unload() {
         table_.Release(i);
     }
     gate_.SetNote({});
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
