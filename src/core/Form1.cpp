@@ -187,8 +187,9 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
       door_(std::make_unique<CommandDoor>(
           platform, *rules_, underWay_, *this,
-          CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(LockReason::Command); },
-                              [this] { return OpenLockedList(); }})),
+          CommandDoor::Checks{
+              [this] { return password_.PasswordInForce() && table_.HasFreeSlot(LockReason::Command); },
+              [this] { return OpenLockedList(); }})),
       lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
       mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
