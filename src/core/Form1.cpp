@@ -10,6 +10,7 @@
 #include "core/CommandDoor.h"
 #include "core/HotKeyStatus.h"
 #include "core/LockedWindowsForm.h"
+#include "core/RefusalTeller.h"
 #include "core/TrayIconMenu.h"
 #include "core/lock/Foreground.h"
 #include "core/lock/HandleText.h"
@@ -31,11 +32,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view QuotaFull = "Sorry, quota full!!";
-constexpr std::string_view NotValid = "Not Valid window";
-constexpr std::string_view NoIcon =
-    "The window was not locked: the notification area did not take its icon, and without one "
-    "it could not be brought back.\n\nTry again in a moment.";
 constexpr std::string_view AlreadyRunning =
     "Velmora is already running, with its window locked.\n\n"
     "Double-click its padlock in the notification area and give the lock password to show it.";
@@ -60,10 +56,6 @@ std::string AboutText(std::string_view version) {
             "MIT License. Copyright (c) 2026 The Velmora developers.";
     return text;
 }
-
-constexpr std::string_view NoPassword =
-    "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
-    "Type one into the box in Velmora's window, then lock again.";
 
 constexpr std::u16string_view AppTitleW = u"Velmora";
 
@@ -176,10 +168,18 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       table_(platform.wm, platform.system, balloon, cloak_, record_),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
       iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
-      hotKeyStatus_(
-          std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
-                                         [this] { return rules_ ? rules_->Caption() : std::string(); })),
-      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
+      teller_(std::make_unique<RefusalTeller>(platform.forms, balloon, *this, underWay_,
+                                              [this] { HotKeyChanged(); })),
+      hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
+                                                   [this] {
+                                                       // A refusal told just now comes before what
+                                                       // the rules say of themselves.
+                                                       if (!teller_->Caption().empty()) {
+                                                           return teller_->Caption();
+                                                       }
+                                                       return rules_ ? rules_->Caption() : std::string();
+                                                   })),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, [this] { HotKeyChanged(); })),
       rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
       door_(std::make_unique<CommandDoor>(
           platform, *rules_, underWay_, *this,
@@ -197,6 +197,7 @@ void Form1::Load() {
 void Form1::Form_Load() {
     const Hwnd self = form_->hWnd();
     balloon_.SetMainWindow(self);
+    teller_->SetMainWindow(self);
     icons_.SetWindowIcons(self, "ABC", true);
     icons_.SetWindowIcons(self, "ABC", false);
     password_.LoadLockPassword(*form_);
@@ -390,16 +391,6 @@ void Form1::HotKeyLock(Hwnd foreground) {
     Command1_Click();
 }
 
-void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
-    if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
-        platform_.forms.MsgBox(text, style);
-    } else if (reason != LockReason::Start && reason != LockReason::Command) {
-        // A lock that no one asked for at this moment has nobody waiting for a box: the owner
-        // is told once, by a balloon or in the frame.
-        rules_->Refused(text);
-    }
-}
-
 void Form1::CancelOpenDialogs() {
     gate_.Cancel();
     hotKeyForm_->CancelButton_Click();
@@ -423,7 +414,11 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
         outOfReach()) {
         return;
     }
-    if (rulesForm_->EditRules() == RulesForm::Outcome::ChangedNotStored) {
+    const RulesForm::Outcome outcome = rulesForm_->EditRules();
+    if (outcome != RulesForm::Outcome::Unchanged) {
+        teller_->RulesChanged();
+    }
+    if (outcome == RulesForm::Outcome::ChangedNotStored) {
         platform_.forms.MsgBox("The lock rules work now, but they could not be stored: the next start of "
                                "Velmora uses the rules it had before.",
                                win::MB_ICONWARNING | win::MB_OK);
@@ -460,11 +455,11 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         return true;
     }
     if (!table_.HasFreeSlot()) {
-        TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+        teller_->Tell(reason, Refusal::TableFull);
         return false;
     }
     if (!platform_.wm.IsWindow(target) || !Lockable(target)) {
-        TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
+        teller_->Tell(reason, Refusal::NoWindow);
         return false;
     }
     // A box, a palette or a tool window locks the application it belongs to: hiding the box
@@ -475,7 +470,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     // Nothing could unlock a window locked without a password, nor bring back the main window
     // where one is typed.
     if (!password_.PasswordInForce()) {
-        TellNoPassword(reason);
+        teller_->Tell(reason, Refusal::NoPassword);
         return false;
     }
     const std::int32_t slot = table_.FreeSlot();
@@ -484,23 +479,25 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
         outcome = table_.Lock(target, reason);
     }
+    // Refused, nothing is claimed: the slot is as it was, and the window is still in view.
     switch (outcome) {
     case LockTable::Outcome::Locked:
     case LockTable::Outcome::Waits:
         break;
     case LockTable::Outcome::Full:
-        TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+        teller_->Tell(reason, Refusal::TableFull);
         return false;
     case LockTable::Outcome::NoIcon:
-        TellRefusal(reason, NoIcon, win::MB_ICONWARNING | win::MB_OK);
+        teller_->Tell(reason, Refusal::NoIcon);
         return false;
     case LockTable::Outcome::Gone:
+        teller_->Tell(reason, Refusal::NoWindow);
+        return false;
     case LockTable::Outcome::WouldNotHide:
-        // The window manager would not hide it: nothing is claimed, and the window is still
-        // in view.
-        TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
+        teller_->Tell(reason, Refusal::WouldNotHide);
         return false;
     }
+    teller_->Locked(reason);
     if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
         // came forward. Nor once the user has gone on meanwhile, to another window or already to
@@ -516,15 +513,6 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     watch_->UpdateWatch();
     return true;
-}
-
-void Form1::TellNoPassword(LockReason reason) {
-    // One box at a time: a held key repeats its hotkey while the box is up.
-    if (!underWay_.Allows(UnderWay::Command::TellNoPassword)) {
-        return;
-    }
-    const UnderWay::Scope telling(underWay_, UnderWay::Activity::TellingNoPassword);
-    TellRefusal(reason, NoPassword, win::MB_ICONWARNING | win::MB_OK);
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {

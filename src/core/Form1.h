@@ -31,6 +31,7 @@ class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
 class OwnerCheck;
+class RefusalTeller;
 class RuleWatch;
 class RulesForm;
 struct Platform;
@@ -168,10 +169,6 @@ private:
     class Events;
 
     bool Lockable(Hwnd target);
-    // A refused lock, told as its reason asks.
-    void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
-    // The lock refused for want of a password.
-    void TellNoPassword(LockReason reason);
     // A slot an unlock asks for, with what it held when asked.
     struct Covered {
         Window* window;
@@ -197,6 +194,8 @@ private:
     UnderWay underWay_;
     std::unique_ptr<LockWatch> watch_;
     std::unique_ptr<TrayIconMenu> iconMenu_;
+    // Before the frame's caption, which reads it.
+    std::unique_ptr<RefusalTeller> teller_;
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
     std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<RulesForm> rulesForm_;

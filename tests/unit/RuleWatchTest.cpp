@@ -279,6 +279,25 @@ TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
     EXPECT_EQ(adds, 1); // one try, not one every scan
 }
 
+// A refusal is told by its own value, and the frame's word on it is the teller's: it comes before
+// what the rules say of themselves and, once a ruled window locks, leaves that word standing.
+TEST_F(Rules, ARefusalToldInTheFrameGivesWayAgainToTheRulesOwnWord) {
+    std::vector<Hwnd> many;
+    for (int i = 0; i < Form1::SlotCount; ++i) {
+        many.push_back(Open(CalcPid));
+    }
+    Start({"calc.exe", "notepad.exe", "bad\xff.exe"});
+    ASSERT_EQ(Frame(), "A lock rule could not be read: the others apply");
+    OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_EQ(Frame(), "Table full: a ruled window stays in view");
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    const Hwnd next = OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(next));
+    EXPECT_EQ(Frame(), "A lock rule could not be read: the others apply");
+}
+
 TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     const Hwnd window = Open(NotepadPid);
     d.settings.values[RulesAt] = "notepad.exe";

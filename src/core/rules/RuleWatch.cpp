@@ -8,16 +8,12 @@
 #include "access/LockPassword.h"
 #include "platform/Platform.h"
 #include "platform/WinConst.h"
-#include "shell/ModBalloon.h"
 
 namespace velmora {
 
 RuleWatch* RuleWatch::current_ = nullptr;
 
 namespace {
-
-constexpr std::string_view QuotaFullText = "Sorry, quota full!!";
-constexpr std::string_view NotValidText = "Not Valid window";
 
 // The classes of the desktop and the task bars: hiding them would hide the icons that unlock.
 constexpr const char* ShellClasses[] = {"Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd"};
@@ -46,10 +42,9 @@ std::vector<Hwnd> TopLevelWindows(WindowManager& wm) {
 
 } // namespace
 
-RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
+RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password,
                      std::function<void()> captionChanged)
-    : platform_(platform), roads_(roads), password_(password), balloon_(balloon),
-      captionChanged_(std::move(captionChanged)) {}
+    : platform_(platform), roads_(roads), password_(password), captionChanged_(std::move(captionChanged)) {}
 
 RuleWatch::~RuleWatch() {
     if (current_ == this) {
@@ -94,7 +89,6 @@ void RuleWatch::Put(std::vector<LockRule> rules, AwaySettings away) {
     if (away_.idleMinutes > MaxIdleMinutes) {
         away_.idleMinutes = 0;
     }
-    noticeInCaption_ = false;
     SetCaption(storeNotice_);
     if (away_.onSessionLock && !sessionRegistered_) {
         sessionRetriesLeft_ = SessionRetryLimit;
@@ -498,11 +492,6 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
             process.state = locked ? WatchState::Locked : WatchState::Refused;
         }
     }
-    if (locked && noticeInCaption_) {
-        // What the frame said no longer holds: a ruled window was locked after it.
-        noticeInCaption_ = false;
-        SetCaption("");
-    }
     RunDeferred();
     return locked ? Verdict::Locked : Verdict::Refused;
 }
@@ -593,38 +582,6 @@ void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {
     default:
         break;
     }
-}
-
-void RuleWatch::Refused(std::string_view text) {
-    if (text == QuotaFullText) {
-        Notify("quota",
-               "Sorry, quota full!! All eleven slots hold a locked window, so a window of a ruled program "
-               "stays in view. Unlock a window to free a slot.",
-               "Table full: a ruled window stays in view");
-    } else if (text == NotValidText) {
-        Notify("elevated",
-               "A window of a ruled program could not be hidden. A program that runs as administrator "
-               "cannot be locked by Velmora, which does not.",
-               "A ruled window could not be hidden");
-    } else {
-        Notify(text, text, "A ruled window could not be locked");
-    }
-}
-
-void RuleWatch::Notify(std::string_view key, std::string_view balloon, std::string_view caption) {
-    // Once a run: a refusal that repeats for every window that opens would bury the owner.
-    if (!told_.emplace(key).second) {
-        return;
-    }
-    // A balloon from the padlock does not take the foreground from what the owner is doing;
-    // without the padlock in the notification area, the main window's frame says it.
-    for (const LockedSlot& slot : roads_.Locked()) {
-        if (slot.hwnd == main_ && slot.iconShown && balloon_.ShowBalloon(slot.slot, "Velmora", balloon)) {
-            return;
-        }
-    }
-    SetCaption(std::string(caption));
-    noticeInCaption_ = true;
 }
 
 void RuleWatch::SetCaption(std::string text) {

@@ -18,7 +18,6 @@
 namespace velmora {
 
 class LockPassword;
-class ModBalloon;
 struct Platform;
 
 // Locks what the owner chose without a key being pressed: windows of ruled programs as they
@@ -48,7 +47,7 @@ public:
     static constexpr int SessionRetryLimit = 120;
 
     // captionChanged: what Caption() says changed, for the main window's frame.
-    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
+    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password,
               std::function<void()> captionChanged);
     ~RuleWatch();
     RuleWatch(const RuleWatch&) = delete;
@@ -69,8 +68,6 @@ public:
     // A window came back for the password: a rule leaves it in view until its program hides it
     // and shows it again, or closes it.
     void Revealed(Hwnd hwnd);
-    // A lock this watch made was refused; the owner is told once per kind of refusal.
-    void Refused(std::string_view text);
     // The away lock: every window of a ruled program and Velmora's own, whatever dialog is up.
     void LockAway(LockReason reason);
 
@@ -96,8 +93,9 @@ public:
 
     const std::vector<LockRule>& Rules() const { return rules_; }
     const AwaySettings& Away() const { return away_; }
-    // What the main window's frame says about the rules (a value that could not be read, a
-    // notice no balloon could show); empty when there is nothing to say.
+    // What the main window's frame says about the rules (a value that could not be read, the
+    // session's notifications refused); empty when there is nothing to say. A refused lock is
+    // core/RefusalTeller's to tell.
     const std::string& Caption() const { return caption_; }
 
     static void WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
@@ -125,12 +123,10 @@ private:
     void Event(std::uint32_t event, Hwnd hwnd);
     void RunDeferred();
     void SetCaption(std::string text);
-    void Notify(std::string_view key, std::string_view balloon, std::string_view caption);
 
     const Platform& platform_;
     LockRoads& roads_;
     LockPassword& password_;
-    ModBalloon& balloon_;
     std::function<void()> captionChanged_;
     Hwnd main_ = 0;
     bool stopped_ = false;
@@ -161,10 +157,7 @@ private:
     int sessionRetriesLeft_ = 0;
     bool sessionFailed_ = false;
 
-    std::set<std::string, std::less<>> told_;
     std::string caption_;
-    // The frame shows a refusal told once, which a later lock by a rule makes stale.
-    bool noticeInCaption_ = false;
     std::uint32_t timerInterval_ = 0;
 
     UniqueWinEventHook showHook_;
