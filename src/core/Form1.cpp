@@ -210,6 +210,8 @@ void Form1::Form_Load() {
         modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
     }
     const Hicon formIcon = form_->FormIcon();
+    // Before the first icon: a lock taken back below goes under the padlock if so chosen.
+    balloon_.GatherIcons(LoadOneIcon(platform_.forms.Settings()), formIcon);
     table_.CreateSlots(formIcon);
     const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
                                                  [this](Hwnd hwnd) { return Lockable(hwnd); });
@@ -285,8 +287,9 @@ void Form1::TellTakenBack(bool aloud) {
         return;
     }
     const std::string text = "Velmora kept " + std::to_string(count) + (count == 1 ? " window" : " windows") +
-                             " locked from its last run. Double-click an icon, or press " +
-                             HotKeyToText(modMain_.CurrentHotKey(HotKeyRole::List)) +
+                             " locked from its last run. " +
+                             (balloon_.Gathered() ? "Click the padlock" : "Double-click an icon") +
+                             ", or press " + HotKeyToText(modMain_.CurrentHotKey(HotKeyRole::List)) +
                              " for the list, and give the password to unlock them.";
     // From the padlock of Velmora's own window, locked with them; while the shell has not taken
     // it yet, from the first icon it has.
@@ -417,6 +420,7 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
     const RulesForm::Outcome outcome = rulesForm_->EditRules();
     if (outcome != RulesForm::Outcome::Unchanged) {
         teller_->RulesChanged();
+        ShowOneIcon(rulesForm_->OneIcon());
     }
     if (outcome == RulesForm::Outcome::ChangedNotStored) {
         platform_.forms.MsgBox("The lock rules work now, but they could not be stored: the next start of "
@@ -709,6 +713,15 @@ void Form1::Text1_Change() {
     if (form_) {
         form_->SetEnabled("Command1", !form_->GetText("Text1").empty());
     }
+}
+
+void Form1::ShowOneIcon(bool one) {
+    if (!form_ || balloon_.Gathered() == one) {
+        return;
+    }
+    // The icons already there move at once; back from the padlock each slot's own comes again.
+    balloon_.GatherIcons(one, form_->FormIcon());
+    watch_->ReAddTrayIcons();
 }
 
 void Form1::ReAddTrayIcons() {

@@ -113,6 +113,8 @@ public:
 
     // The shell came back without the icons it had: each slot in use asks for its icon again.
     void ReAddTrayIcons() override;
+    // Locked windows as one padlock, or an icon each, from now on.
+    void ShowOneIcon(bool one);
     // Icons the shell refused so far (it was not there yet) are asked for again.
     void RetryMissingIcons() override;
 

@@ -7,6 +7,7 @@
 #include "core/UnderWay.h"
 #include "core/lock/LockRoads.h"
 #include "platform/Forms.h"
+#include "shell/ModBalloon.h"
 
 namespace velmora {
 
@@ -38,8 +39,12 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
     // An icon left of a slot that is free now (or an identifier that was never one of ours)
     // has nothing to offer.
     const std::vector<LockedSlot> locked = roads_.Locked();
-    if (std::none_of(locked.begin(), locked.end(),
-                     [&](const LockedSlot& each) { return each.slot == slot; })) {
+    // The one padlock stands for every locked window: its Unlock... is the list, where the
+    // owner chooses which.
+    const bool gathered = slot == GatheredIconId;
+    if (gathered ? locked.empty() : std::none_of(locked.begin(), locked.end(), [&](const LockedSlot& each) {
+            return each.slot == slot;
+        })) {
         return;
     }
     int chosen = -1;
@@ -49,6 +54,10 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
     }
     switch (chosen) {
     case UnlockItem:
+        if (gathered) {
+            roads_.ShowLockedWindows();
+            break;
+        }
         // The window may have been unlocked another way while the menu was up: then there is
         // nothing to ask for.
         roads_.Unlock(UnlockScope::Slot, slot);

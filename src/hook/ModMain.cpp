@@ -8,6 +8,9 @@
 
 namespace velmora {
 
+// The padlock that stands for every locked window is told apart from the slots by its identifier.
+static_assert(GatheredIconId >= MainWindowCommands::SlotCount);
+
 ModMain* ModMain::program_ = nullptr;
 
 ModMain::ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {
@@ -247,6 +250,10 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     const bool afterRelease = lastIconId_ == id && lastIconEvent_ == win::WM_LBUTTONUP;
     lastIconId_ = id;
     lastIconEvent_ = event;
+    if (id == static_cast<std::uint32_t>(GatheredIconId)) {
+        GatheredIconCallback(event, afterRelease);
+        return;
+    }
     // The identifier is a slot index; anything else was never an icon of ours.
     if (id >= static_cast<std::uint32_t>(MainWindowCommands::SlotCount)) {
         return;
@@ -273,6 +280,33 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     case win::WM_RBUTTONUP:
         if (form1_.IconHasOldCallbacks(slot)) {
             form1_.IconMenu(slot);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ModMain::GatheredIconCallback(std::uint32_t event, bool afterRelease) {
+    switch (event) {
+    // The one padlock stands for many windows: a click, a double click or the keyboard's select
+    // opens the list, where the owner chooses one.
+    case win::WM_LBUTTONUP:
+    case win::WM_LBUTTONDBLCLK:
+    case NIN_KEYSELECT:
+        form1_.ShowLockedWindows();
+        break;
+    case NIN_SELECT:
+        if (!afterRelease) {
+            form1_.ShowLockedWindows();
+        }
+        break;
+    case win::WM_CONTEXTMENU:
+        form1_.IconMenu(GatheredIconId);
+        break;
+    case win::WM_RBUTTONUP:
+        if (form1_.IconHasOldCallbacks(GatheredIconId)) {
+            form1_.IconMenu(GatheredIconId);
         }
         break;
     default:

@@ -108,6 +108,8 @@ private:
     void RetryHotKey();
     void StopRetry();
     void IconCallback(std::uint32_t id, std::uint32_t event);
+    // The one padlock that stands for every locked window: the list, or the menu.
+    void GatheredIconCallback(std::uint32_t event, bool afterRelease);
     void Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam);
 
     // A window procedure gets no context argument, so the hook finds its program here.

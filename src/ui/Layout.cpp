@@ -95,7 +95,7 @@ constexpr std::array<ControlLayout, 7> HotKeyControls{{
 // The rules dialog: "&" marks each control's key, Alt with it reaches the control (a label's key
 // reaches the list or box after it). The two checks and the title box under the list are the
 // chosen rule's: when it locks, and which of its windows.
-constexpr std::array<ControlLayout, 16> RulesControls{{
+constexpr std::array<ControlLayout, 17> RulesControls{{
     {"RulesLabel",    K::Label,    "", "&Programs locked by a rule:",        120,  120, 3495,  255,  0, true},
     {"RuleList",      K::ListBox,  "", "",                                    120,  390, 3495, 1815,  1, true},
     {"AddRunning",    K::Button,   "", "Add &running program...",            3735,  390, 2295,  375,  2, true},
@@ -109,9 +109,10 @@ constexpr std::array<ControlLayout, 16> RulesControls{{
     {"IdleMinutes",   K::TextBox,  "", "5",                                  2220, 3120,  615,  315, 10, true},
     {"MinutesLabel",  K::Label,    "", "minutes (1 to 120)",                 2925, 3165, 2055,  255, 11, true},
     {"SessionCheck",  K::CheckBox, "", "Lock when the &session is locked or switched", 120, 3525, 5910, 285, 12, true},
-    {"Reason",        K::Label,    "", "",                                    120, 3885, 5910,  435, 13, true},
-    {"OKButton",      K::Button,   "", "OK",                                 2415, 4395, 1695,  375, 14, true, DefaultButton},
-    {"CancelButton",  K::Button,   "", "Cancel",                             4335, 4395, 1695,  375, 15, true, CancelButton},
+    {"OneIconCheck",  K::CheckBox, "", "Show locked windows as one &icon",    120, 3915, 5910,  285, 13, true},
+    {"Reason",        K::Label,    "", "",                                    120, 4275, 5910,  435, 14, true},
+    {"OKButton",      K::Button,   "", "OK",                                 2415, 4785, 1695,  375, 15, true, DefaultButton},
+    {"CancelButton",  K::Button,   "", "Cancel",                             4335, 4785, 1695,  375, 16, true, CancelButton},
 }};
 constexpr std::array<ControlLayout, 4> RunningControls{{
     {"Label1",       K::Label,    "", "&Programs with a window open now:",  120,  120, 5910,  255, 0, true},
@@ -134,7 +135,7 @@ const FormLayout LockedLayout{
     "LockedWindowsForm", "Locked windows", 6150, 3600, Border::FixedDialog, false, "MS Sans Serif", 8.25,
     LockedControls};
 
-const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 4890,         Border::FixedDialog,
+const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 5280,         Border::FixedDialog,
                              false,       "MS Sans Serif",      8.25, RulesControls};
 const FormLayout RunningLayout{
     "RunningForm", "Add Running Program", 6150, 3600,           Border::FixedDialog,

@@ -233,4 +233,13 @@ bool SaveAwaySettings(SettingsStore& store, const AwaySettings& settings) {
     return minutes && session;
 }
 
+bool LoadOneIcon(SettingsStore& store) {
+    const NumberSettingRead one = store.GetNumberSetting(RulesApp, RulesSection, OneIconValue);
+    return one.state == SettingRead::State::Value && one.value == 1;
+}
+
+bool SaveOneIcon(SettingsStore& store, bool one) {
+    return store.SaveNumberSetting(RulesApp, RulesSection, OneIconValue, one ? 1 : 0);
+}
+
 } // namespace velmora

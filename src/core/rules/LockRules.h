@@ -79,6 +79,8 @@ inline constexpr std::string_view LockRulesValue = "LockRules";
 inline constexpr std::string_view IdleMinutesValue = "LockWhenIdleMinutes";
 inline constexpr std::string_view SessionLockValue = "LockOnSessionLock";
 inline constexpr std::uint32_t MaxIdleMinutes = 120;
+// 1: locked windows show as one padlock in the notification area, not an icon each.
+inline constexpr std::string_view OneIconValue = "OneTrayIcon";
 // The longest title text a rule holds.
 inline constexpr std::size_t MaxTitleText = 255;
 // Far more than anyone keeps; a planted value is read no further.
@@ -100,6 +102,9 @@ struct AwaySettings {
     bool onSessionLock = false;
     bool operator==(const AwaySettings&) const = default;
 };
+// Whether the owner chose one padlock for every locked window; anything but 1 is an icon each.
+bool LoadOneIcon(SettingsStore& store);
+bool SaveOneIcon(SettingsStore& store, bool one);
 
 StoredRules LoadLockRules(SettingsStore& store);
 bool SaveLockRules(SettingsStore& store, const std::vector<LockRule>& rules);

@@ -128,6 +128,8 @@ RulesForm::Outcome RulesForm::EditRules() {
         dialog_->SetText("IdleMinutes", std::to_string(away.idleMinutes));
     }
     dialog_->SetChecked("SessionCheck", away.onSessionLock);
+    oneIcon_ = LoadOneIcon(forms_.Settings());
+    dialog_->SetChecked("OneIconCheck", oneIcon_);
     if (stored.unreadable) {
         dialog_->SetText("Reason", "The stored rules could not be read. OK stores the rules shown here.");
     } else if (stored.refused != 0) {
@@ -328,7 +330,9 @@ void RulesForm::OKButton_Click() {
     SettingsStore& store = forms_.Settings();
     const bool rulesStored = SaveLockRules(store, editing_);
     const bool awayStored = SaveAwaySettings(store, away);
-    saveFailed_ = !rulesStored || !awayStored;
+    oneIcon_ = dialog_->Checked("OneIconCheck");
+    const bool oneIconStored = SaveOneIcon(store, oneIcon_);
+    saveFailed_ = !rulesStored || !awayStored || !oneIconStored;
     changed_ = true;
     dialog_->Hide();
     watch_.Apply(editing_, away);

@@ -34,6 +34,9 @@ public:
     Outcome EditRules();
     // The dialog's window while it is up, else 0.
     Hwnd hWnd() const;
+    // Whether locked windows show as one padlock: as stored when the dialog opened, as chosen
+    // once it closed with OK.
+    bool OneIcon() const { return oneIcon_; }
     // The owner went away: the dialog (and the list of running programs) goes, changing nothing.
     void Cancel();
 
@@ -74,6 +77,7 @@ private:
     bool changed_ = false;
     bool saveFailed_ = false;
     bool cancelled_ = false;
+    bool oneIcon_ = false;
     // The chosen rule's controls are being set from it, not by the owner.
     bool showingRule_ = false;
 };
