@@ -1,5 +1,6 @@
 #include "support/Prompt.h"
 
+#include <chrono>
 #include <optional>
 
 #include "support/Input.h"
@@ -15,10 +16,10 @@ HWND PromptShown(DWORD pid) {
 
 HWND OpenPromptByIcon(int place, DWORD pid, HWND mainWindow) {
     // Wine's tray draws a new icon a moment after the add; a double-click before that lands on
-    // the bare task bar.
-    if (!WaitUntil([&] { return IconDrawnAt(place); })) {
-        return nullptr;
-    }
+    // the bare task bar. Wine 10 may leave the row undrawn once an icon before it has gone,
+    // though its icons still take their clicks at their new places: after a while the click is
+    // made all the same.
+    WaitUntil([&] { return IconDrawnAt(place); }, std::chrono::seconds(10));
     const std::optional<POINT> icon = TrayIconPoint(place);
     if (!icon ||
         !PressUntil([&] { return DoubleClickAt(*icon); }, [&] { return PromptShown(pid) != nullptr; },
