@@ -1,7 +1,6 @@
 #include "core/Form1.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "access/AccessGate.h"
@@ -19,6 +18,7 @@
 #include "core/lock/OwnedWindows.h"
 #include "core/rules/RuleWatch.h"
 #include "core/rules/RulesForm.h"
+#include "core/rules/RunningPrograms.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -93,12 +93,6 @@ struct KeyboardBackTo {
     ~KeyboardBackTo() { mainWindow.TakeFocus("Password"); }
 };
 
-bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
-    char buffer[64] = {};
-    const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
-    return n > 0 && std::strcmp(buffer, name) == 0;
-}
-
 } // namespace
 
 class Form1::Events final : public FormEvents {
@@ -165,7 +159,7 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, platform.wm, platform.system, icons, modMain)),
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
-      table_(platform.wm, platform.system, balloon, cloak_, record_),
+      table_(platform.wm, platform.system, balloon, cloak_, record_), lockable_(platform.wm, platform.system),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
       iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
       teller_(std::make_unique<RefusalTeller>(platform.forms, balloon, *this, underWay_,
@@ -179,10 +173,11 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
                                                        }
                                                        return rules_ ? rules_->Caption() : std::string();
                                                    })),
-      rules_(std::make_unique<RuleWatch>(platform, *this, password, [this] { HotKeyChanged(); })),
-      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
+      programs_(std::make_unique<RunningPrograms>(platform.wm, platform.system)),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, *programs_, [this] { HotKeyChanged(); })),
+      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_, *programs_)),
       door_(std::make_unique<CommandDoor>(
-          platform, *rules_, underWay_, *this,
+          platform, *rules_, *programs_, underWay_, *this,
           CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
                               [this] { return OpenLockedList(); }})),
       lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
@@ -351,32 +346,10 @@ bool Form1::OpenLockedList() {
 }
 
 bool Form1::Lockable(Hwnd target) {
-    WindowManager& wm = platform_.wm;
-    // Hiding the desktop or a task bar would hide the very icons that unlock, and hiding the
-    // prompt would leave the unlock it stands for waiting on a window no one can reach.
-    const Hwnd shell = wm.GetShellWindow();
-    if (target == shell || target == wm.FindWindowA("Shell_TrayWnd", nullptr) ||
-        ClassIs(wm, target, "Shell_TrayWnd") || ClassIs(wm, target, "Shell_SecondaryTrayWnd")) {
-        return false;
-    }
-    if (shell != 0 && ClassIs(wm, target, "WorkerW")) {
-        std::uint32_t shellProcess = 0;
-        std::uint32_t targetProcess = 0;
-        wm.GetWindowThreadProcessId(shell, &shellProcess);
-        wm.GetWindowThreadProcessId(target, &targetProcess);
-        if (shellProcess != 0 && shellProcess == targetProcess) {
-            return false;
-        }
-    }
+    // Hiding the prompt would leave the unlock it stands for waiting on a window no one can
+    // reach; what else can be locked is the rule the lock rules share.
     const Hwnd prompt = promptWindow_ ? promptWindow_() : 0;
-    if (prompt != 0 && target == prompt) {
-        return false;
-    }
-    // Of Velmora's own windows only the main window locks. Its message boxes and prompt run
-    // modal loops with the main window disabled: hidden, they could never be answered.
-    std::uint32_t targetProcess = 0;
-    wm.GetWindowThreadProcessId(target, &targetProcess);
-    return targetProcess != platform_.system.GetCurrentProcessId() || target == form_->hWnd();
+    return (prompt == 0 || target != prompt) && lockable_.Lockable(target, form_->hWnd());
 }
 
 void Form1::Command1_Click() {

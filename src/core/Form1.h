@@ -13,6 +13,7 @@
 #include "core/lock/LockRecord.h"
 #include "core/lock/LockRoads.h"
 #include "core/lock/LockTable.h"
+#include "core/lock/LockableWindows.h"
 #include "core/lock/Window.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Forms.h"
@@ -33,6 +34,7 @@ class modSetAlphaIcon;
 class OwnerCheck;
 class RefusalTeller;
 class RuleWatch;
+class RunningPrograms;
 class RulesForm;
 struct Platform;
 struct WrongTries;
@@ -193,12 +195,14 @@ private:
     LockRecord record_;
     Cloak cloak_;
     LockTable table_;
+    LockableWindows lockable_;
     UnderWay underWay_;
     std::unique_ptr<LockWatch> watch_;
     std::unique_ptr<TrayIconMenu> iconMenu_;
     // Before the frame's caption, which reads it.
     std::unique_ptr<RefusalTeller> teller_;
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
+    std::unique_ptr<RunningPrograms> programs_;
     std::unique_ptr<RuleWatch> rules_;
     std::unique_ptr<RulesForm> rulesForm_;
     std::unique_ptr<CommandDoor> door_;

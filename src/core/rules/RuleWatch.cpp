@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "access/LockPassword.h"
+#include "core/rules/RunningPrograms.h"
 #include "platform/Platform.h"
 #include "platform/WinConst.h"
 
@@ -13,38 +14,10 @@ namespace velmora {
 
 RuleWatch* RuleWatch::current_ = nullptr;
 
-namespace {
-
-// The classes of the desktop and the task bars: hiding them would hide the icons that unlock.
-constexpr const char* ShellClasses[] = {"Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd"};
-
-bool ClassIsOneOf(WindowManager& wm, Hwnd hwnd) {
-    char buffer[64] = {};
-    if (wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer)) <= 0) {
-        return false;
-    }
-    return std::any_of(std::begin(ShellClasses), std::end(ShellClasses),
-                       [&](const char* name) { return std::strcmp(buffer, name) == 0; });
-}
-
-// Every top-level window, from the top: collected first, as a lock on the way lets messages in
-// that can open and close windows.
-std::vector<Hwnd> TopLevelWindows(WindowManager& wm) {
-    std::vector<Hwnd> windows;
-    // A few hundred on a busy desktop; one allocation instead of a dozen on each scan.
-    windows.reserve(256);
-    wm.EnumWindows([&](Hwnd hwnd) {
-        windows.push_back(hwnd);
-        return true;
-    });
-    return windows;
-}
-
-} // namespace
-
 RuleWatch::RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password,
-                     std::function<void()> captionChanged)
-    : platform_(platform), roads_(roads), password_(password), captionChanged_(std::move(captionChanged)) {}
+                     const RunningPrograms& programs, std::function<void()> captionChanged)
+    : platform_(platform), roads_(roads), password_(password), programs_(programs),
+      captionChanged_(std::move(captionChanged)) {}
 
 RuleWatch::~RuleWatch() {
     if (current_ == this) {
@@ -329,15 +302,15 @@ void RuleWatch::LockAway(LockReason reason) {
     // of whoever comes to the screen: it is cancelled, and the window it stood for stays locked.
     roads_.CancelOpenDialogs();
     if (!rules_.empty()) {
-        for (const Hwnd hwnd : TopLevelWindows(platform_.wm)) {
-            if (!platform_.wm.IsWindowVisible(hwnd) || roads_.IsLocked(hwnd) || !Candidate(hwnd)) {
+        for (const Hwnd hwnd : programs_.TopLevelWindows()) {
+            if (!platform_.wm.IsWindowVisible(hwnd) || roads_.IsLocked(hwnd) || !programs_.Candidate(hwnd)) {
                 continue;
             }
             std::u16string image;
-            if (!ImageName(hwnd, image)) {
+            if (!programs_.ImageName(hwnd, image)) {
                 continue;
             }
-            const std::u16string title = Title(hwnd);
+            const std::u16string title = programs_.Title(hwnd);
             const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
                 return SameProgram(platform_.system, rule.program, image) &&
                        TitleContains(platform_.system, title, rule.title);
@@ -353,43 +326,6 @@ void RuleWatch::LockAway(LockReason reason) {
     }
 }
 
-std::vector<RunningProgram> RuleWatch::RunningPrograms() {
-    std::vector<RunningProgram> programs;
-    WindowManager& wm = platform_.wm;
-    for (const Hwnd hwnd : TopLevelWindows(wm)) {
-        if (!wm.IsWindowVisible(hwnd) || !Candidate(hwnd)) {
-            continue;
-        }
-        RunningProgram program;
-        if (!ImageName(hwnd, program.image)) {
-            continue;
-        }
-        const bool listed = std::any_of(programs.begin(), programs.end(), [&](const RunningProgram& p) {
-            return SameProgram(platform_.system, p.image, program.image);
-        });
-        if (listed) {
-            continue;
-        }
-        program.title = Title(hwnd);
-        // Asked of the window's own thread: a hung one gets a moment, then the class's icon.
-        for (const std::uint32_t which : {win::ICON_SMALL, win::ICON_BIG}) {
-            std::uintptr_t icon = 0;
-            if (program.icon == 0 &&
-                wm.SendMessageTimeoutA(hwnd, win::WM_GETICON, which, 0, win::SMTO_ABORTIFHUNG, 100, &icon)) {
-                program.icon = icon;
-            }
-        }
-        // A class registered with its big icon only has no small one to give.
-        for (const int index : {win::GCLP_HICONSM, win::GCLP_HICON}) {
-            if (program.icon == 0) {
-                program.icon = wm.GetClassLongPtrA(hwnd, index);
-            }
-        }
-        programs.push_back(std::move(program));
-    }
-    return programs;
-}
-
 void RuleWatch::Revealed(Hwnd hwnd) {
     // The owner has the program started locked in hand now: its next windows show as usual.
     if (WatchedProcess* process = Watched(hwnd)) {
@@ -399,51 +335,6 @@ void RuleWatch::Revealed(Hwnd hwnd) {
     if (!rules_.empty()) {
         exempt_.insert(hwnd);
     }
-}
-
-bool RuleWatch::Candidate(Hwnd hwnd) {
-    WindowManager& wm = platform_.wm;
-    if (hwnd == 0 || !wm.IsWindow(hwnd)) {
-        return false;
-    }
-    std::uint32_t process = 0;
-    wm.GetWindowThreadProcessId(hwnd, &process);
-    if (process == 0 || process == platform_.system.GetCurrentProcessId()) {
-        return false;
-    }
-    if (hwnd == wm.GetShellWindow() || ClassIsOneOf(wm, hwnd)) {
-        return false;
-    }
-    // The styles are 32 bits wide, in the low half of a 64-bit build's value.
-    const auto style = static_cast<std::uint32_t>(wm.GetWindowLongPtrW(hwnd, win::GWL_STYLE));
-    const auto exStyle = static_cast<std::uint32_t>(wm.GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE));
-    if ((style & win::WS_CHILD) != 0 || (exStyle & (win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE)) != 0) {
-        return false;
-    }
-    // An owned window (a dialog, a find box) goes with its owner; one that asks for a button
-    // of its own on the task bar is an application window all the same.
-    if (wm.GetWindow(hwnd, win::GW_OWNER) != 0 && (exStyle & win::WS_EX_APPWINDOW) == 0) {
-        return false;
-    }
-    return !wm.IsCloaked(hwnd);
-}
-
-bool RuleWatch::ImageName(Hwnd hwnd, std::u16string& name) {
-    std::uint32_t process = 0;
-    platform_.wm.GetWindowThreadProcessId(hwnd, &process);
-    std::u16string path;
-    if (process == 0 || platform_.system.QueryProcessImageName(process, path) != 0) {
-        // Gone, or a process even the limited right is refused for: no name to rule by.
-        return false;
-    }
-    name = ProgramFileName(platform_.system, std::move(path));
-    return !name.empty();
-}
-
-std::u16string RuleWatch::Title(Hwnd hwnd) {
-    char16_t buffer[256] = {};
-    const int n = platform_.wm.GetWindowTextW(hwnd, buffer, static_cast<int>(std::size(buffer)));
-    return std::u16string(buffer, static_cast<std::size_t>(std::clamp(n, 0, 255)));
 }
 
 bool RuleWatch::AnyMinimizeRule() const {
@@ -464,17 +355,17 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
     // A window reported shown counts as shown: the report can be read before the window's
     // style says it is visible.
     const bool visible = reportedShown || wm.IsWindowVisible(hwnd);
-    if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible || !Candidate(hwnd)) {
+    if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible || !programs_.Candidate(hwnd)) {
         return Verdict::NotRuled;
     }
     // The program started locked is its own rule: any window of it, as it opens.
     WatchedProcess* watched = change == WindowChange::Opened ? Watched(hwnd) : nullptr;
     if (watched == nullptr) {
         std::u16string image;
-        if (!ImageName(hwnd, image) || !AnyRuleNames(platform_.system, rules_, image)) {
+        if (!programs_.ImageName(hwnd, image) || !AnyRuleNames(platform_.system, rules_, image)) {
             return Verdict::NotRuled;
         }
-        const std::u16string title = Title(hwnd);
+        const std::u16string title = programs_.Title(hwnd);
         const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
             return RuleApplies(platform_.system, rule, image, title, change);
         });
@@ -509,7 +400,7 @@ void RuleWatch::Scan() {
     const bool minimizeRules = AnyMinimizeRule();
     std::set<Hwnd> visible;
     std::set<Hwnd> iconic;
-    for (const Hwnd hwnd : TopLevelWindows(wm)) {
+    for (const Hwnd hwnd : programs_.TopLevelWindows()) {
         if (!wm.IsWindowVisible(hwnd)) {
             continue;
         }

@@ -18,19 +18,13 @@
 namespace velmora {
 
 class LockPassword;
+class RunningPrograms;
 struct Platform;
 
 // Locks what the owner chose without a key being pressed: windows of ruled programs as they
 // open or are minimized, and everything ruled plus Velmora's own window when the owner is
 // away (idle, the session locked, switched away from or disconnected). Every lock it makes
 // takes the one lock road.
-// A program with a window in view now, as the rules dialog offers it.
-struct RunningProgram {
-    std::u16string image; // its executable's file name
-    std::u16string title; // the title of one of its windows
-    Hicon icon = 0;       // that window's small icon, or 0
-};
-
 class RuleWatch {
 public:
     // One timer on the main window: it scans the top-level windows where the window manager
@@ -48,7 +42,7 @@ public:
 
     // captionChanged: what Caption() says changed, for the main window's frame.
     RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password,
-              std::function<void()> captionChanged);
+              const RunningPrograms& programs, std::function<void()> captionChanged);
     ~RuleWatch();
     RuleWatch(const RuleWatch&) = delete;
     RuleWatch& operator=(const RuleWatch&) = delete;
@@ -71,9 +65,6 @@ public:
     // The away lock: every window of a ruled program and Velmora's own, whatever dialog is up.
     void LockAway(LockReason reason);
 
-    // Programs with an application window in view now, one entry each, in the windows' order.
-    std::vector<RunningProgram> RunningPrograms();
-
     // A program started locked from the command line: the windows of that process alone are
     // locked as they open, as a rule would lock them, until the process ends or the owner
     // brings one of its windows back with the password. False when it cannot be watched: gone,
@@ -84,12 +75,6 @@ public:
     // How the watch has gone: Locked once one of its windows was locked, Refused when the first
     // that showed could not be, Ended when the process ended before any showed.
     WatchState ProcessState(std::uint32_t processId) const;
-
-    // Whether a rule could ever apply to the window: no window of Velmora's, no desktop, no
-    // task bar, only application windows, none cloaked. The command line's matching uses it too.
-    bool Candidate(Hwnd hwnd);
-    bool ImageName(Hwnd hwnd, std::u16string& name);
-    std::u16string Title(Hwnd hwnd);
 
     const std::vector<LockRule>& Rules() const { return rules_; }
     const AwaySettings& Away() const { return away_; }
@@ -127,6 +112,7 @@ private:
     const Platform& platform_;
     LockRoads& roads_;
     LockPassword& password_;
+    const RunningPrograms& programs_;
     std::function<void()> captionChanged_;
     Hwnd main_ = 0;
     bool stopped_ = false;

@@ -96,9 +96,11 @@ private:
     std::optional<std::u16string> chosen_;
 };
 
-RulesForm::RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch)
+RulesForm::RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch,
+                     const RunningPrograms& programs)
     : forms_(platform.forms), system_(platform.system), unattended_(platform.wm, platform.system),
-      icons_(icons), watch_(watch), picker_(std::make_unique<Picker>(platform.forms, icons)) {}
+      icons_(icons), watch_(watch), programs_(programs),
+      picker_(std::make_unique<Picker>(platform.forms, icons)) {}
 
 RulesForm::~RulesForm() = default;
 
@@ -286,7 +288,7 @@ void RulesForm::AddRunning_Click() {
     if (dialog_ == nullptr) {
         return;
     }
-    if (std::optional<std::u16string> chosen = picker_->Choose(watch_.RunningPrograms())) {
+    if (std::optional<std::u16string> chosen = picker_->Choose(programs_.List())) {
         AddProgram(std::move(*chosen));
     }
 }
