@@ -16,6 +16,7 @@
 #include "core/lock/LockRecovery.h"
 #include "core/lock/LockWatch.h"
 #include "core/lock/OwnedWindows.h"
+#include "core/rules/AwayLock.h"
 #include "core/rules/RuleWatch.h"
 #include "core/rules/RulesForm.h"
 #include "core/rules/RunningPrograms.h"
@@ -171,11 +172,15 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
                                                        if (!teller_->Caption().empty()) {
                                                            return teller_->Caption();
                                                        }
-                                                       return rules_ ? rules_->Caption() : std::string();
+                                                       if (rules_ && !rules_->Caption().empty()) {
+                                                           return rules_->Caption();
+                                                       }
+                                                       return away_ ? away_->Caption() : std::string();
                                                    })),
       programs_(std::make_unique<RunningPrograms>(platform.wm, platform.system)),
       rules_(std::make_unique<RuleWatch>(platform, *this, password, *programs_, [this] { HotKeyChanged(); })),
-      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_, *programs_)),
+      away_(std::make_unique<AwayLock>(platform, *this, password, *rules_, [this] { HotKeyChanged(); })),
+      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_, *away_, *programs_)),
       door_(std::make_unique<CommandDoor>(
           platform, *rules_, *programs_, underWay_, *this,
           CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
@@ -228,6 +233,7 @@ void Form1::Form_Load() {
     HotKeyChanged();
     watch_->UpdateWatch();
     rules_->Start(self);
+    away_->Start(self);
 }
 
 void Form1::HotKeyChanged() {
@@ -406,8 +412,12 @@ void Form1::RulesTick() {
     rules_->Tick();
 }
 
+void Form1::AwayTick() {
+    away_->Tick();
+}
+
 void Form1::SessionChange(std::uint32_t code, std::uint32_t session) {
-    rules_->SessionChange(code, session);
+    away_->SessionChange(code, session);
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {
@@ -663,6 +673,7 @@ void Form1::EndSession() {
     // until the next start takes it back.
     underWay_.BeginShutDown();
     rules_->Stop();
+    away_->Stop();
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
@@ -709,6 +720,7 @@ void Form1::Form_Unload() {
     }
     underWay_.BeginShutDown();
     rules_->Stop();
+    away_->Stop();
     std::size_t offered = 0;
     for (std::int32_t i = 0; i < SlotCount; ++i) {
         const Window* slot = table_.Slot(i);

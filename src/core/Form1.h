@@ -32,6 +32,7 @@ class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
 class OwnerCheck;
+class AwayLock;
 class RefusalTeller;
 class RuleWatch;
 class RunningPrograms;
@@ -157,9 +158,11 @@ public:
     // What the main window has under way.
     const UnderWay& underWay() const { return underWay_; }
 
-    // The lock rules and the away lock.
+    // The lock rules, and the away lock.
     RuleWatch& Rules() { return *rules_; }
+    AwayLock& Away() { return *away_; }
     void RulesTick() override;
+    void AwayTick() override;
     void SessionChange(std::uint32_t code, std::uint32_t session) override;
     // Whether a slot holds this window hidden.
     bool IsLocked(Hwnd hwnd) const override { return table_.HeldHidden(hwnd); }
@@ -204,6 +207,7 @@ private:
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
     std::unique_ptr<RunningPrograms> programs_;
     std::unique_ptr<RuleWatch> rules_;
+    std::unique_ptr<AwayLock> away_;
     std::unique_ptr<RulesForm> rulesForm_;
     std::unique_ptr<CommandDoor> door_;
     std::unique_ptr<LockedWindowsForm> lockedForm_;

@@ -1,5 +1,6 @@
 #include "LockRoadFixture.h"
 
+#include "core/rules/AwayLock.h"
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
 
@@ -305,7 +306,7 @@ TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     EXPECT_FALSE(Locked(window));
     EXPECT_EQ(Frame(), "Lock rules could not be read: none apply");
     // Rules put in force later (the dialog's OK) take it back.
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(window));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
@@ -320,7 +321,7 @@ TEST_F(Rules, AStringThatIsNoRuleDropsOnlyItself) {
     EXPECT_FALSE(Locked(calc));
     EXPECT_EQ(Frame(), "3 lock rules could not be read: the others apply");
     // Told once: what the dialog stores next is the owner's own.
-    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(calc));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
@@ -332,6 +333,12 @@ protected:
         d.settings.numbers[SessionAt] = session ? 1 : 0;
         Start(std::move(rules));
     }
+    // A second of the away lock's own timer, and the rules' scan beside it.
+    bool Tick() {
+        const bool away = d.FireTimer(main(), AwayLock::TimerId);
+        d.FireTimer(main(), RuleWatch::TimerId);
+        return away;
+    }
 };
 
 TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBack) {
@@ -341,9 +348,11 @@ TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBac
     const Hwnd other = Open(CalcPid);
     d.settings.numbers[MinutesAt] = 5;
     StartProgram();
-    EXPECT_TRUE(d.timers.count({main(), RuleWatch::TimerId})); // idle alone: the slow pace
-    EXPECT_EQ((d.timers[{main(), RuleWatch::TimerId}]), RuleWatch::AwayIntervalMs);
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}}, {5, false});
+    // Idle alone: the away lock's slow timer, and no scan.
+    EXPECT_EQ((d.timers[{main(), AwayLock::TimerId}]), AwayLock::IntervalMs);
+    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u);
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}});
+    form1().Away().Apply({5, false});
     ASSERT_FALSE(Locked(ruled)); // a minimize rule: not at open
     d.lastInputTick = d.tick;
     d.tick += 5 * 60000 - 1;
@@ -398,7 +407,7 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
     StartAway(0, true, {"notepad.exe", "calc.exe|minimize"});
     ASSERT_TRUE(Locked(ruled));
     EXPECT_TRUE(d.sessionWindows.empty());
-    for (int i = 0; i < 4 * 5; ++i) {
+    for (int i = 0; i < 4; ++i) { // a second each
         Tick();
     }
     ASSERT_EQ(d.sessionWindows.count(main()), 1u);
@@ -429,11 +438,11 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
 TEST_F(Away, SessionNotificationsThatNeverComeAreSaidOnceTheRetriesEnd) {
     d.sessionRegistrationFailures = 1000;
     StartAway(0, true, {});
-    for (int i = 0; i < RuleWatch::SessionRetryLimit + 1; ++i) {
+    for (int i = 0; i < AwayLock::SessionRetryLimit + 1; ++i) {
         Tick();
     }
     EXPECT_EQ(Frame(), "Session lock not heard: no lock when locked");
-    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u); // and the timer rests
+    EXPECT_EQ(d.timers.count({main(), AwayLock::TimerId}), 0u); // and the timer rests
 }
 
 } // namespace

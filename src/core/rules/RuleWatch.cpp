@@ -44,33 +44,21 @@ void RuleWatch::Start(Hwnd mainWindow) {
     if (platform_.system.ProcessIdToSessionId(platform_.system.GetCurrentProcessId(), &session)) {
         sessionId_ = session;
     }
-    Put(std::move(stored.rules), LoadAwaySettings(store));
+    Put(std::move(stored.rules));
 }
 
-void RuleWatch::Apply(std::vector<LockRule> rules, AwaySettings away) {
+void RuleWatch::Apply(std::vector<LockRule> rules) {
     // The owner's own rules, stored by the dialog: what the store said of the old ones is past.
     storeNotice_.clear();
-    Put(std::move(rules), away);
+    Put(std::move(rules));
 }
 
-void RuleWatch::Put(std::vector<LockRule> rules, AwaySettings away) {
+void RuleWatch::Put(std::vector<LockRule> rules) {
     if (stopped_ || main_ == 0) {
         return;
     }
     rules_ = std::move(rules);
-    away_ = away;
-    if (away_.idleMinutes > MaxIdleMinutes) {
-        away_.idleMinutes = 0;
-    }
     SetCaption(storeNotice_);
-    if (away_.onSessionLock && !sessionRegistered_) {
-        sessionRetriesLeft_ = SessionRetryLimit;
-        sessionFailed_ = false;
-        RegisterSession();
-    } else if (!away_.onSessionLock && sessionRegistered_) {
-        platform_.system.WTSUnRegisterSessionNotification(main_);
-        sessionRegistered_ = false;
-    }
     // Windows already open are looked at again under the new rules.
     seenVisible_.clear();
     seenIconic_.clear();
@@ -86,10 +74,6 @@ void RuleWatch::Stop() {
     showHook_.reset();
     minimizeHook_.reset();
     uncloakHook_.reset();
-    if (sessionRegistered_) {
-        platform_.system.WTSUnRegisterSessionNotification(main_);
-        sessionRegistered_ = false;
-    }
     deferred_.clear();
     for (WatchedProcess& process : processes_) {
         EndWatch(process);
@@ -202,38 +186,10 @@ void RuleWatch::Update() {
         eventsSeen_ = false;
         exempt_.clear();
     }
-    std::uint32_t interval = 0;
-    if (!stopped_) {
-        if (watching) {
-            interval = ScanIntervalMs;
-        } else if (away_.idleMinutes != 0 ||
-                   (away_.onSessionLock && !sessionRegistered_ && !sessionFailed_)) {
-            interval = AwayIntervalMs;
-        }
-    }
-    if (interval == timerInterval_ && (interval == 0 || timer_)) {
-        return;
-    }
-    timer_.reset();
-    timerInterval_ = 0;
-    if (interval != 0 && wm.SetTimer(main_, TimerId, interval) != 0) {
+    if (!watching) {
+        timer_.reset();
+    } else if (!timer_ && wm.SetTimer(main_, TimerId, ScanIntervalMs) != 0) {
         timer_ = UniqueTimer(wm, {main_, TimerId});
-        timerInterval_ = interval;
-    }
-}
-
-void RuleWatch::RegisterSession() {
-    if (platform_.system.WTSRegisterSessionNotification(main_, win::NOTIFY_FOR_THIS_SESSION)) {
-        sessionRegistered_ = true;
-        if (sessionFailed_) {
-            sessionFailed_ = false;
-            SetCaption("");
-        }
-        return;
-    }
-    if (--sessionRetriesLeft_ <= 0) {
-        sessionFailed_ = true;
-        SetCaption("Session lock not heard: no lock when locked");
     }
 }
 
@@ -242,15 +198,6 @@ void RuleWatch::Tick() {
         return;
     }
     ++ticks_;
-    if (away_.onSessionLock && !sessionRegistered_ && !sessionFailed_) {
-        // Each second, whatever the timer's pace.
-        if (timerInterval_ >= AwayIntervalMs ||
-            ticks_ % static_cast<int>(AwayIntervalMs / ScanIntervalMs) == 0) {
-            RegisterSession();
-            Update();
-        }
-    }
-    CheckIdle();
     CheckWatchedProcesses();
     if ((!rules_.empty() || WatchingProcesses()) &&
         (!eventsSeen_ || ticks_ % ScanEveryTicksWithEvents == 0)) {
@@ -258,72 +205,31 @@ void RuleWatch::Tick() {
     }
 }
 
-void RuleWatch::CheckIdle() {
-    if (away_.idleMinutes == 0) {
-        return;
+std::vector<Hwnd> RuleWatch::RuledWindowsInView() {
+    std::vector<Hwnd> ruled;
+    if (stopped_ || rules_.empty()) {
+        return ruled;
     }
-    std::uint32_t lastInput = 0;
-    // The input's tick first, the clock second: read the other way round, an input between
-    // the two would seem to come from the future.
-    if (!platform_.wm.GetLastInputInfo(&lastInput)) {
-        return;
-    }
-    // Unsigned: the tick count wraps after 49.7 days, and the difference still comes out right.
-    const std::uint32_t idle = platform_.system.GetTickCount() - lastInput;
-    const std::uint32_t limit = away_.idleMinutes * 60000u;
-    // A difference past half the range is an input stamped after the clock was read.
-    if (idle >= limit && idle < 0x80000000u) {
-        if (!awayLocked_) {
-            awayLocked_ = true;
-            LockAway(LockReason::Idle);
+    for (const Hwnd hwnd : programs_.TopLevelWindows()) {
+        if (!platform_.wm.IsWindowVisible(hwnd) || roads_.IsLocked(hwnd) || !programs_.Candidate(hwnd)) {
+            continue;
         }
-    } else {
-        awayLocked_ = false;
-    }
-}
-
-void RuleWatch::SessionChange(std::uint32_t code, std::uint32_t session) {
-    // Every session's changes can reach a window registered for all of them; only this one's
-    // count.
-    if (stopped_ || !away_.onSessionLock || session != sessionId_) {
-        return;
-    }
-    if (code == win::WTS_SESSION_LOCK || code == win::WTS_CONSOLE_DISCONNECT ||
-        code == win::WTS_REMOTE_DISCONNECT) {
-        LockAway(LockReason::Session);
-    }
-}
-
-void RuleWatch::LockAway(LockReason reason) {
-    if (stopped_ || !password_.PasswordInForce()) {
-        return;
-    }
-    // A prompt or dialog open now would leave the password's question, or a setting, in view
-    // of whoever comes to the screen: it is cancelled, and the window it stood for stays locked.
-    roads_.CancelOpenDialogs();
-    if (!rules_.empty()) {
-        for (const Hwnd hwnd : programs_.TopLevelWindows()) {
-            if (!platform_.wm.IsWindowVisible(hwnd) || roads_.IsLocked(hwnd) || !programs_.Candidate(hwnd)) {
-                continue;
-            }
-            std::u16string image;
-            if (!programs_.ImageName(hwnd, image)) {
-                continue;
-            }
-            const std::u16string title = programs_.Title(hwnd);
-            const bool ruled = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
-                return SameProgram(platform_.system, rule.program, image) &&
-                       TitleContains(platform_.system, title, rule.title);
-            });
-            if (ruled) {
-                exempt_.erase(hwnd);
-                roads_.Lock(hwnd, reason);
-            }
+        std::u16string image;
+        if (!programs_.ImageName(hwnd, image)) {
+            continue;
+        }
+        const std::u16string title = programs_.Title(hwnd);
+        const bool named = std::any_of(rules_.begin(), rules_.end(), [&](const LockRule& rule) {
+            return SameProgram(platform_.system, rule.program, image) &&
+                   TitleContains(platform_.system, title, rule.title);
+        });
+        if (named) {
+            // Whatever the password let stay in view, the owner is gone now.
+            exempt_.erase(hwnd);
+            ruled.push_back(hwnd);
         }
     }
-    if (!roads_.MainWindowLocked()) {
-        roads_.Lock(main_, reason);
-    }
+    return ruled;
 }
 
 void RuleWatch::Revealed(Hwnd hwnd) {

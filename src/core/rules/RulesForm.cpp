@@ -96,10 +96,10 @@ private:
     std::optional<std::u16string> chosen_;
 };
 
-RulesForm::RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch,
+RulesForm::RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch, AwayLock& away,
                      const RunningPrograms& programs)
     : forms_(platform.forms), system_(platform.system), unattended_(platform.wm, platform.system),
-      icons_(icons), watch_(watch), programs_(programs),
+      icons_(icons), watch_(watch), away_(away), programs_(programs),
       picker_(std::make_unique<Picker>(platform.forms, icons)) {}
 
 RulesForm::~RulesForm() = default;
@@ -337,7 +337,8 @@ void RulesForm::OKButton_Click() {
     saveFailed_ = !rulesStored || !awayStored || !oneIconStored;
     changed_ = true;
     dialog_->Hide();
-    watch_.Apply(editing_, away);
+    watch_.Apply(editing_);
+    away_.Apply(away);
 }
 
 void RulesForm::CancelButton_Click() {
