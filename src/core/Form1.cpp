@@ -11,6 +11,7 @@
 #include "core/LockedWindowsForm.h"
 #include "core/RefusalTeller.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/AudioMute.h"
 #include "core/lock/Foreground.h"
 #include "core/lock/HandleText.h"
 #include "core/lock/LockRecovery.h"
@@ -39,6 +40,7 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 constexpr std::string_view RulesMenuText = "&Lock rules...";
+constexpr std::string_view LockNowMenuText = "Lock &now";
 constexpr std::string_view LockedListMenuText = "Locked &windows...";
 constexpr std::string_view AboutMenuText = "&About Velmora";
 
@@ -114,6 +116,8 @@ public:
     void SystemCommand(std::uint32_t id) override {
         if (id == HotKeyMenuId) {
             form1_.mnuHotKey_Click();
+        } else if (id == LockNowMenuId) {
+            form1_.LockNow();
         } else if (id == RulesMenuId) {
             form1_.mnuRules_Click();
         } else if (id == LockedListMenuId) {
@@ -185,7 +189,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           platform, *rules_, *programs_, underWay_, *this,
           CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
                               [this] { return OpenLockedList(); }})),
-      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
+      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
+      mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
 Form1::~Form1() = default;
 
@@ -204,11 +209,14 @@ void Form1::Form_Load() {
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
+    form_->AppendSystemMenu(LockNowMenuId, LockNowMenuText);
     form_->AppendSystemMenu(LockedListMenuId, LockedListMenuText);
     form_->AppendSystemMenu(AboutMenuId, AboutMenuText);
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
     }
+    mute_->SetEnabled(LoadMuteSetting(platform_.forms.Settings()));
+    mute_->NotifyTo(self, AudioSessionMessage);
     const Hicon formIcon = form_->FormIcon();
     // Before the first icon: a lock taken back below goes under the padlock if so chosen.
     balloon_.GatherIcons(LoadOneIcon(platform_.forms.Settings()), formIcon);
@@ -220,6 +228,11 @@ void Form1::Form_Load() {
         takenBack_ = table_.Locked().size();
         table_.FindFreeSlot();
         watch_->UpdateIconRetry();
+        // What the Velmora before this one muted is this one's to give back at the unlock.
+        table_.ForEachHiding([this](const Window& slot) {
+            mute_->TakenBack(slot.Id(), slot.Identity().processId, slot.Identity().muted);
+        });
+        RecordMuted();
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
@@ -399,6 +412,7 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
     const RulesForm::Outcome outcome = rulesForm_->EditRules();
     if (outcome != RulesForm::Outcome::Unchanged) {
         teller_->RulesChanged();
+        mute_->SetEnabled(rulesForm_->Mute());
         ShowOneIcon(rulesForm_->OneIcon());
     }
     if (outcome == RulesForm::Outcome::ChangedNotStored) {
@@ -406,6 +420,19 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
                                "Velmora uses the rules it had before.",
                                win::MB_ICONWARNING | win::MB_OK);
     }
+}
+
+void Form1::LockNow() {
+    if (!underWay_.Allows(UnderWay::Command::LockNow)) {
+        return;
+    }
+    // Someone asked for it just now: a lock that cannot be undone is refused in a box, as for
+    // the hotkey.
+    if (!password_.PasswordInForce()) {
+        teller_->Tell(LockReason::HotKey, Refusal::NoPassword);
+        return;
+    }
+    away_->LockAway(LockReason::LockNow);
 }
 
 void Form1::RulesTick() {
@@ -462,10 +489,14 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     const std::int32_t slot = table_.FreeSlot();
     LockTable::Outcome outcome = LockTable::Outcome::Full;
+    // Its program is listened to before the hide, so that the hide itself is the first report.
+    watch_->Expect(target);
     {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
         outcome = table_.Lock(target, reason);
     }
+    // The listener follows the outcome: a lock refused leaves its program unheard.
+    watch_->UpdateWatch();
     // Refused, nothing is claimed: the slot is as it was, and the window is still in view.
     switch (outcome) {
     case LockTable::Outcome::Locked:
@@ -485,6 +516,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         return false;
     }
     teller_->Locked(reason);
+    // Once the window is gone from view: a lock that could not mute holds all the same.
+    if (const Window* locked = table_.Slot(slot);
+        outcome == LockTable::Outcome::Locked && locked != nullptr) {
+        mute_->Locked(slot, locked->Identity().processId);
+        RecordMuted();
+    }
     if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
         // came forward. Nor once the user has gone on meanwhile, to another window or already to
@@ -498,7 +535,6 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
                 }
             });
     }
-    watch_->UpdateWatch();
     return true;
 }
 
@@ -590,6 +626,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
             // being taken away, and the rule must not take it back then.
             rules_->Revealed(each.hwnd);
             table_.Reveal(*each.window);
+            mute_->Unlocked(each.window->Id());
             freed = freed || each.wasHiding;
         }
     }
@@ -656,6 +693,19 @@ void Form1::WindowShown(Hwnd hwnd) {
 
 void Form1::HideShownWindows() {
     watch_->HideShownWindows();
+    if (mute_->Tick()) {
+        RecordMuted();
+    }
+}
+
+void Form1::AudioSessionCreated() {
+    if (mute_->SessionCreated()) {
+        RecordMuted();
+    }
+}
+
+void Form1::RecordMuted() {
+    table_.ForEachHiding([this](Window& slot) { table_.NoteMuted(slot, mute_->MutedFor(slot.Id())); });
 }
 
 void Form1::RefreshTips() {
@@ -675,6 +725,7 @@ void Form1::EndSession() {
     rules_->Stop();
     away_->Stop();
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
@@ -746,6 +797,7 @@ void Form1::Form_Unload() {
         table_.Release(i);
     }
     gate_.SetNote({});
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }

@@ -57,6 +57,7 @@ void RefusalTeller::Tell(LockReason reason, Refusal refusal) {
     case LockReason::Rule:
     case LockReason::Idle:
     case LockReason::Session:
+    case LockReason::LockNow:
         break;
     }
     // A lock that no one asked for at this moment has nobody waiting for a box: the owner is

@@ -15,7 +15,7 @@ namespace {
 
 // The first three are about the icon's window; after the line, what any icon leads to.
 constexpr std::string_view MenuItems[] = {
-    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Locked windows...", "Hotkey...",
+    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Lock now", "Locked windows...", "Hotkey...",
     "Lock rules...", "About Velmora", "Exit Velmora",
 };
 enum MenuItem {
@@ -23,6 +23,7 @@ enum MenuItem {
     UnlockAllItem,
     ShowVelmoraItem,
     Separator,
+    LockNowItem,
     LockedWindowsItem,
     HotKeyItem,
     RulesItem,
@@ -67,6 +68,9 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
         break;
     case ShowVelmoraItem:
         roads_.ShowVelmora();
+        break;
+    case LockNowItem:
+        roads_.LockNow();
         break;
     case LockedWindowsItem:
         roads_.ShowLockedWindows();

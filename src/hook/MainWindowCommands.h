@@ -16,6 +16,8 @@ public:
     static constexpr std::uint32_t RulesTimerId = 5;
     // The away lock's, beside it.
     static constexpr std::uint32_t AwayTimerId = 6;
+    // Posted to the main window when an audio session was created (WM_APP + 0x10).
+    static constexpr std::uint32_t AudioSessionMessage = 0x8000 + 0x10;
 
     virtual ~MainWindowCommands() = default;
 
@@ -24,6 +26,8 @@ public:
     virtual bool IsHotKeyDialog(Hwnd hwnd) const = 0;
     // The list's hotkey was pressed: the list of locked windows opens, with the keyboard.
     virtual void ShowLockedWindows() = 0;
+    // Lock now's hotkey was pressed: what the away lock locks, at once.
+    virtual void LockNow() = 0;
     // A double-click, or Enter or Space from the keyboard, on a locked window's icon.
     virtual void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) = 0;
     virtual void IconMenu(std::int16_t slot) = 0;
@@ -44,6 +48,8 @@ public:
     virtual void RulesTick() = 0;
     virtual void AwayTick() = 0;
     virtual void SessionChange(std::uint32_t code, std::uint32_t session) = 0;
+    // An audio session was created somewhere.
+    virtual void AudioSessionCreated() = 0;
 };
 
 } // namespace velmora

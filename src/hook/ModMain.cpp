@@ -28,6 +28,11 @@ ModMain::~ModMain() {
 }
 
 bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
+    if (key.vk == 0) {
+        // None: the key held before is let go, and nothing takes its place.
+        Of(role).registration.reset();
+        return true;
+    }
     // Without MOD_NOREPEAT a held key sends WM_HOTKEY again with every repeat, and each one
     // locks the window that came to the front after the last.
     if (!wm_.RegisterHotKey(hwnd, id, key.modifiers | win::MOD_NOREPEAT, key.vk)) {
@@ -39,7 +44,7 @@ bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
 
 bool ModMain::AllHotKeysRegistered() const {
     for (const Registered& each : hotKeys_) {
-        if (!each.registration) {
+        if (!each.InForce()) {
             return false;
         }
     }
@@ -106,7 +111,7 @@ bool ModMain::ChangeHotKey(HotKey key, HotKeyRole role) {
         return false;
     }
     Registered& hotKey = Of(role);
-    if (key == hotKey.key && hotKey.registration) {
+    if (key == hotKey.key && hotKey.InForce()) {
         return true;
     }
     const int first = FirstHotKeyId(role);
@@ -133,7 +138,7 @@ void ModMain::RetryHotKey() {
     bool taken = false;
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         Registered& hotKey = Of(info.role);
-        if (!hotKey.registration && hookedWindow_ != 0) {
+        if (!hotKey.InForce() && hookedWindow_ != 0) {
             taken = RegisterHotKey(hookedWindow_, info.role, hotKey.id, hotKey.key) || taken;
         }
     }
@@ -226,6 +231,14 @@ void ModMain::HotKeyReleased() {
 }
 
 void ModMain::HotKeyPressed(Wparam id) {
+    if (RoleOf(id) == HotKeyRole::LockNow) {
+        // Pressed in the Hotkey dialog, it is a key being chosen.
+        const Hwnd front = wm_.GetForegroundWindow();
+        if (front == 0 || !form1_.IsHotKeyDialog(front)) {
+            form1_.LockNow();
+        }
+        return;
+    }
     if (RoleOf(id) == HotKeyRole::List) {
         // Registered without repeats; a Wine that repeats it anyway finds the list up already.
         // Pressed in the Hotkey dialog, it is a key being chosen.
@@ -336,6 +349,9 @@ void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
         form1_.AwayTick();
     } else if (msg == win::WM_WTSSESSION_CHANGE) {
         form1_.SessionChange(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
+    } else if (msg == MainWindowCommands::AudioSessionMessage) {
+        // Anyone can post this too; all it does is look at the audio sessions once more.
+        form1_.AudioSessionCreated();
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.

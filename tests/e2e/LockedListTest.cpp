@@ -196,14 +196,14 @@ TEST_F(LockedList, TheIconMenuLeadsToTheListAboutAndTheWayOut) {
     ASSERT_TRUE(Lock(target));
     ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
 
-    ChooseInIconMenu(0, 4); // Locked windows...
+    ChooseInIconMenu(0, 5); // Locked windows...
     const HWND list = ListUp();
     ASSERT_NE(list, nullptr) << "Locked windows... opened no list";
     EXPECT_TRUE(WaitUntil([&] { return HasKeyboard(list); }));
     ASSERT_TRUE(PressKey(VK_ESCAPE));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(list) || !IsWindowVisible(list); }));
 
-    ChooseInIconMenu(0, 7); // About Velmora
+    ChooseInIconMenu(0, 8); // About Velmora
     const HWND about = velmora.WaitForMessageBox(L"Velmora");
     ASSERT_NE(about, nullptr) << "About Velmora showed nothing";
     const std::wstring text = WindowText(FindChildById(about, MessageBoxTextId));
@@ -216,7 +216,7 @@ TEST_F(LockedList, TheIconMenuLeadsToTheListAboutAndTheWayOut) {
     ASSERT_TRUE(DismissWithEnter(about));
 
     // Exit Velmora: the walk at close asks for the window, and Velmora ends.
-    ChooseInIconMenu(0, 8);
+    ChooseInIconMenu(0, 9);
     const HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr) << "Exit Velmora did not offer the locked window";
     EXPECT_NE(WindowText(FindControl(prompt, velmora::ui::PasswordFormLayout(), "Note"))

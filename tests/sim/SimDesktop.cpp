@@ -46,7 +46,7 @@ std::string Key(std::string_view s) {
 // SimDesktop
 
 SimDesktop::SimDesktop()
-    : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this) {
+    : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this), audio(*this) {
     shellWindow = AddWindow("Program Manager", "Progman").hwnd;
     trayWindow = AddWindow("", "Shell_TrayWnd").hwnd;
     for (int size : {16, 20, 24, 32, 48, 64, 128}) {
@@ -61,7 +61,7 @@ SimDesktop::SimDesktop()
 SimDesktop::~SimDesktop() = default;
 
 Platform SimDesktop::platform() {
-    return Platform{wm, shell, version, system, forms};
+    return Platform{wm, shell, version, system, forms, audio};
 }
 
 Hwnd SimDesktop::NewHandle() {
@@ -345,6 +345,12 @@ void SimDesktop::RaiseWinEvent(const SimWindow& w, std::uint32_t event, std::int
     }
 }
 
+void SimDesktop::SetTitle(Hwnd hwnd, std::string title) {
+    SimWindow& w = Get(hwnd);
+    w.title = std::move(title);
+    RaiseWinEvent(w, win::EVENT_OBJECT_NAMECHANGE);
+}
+
 void SimDesktop::Minimize(Hwnd hwnd) {
     SimWindow& w = Get(hwnd);
     w.iconic = true;
@@ -458,6 +464,7 @@ bool SimWindowManager::IsWindow(Hwnd hwnd) {
 }
 
 bool SimWindowManager::IsWindowVisible(Hwnd hwnd) {
+    ++d_.visibilityQueries[hwnd];
     SimWindow* w = d_.Find(hwnd);
     return w != nullptr && w->visible;
 }
@@ -820,7 +827,11 @@ std::intptr_t SimWindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
     if (w == nullptr) {
         return 0;
     }
-    return index == win::GWL_STYLE     ? static_cast<std::intptr_t>(w->style)
+    if (index == win::GWL_STYLE) {
+        ++d_.visibilityQueries[hwnd];
+    }
+    return index == win::GWL_STYLE
+               ? static_cast<std::intptr_t>(w->style | (w->visible ? win::WS_VISIBLE : 0u))
            : index == win::GWL_EXSTYLE ? static_cast<std::intptr_t>(w->exStyle)
                                        : 0;
 }
@@ -891,11 +902,24 @@ Hwnd SimWindowManager::GetAncestor(Hwnd hwnd, std::uint32_t flags) {
 }
 
 bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
+    ++d_.topLevelWalks;
     // A copy: the visitor may hide, show or destroy windows as it goes.
     const std::vector<Hwnd> order = d_.zOrder;
     for (const Hwnd hwnd : order) {
         if (d_.Find(hwnd) != nullptr &&
             !GuardCallback("an EnumWindows visit", false, d_.Teller(), [&] { return visit(hwnd); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SimWindowManager::EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) {
+    ++d_.threadWalks;
+    const std::vector<Hwnd> order = d_.zOrder;
+    for (const Hwnd hwnd : order) {
+        const SimWindow* w = d_.Find(hwnd);
+        if (w != nullptr && w->threadId == threadId && !visit(hwnd)) {
             return false;
         }
     }
@@ -1190,6 +1214,96 @@ bool SimSystem::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
 }
 bool SimSystem::WTSUnRegisterSessionNotification(Hwnd hwnd) {
     return d_.sessionWindows.erase(hwnd) != 0;
+}
+
+bool SimSystem::ProcessSnapshot(std::vector<ProcessEntry>& processes) {
+    if (d_.snapshotFails) {
+        return false;
+    }
+    for (const auto& [id, parent] : d_.processParents) {
+        processes.push_back({id, parent});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimAudioSessions
+
+namespace {
+constexpr std::int32_t AccessDenied = static_cast<std::int32_t>(0x80070005u);
+constexpr std::int32_t NotFound = static_cast<std::int32_t>(0x80070490u);
+} // namespace
+
+std::int32_t SimAudioSessions::EnumSessions(std::vector<AudioSessionEntry>& sessions,
+                                            std::uint32_t* endpoints) {
+    ++d_.audioEnumerations;
+    *endpoints = d_.audioEndpoints;
+    if (d_.audioEnumResult < 0 || d_.audioEndpoints == 0) {
+        return d_.audioEnumResult;
+    }
+    for (const SimAudioSession& each : d_.audioSessions) {
+        sessions.push_back({each.session, each.processId});
+    }
+    return 0;
+}
+
+std::int32_t SimAudioSessions::GetMute(std::uint64_t session, bool* muted) {
+    SimAudioSession* s = d_.AudioSession(session);
+    if (s == nullptr) {
+        return NotFound;
+    }
+    if (s->refuses) {
+        return AccessDenied;
+    }
+    *muted = s->muted;
+    return 0;
+}
+
+std::int32_t SimAudioSessions::SetMute(std::uint64_t session, bool mute) {
+    SimAudioSession* s = d_.AudioSession(session);
+    if (s == nullptr) {
+        return NotFound;
+    }
+    ++s->setMuteCalls;
+    if (s->refuses) {
+        return AccessDenied;
+    }
+    s->muted = mute;
+    return 0;
+}
+
+std::int32_t SimAudioSessions::RegisterSessionNotification(Hwnd hwnd, std::uint32_t message) {
+    if (d_.audioNotifyResult >= 0) {
+        d_.audioNotifyWindow = hwnd;
+        d_.audioNotifyMessage = message;
+    }
+    return d_.audioNotifyResult;
+}
+
+void SimAudioSessions::UnregisterSessionNotification() {
+    d_.audioNotifyWindow = 0;
+}
+
+SimAudioSession* SimDesktop::AudioSession(std::uint64_t session) {
+    for (SimAudioSession& each : audioSessions) {
+        if (each.session == session) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
+SimAudioSession& SimDesktop::StartAudioSession(std::uint32_t owner, bool muted) {
+    SimAudioSession session;
+    session.session = 0xA0D10000u + audioSessions.size() + 1;
+    session.processId = owner;
+    session.muted = muted;
+    audioSessions.push_back(session);
+    const std::uint64_t id = session.session;
+    if (audioNotifyWindow != 0) {
+        Dispatch(audioNotifyWindow, audioNotifyMessage, 0, 0);
+    }
+    return *AudioSession(id);
 }
 
 void SimSystem::Diagnose(std::string_view what) {

@@ -205,6 +205,7 @@ public:
                                     std::uint32_t flags) override;
     Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
     bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
+    bool EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) override;
     bool SetForegroundWindow(Hwnd hwnd) override;
     bool IsWindowEnabled(Hwnd hwnd) override;
     bool IsIconic(Hwnd hwnd) override;
@@ -267,6 +268,29 @@ public:
     void CloseProcess(std::uintptr_t process) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
+    bool ProcessSnapshot(std::vector<ProcessEntry>& processes) override;
+
+private:
+    SimDesktop& d_;
+};
+
+// One audio session of the simulated endpoints.
+struct SimAudioSession {
+    std::uint64_t session = 0;
+    std::uint32_t processId = 0;
+    bool muted = false;
+    bool refuses = false; // GetMute and SetMute fail, as a session of an ended stream can
+    int setMuteCalls = 0;
+};
+
+class SimAudioSessions final : public AudioSessions {
+public:
+    explicit SimAudioSessions(SimDesktop& d) : d_(d) {}
+    std::int32_t EnumSessions(std::vector<AudioSessionEntry>& sessions, std::uint32_t* endpoints) override;
+    std::int32_t GetMute(std::uint64_t session, bool* muted) override;
+    std::int32_t SetMute(std::uint64_t session, bool mute) override;
+    std::int32_t RegisterSessionNotification(Hwnd hwnd, std::uint32_t message) override;
+    void UnregisterSessionNotification() override;
 
 private:
     SimDesktop& d_;
@@ -452,6 +476,14 @@ public:
     SimWindow* Find(Hwnd hwnd);
     SimWindow& Get(Hwnd hwnd); // throws when there is no such window
     void DestroyWindow(Hwnd hwnd);
+    // The window's program changes its title (EVENT_OBJECT_NAMECHANGE).
+    void SetTitle(Hwnd hwnd, std::string title);
+    // What the program asked of the window manager about windows: each window's visibility
+    // queries (IsWindowVisible, or its style), and the walks of every top-level window and of one thread's
+    // windows.
+    std::map<Hwnd, int> visibilityQueries;
+    int topLevelWalks = 0;
+    int threadWalks = 0;
     Hwnd foreground = 0;
     // Top-level windows from the top down, as GW_HWNDNEXT walks them: a new window comes on
     // top, and so does one that is brought to the foreground.
@@ -643,12 +675,30 @@ public:
     // An event about something other than the window itself (its caret, a child object).
     void RaiseObjectEvent(Hwnd hwnd, std::uint32_t event, std::int32_t idObject);
 
+    // Audio: the sessions of every endpoint, how many endpoints there are, what the enumeration
+    // and the notification's registration answer, and where a new session is told of.
+    std::vector<SimAudioSession> audioSessions;
+    std::uint32_t audioEndpoints = 1;
+    std::int32_t audioEnumResult = 0;
+    std::int32_t audioNotifyResult = 0;
+    Hwnd audioNotifyWindow = 0;
+    std::uint32_t audioNotifyMessage = 0;
+    int audioEnumerations = 0;
+    SimAudioSession* AudioSession(std::uint64_t session);
+    // A program opens a session: with notification registered, the message is delivered as if
+    // posted. Answers the new session.
+    SimAudioSession& StartAudioSession(std::uint32_t owner, bool muted = false);
+    // Processes as a snapshot lists them: id -> the id of the process that started it.
+    std::map<std::uint32_t, std::uint32_t> processParents;
+    bool snapshotFails = false;
+
     SimWindowManager wm;
     SimShell shell;
     SimVersionInfo version;
     SimSystem system;
     SimSettingsStore settings;
     SimFormsRuntime forms;
+    SimAudioSessions audio;
 
 private:
     friend class SimForm;

@@ -14,7 +14,7 @@ Address Slot(int slot) {
 }
 
 TEST(LockRecordText, ReadsBackWhatItWritesAndRefusesEverythingElse) {
-    const LockedWindow window{3, HwndFromSignificant(0x8001A2B4), 4242, "Notepad Class", std::nullopt};
+    const LockedWindow window{3, HwndFromSignificant(0x8001A2B4), 4242, "Notepad Class", std::nullopt, {}};
     EXPECT_EQ(LockRecord::Format(window), "8001A2B4 4242 Notepad Class");
     EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(window), 11), window);
 
@@ -66,8 +66,8 @@ TEST(LockRecordText, EitherBuildReadsTheWindowTheOtherWrote) {
         const std::string written = std::string(c.text) + " 4242 C";
         // Written here or by the other build (whose handle is the bare 32 bits, or the sign-extended
         // ones), the record says the same...
-        EXPECT_EQ(LockRecord::Format({3, here, 4242, "C", std::nullopt}), written);
-        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt}),
+        EXPECT_EQ(LockRecord::Format({3, here, 4242, "C", std::nullopt, {}}), written);
+        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt, {}}),
                   written);
         // ...and reads back as this build's own handle of the window.
         const std::optional<LockedWindow> read = LockRecord::Parse("3", written, 11);
@@ -243,7 +243,8 @@ TEST_F(LockRoad, AWindowWhosePromptWasRefusedAtCloseIsLockedAgainAtTheNextStart)
 TEST_F(LockRoad, ALockedWindowThatShowsItselfIsHiddenAgainAndStaysLocked) {
     const Hwnd target = NewTarget();
     LockByHotKey(target);
-    ASSERT_EQ(d.winEventHooks.size(), 1u);
+    // The shows of every window, and the hides and titles of the locked program.
+    ASSERT_EQ(d.winEventHooks.size(), 3u);
 
     d.ShowOnItsOwn(target);
     d.DeliverWinEvents();
@@ -283,24 +284,34 @@ TEST_F(LockRoad, WithoutWinEventsTheTimerFindsTheWindowThatShowedItself) {
 // The locked window was closed and a window of another program got its handle: that window
 // was never locked, so it is neither hidden again nor shown by the unlock.
 TEST_F(LockRoad, AHandleThatNowNamesAnotherWindowIsLeftAlone) {
-    const Hwnd shown = NewTarget();
-    const Hwnd hidden = NewTarget();
-    LockByHotKey(shown);
-    LockByHotKey(hidden);
-    d.Get(shown).processId = 777;
-    d.Get(hidden).className = "SomeoneElsesHiddenWindow";
+    for (const bool winEvents : {true, false}) {
+        SCOPED_TRACE(winEvents ? "told by a WinEvent" : "found by the timer");
+        program.reset();
+        d.settings.values.clear();
+        d.trayIcons.clear();
+        d.winEventsDelivered = winEvents;
+        StartProgram();
+        gate.calls = 0;
+        const Hwnd shown = NewTarget();
+        const Hwnd hidden = NewTarget();
+        LockByHotKey(shown);
+        LockByHotKey(hidden);
+        d.DeliverWinEvents();
+        d.Get(shown).processId = 777;
+        d.Get(hidden).className = "SomeoneElsesHiddenWindow";
 
-    d.ShowOnItsOwn(shown);
-    d.DeliverWinEvents();
-    ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
-    EXPECT_TRUE(Visible(shown));
+        d.ShowOnItsOwn(shown);
+        d.DeliverWinEvents();
+        EXPECT_EQ(d.FireTimer(main(), ModMain::WatchTimerId), !winEvents);
+        EXPECT_TRUE(Visible(shown));
 
-    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 1));
-    EXPECT_EQ(gate.calls, 1);
-    EXPECT_FALSE(Visible(hidden));
-    // The slot is free and its icon gone, as for a window that died.
-    EXPECT_FALSE(form1().Table().Slot(1)->Hiding());
-    EXPECT_EQ(d.Icon(main(), 1), nullptr);
+        ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 1));
+        EXPECT_EQ(gate.calls, 1);
+        EXPECT_FALSE(Visible(hidden));
+        // The slot is free and its icon gone, as for a window that died.
+        EXPECT_FALSE(form1().Table().Slot(1)->Hiding());
+        EXPECT_EQ(d.Icon(main(), 1), nullptr);
+    }
 }
 
 TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndKeepsTheLocks) {

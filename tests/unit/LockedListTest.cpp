@@ -145,7 +145,7 @@ TEST_F(LockedList, EscClosesUnlockAllAsksOnceAndAnEntryGoneMeanwhileAsksNothing)
         gate.subjects.clear();
         Seen seen;
         WhenListShows(seen, c.act);
-        ChooseInIconMenu(SlotOf(targets[1]), 4); // Locked windows...
+        ChooseInIconMenu(SlotOf(targets[1]), 5); // Locked windows...
         EXPECT_EQ(seen.layout, "LockedWindowsForm");
         EXPECT_EQ(gate.subjects, c.asked);
         EXPECT_EQ(Visible(targets[1]), c.shown);
@@ -216,7 +216,7 @@ TEST_F(LockedList, TheIconMenuLeadsToAboutTheSettingsAndTheWayOut) {
     LockByHotKey(target);
     // About: the version resource's, the build, where the settings are, the licence.
     d.ownFileVersion = "1.0.0.0";
-    ChooseInIconMenu(SlotOf(target), 7);
+    ChooseInIconMenu(SlotOf(target), 8);
     ASSERT_EQ(Boxes().size(), 1u);
     const std::string about = Boxes()[0];
     const std::string build = sizeof(void*) == 8 ? "(x86-64)" : "(32-bit)";
@@ -232,7 +232,7 @@ TEST_F(LockedList, TheIconMenuLeadsToAboutTheSettingsAndTheWayOut) {
     // behind its padlock, where its system menu is out of reach.
     form1().HideMe_Click();
     ASSERT_TRUE(form1().MainWindowLocked());
-    for (const auto& [item, layout] : {std::pair{5, "HotKeyForm"}, std::pair{6, "RulesForm"}}) {
+    for (const auto& [item, layout] : {std::pair{6, "HotKeyForm"}, std::pair{7, "RulesForm"}}) {
         SCOPED_TRACE(layout);
         std::string shown;
         d.modalScripts.push_back([&](sim::SimForm& dialog) {
@@ -249,7 +249,7 @@ TEST_F(LockedList, TheIconMenuLeadsToAboutTheSettingsAndTheWayOut) {
     // Exit Velmora: the walk at close, one prompt per locked window, then the end.
     gate.subjects.clear();
     gate.defaultAnswer = false;
-    ChooseInIconMenu(SlotOf(target), 8);
+    ChooseInIconMenu(SlotOf(target), 9);
     EXPECT_EQ(gate.subjects.size(), 2u);
     EXPECT_TRUE(d.ended);
 }
@@ -332,7 +332,8 @@ TEST_F(OneIcon, StandsForEveryLockedWindowAndCountsThem) {
     EXPECT_EQ(IconIds(), std::vector<std::uint32_t>{GatheredId});
     EXPECT_EQ(PadlockTip(), "Velmora: 3 windows locked");
     // A title that changes moves no tip: the padlock's is the count.
-    d.Get(report).title = "Report (edited)";
+    d.SetTitle(report, "Report (edited)");
+    d.DeliverWinEvents();
     form1().RefreshTips();
     EXPECT_EQ(PadlockTip(), "Velmora: 3 windows locked");
 
@@ -363,7 +364,7 @@ TEST_F(OneIcon, ARightClickOpensTheMenuWhoseUnlockIsTheList) {
     d.popupMenus.clear();
     ChooseInIconMenu(GatheredIconId, 0);
     ASSERT_EQ(d.popupMenus.size(), 1u);
-    EXPECT_EQ(d.popupMenus[0].items.size(), 9u);
+    EXPECT_EQ(d.popupMenus[0].items.size(), 10u);
     EXPECT_EQ(seen.layout, "LockedWindowsForm");
     EXPECT_EQ(gate.calls, 0) << "the list asks nothing until a window is chosen";
     EXPECT_EQ(form1().Locked().size(), 2u);

@@ -45,6 +45,9 @@ public:
     void Tick();
     // WM_WTSSESSION_CHANGE.
     void SessionChange(std::uint32_t code, std::uint32_t session);
+    // Every window of a ruled program in view and Velmora's own, whatever dialog is up: when the
+    // owner is away, and at once for Lock now.
+    void LockAway(LockReason reason);
 
     const AwaySettings& Settings() const { return away_; }
     // What the main window's frame says of the away lock (session notifications never came);
@@ -52,7 +55,6 @@ public:
     const std::string& Caption() const { return caption_; }
 
 private:
-    void LockAway(LockReason reason);
     void CheckIdle();
     void RegisterSession();
     void Update();

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
 #include <wtsapi32.h>
+
+#include "platform/win32/LazyProc.h"
 
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
@@ -150,11 +153,30 @@ void Win32System::CloseProcess(std::uintptr_t process) {
 }
 
 bool Win32System::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
-    return ::WTSRegisterSessionNotification(ToHwnd(hwnd), flags) != FALSE;
+    static auto* const registerNotification = LazyProc<decltype(::WTSRegisterSessionNotification)>(
+        L"wtsapi32.dll", "WTSRegisterSessionNotification");
+    return registerNotification != nullptr && registerNotification(ToHwnd(hwnd), flags) != FALSE;
 }
 
 bool Win32System::WTSUnRegisterSessionNotification(Hwnd hwnd) {
-    return ::WTSUnRegisterSessionNotification(ToHwnd(hwnd)) != FALSE;
+    static auto* const unregisterNotification = LazyProc<decltype(::WTSUnRegisterSessionNotification)>(
+        L"wtsapi32.dll", "WTSUnRegisterSessionNotification");
+    return unregisterNotification != nullptr && unregisterNotification(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32System::ProcessSnapshot(std::vector<ProcessEntry>& processes) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    const UniqueKernelHandle owner(snapshot == INVALID_HANDLE_VALUE ? nullptr : snapshot);
+    if (!owner) {
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(owner.get(), &entry); more;
+         more = ::Process32NextW(owner.get(), &entry)) {
+        processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+    }
+    return true;
 }
 
 } // namespace velmora::win32
