@@ -18,6 +18,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -80,10 +81,7 @@ protected:
         });
     }
     HWND PromptUp() {
-        return WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
+        return WaitFor([&] { return PromptShown(velmora.Pid()); });
     }
     static bool MenuOpen() { return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr; }
 
@@ -189,8 +187,7 @@ TEST_F(LockedList, CtrlShiftSpaceOpensTheListWithTheKeyboardAndDownEnterUnlocksT
     ASSERT_TRUE(PressKey(VK_ESCAPE));
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(again) || !IsWindowVisible(again); }));
     ASSERT_TRUE(Responds(mainWindow));
-    EXPECT_EQ(FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true}),
-              nullptr);
+    EXPECT_EQ(PromptShown(velmora.Pid()), nullptr);
 }
 
 TEST_F(LockedList, TheIconMenuLeadsToTheListAboutAndTheWayOut) {

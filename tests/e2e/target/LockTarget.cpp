@@ -22,13 +22,12 @@
 // shown MS milliseconds later (their messages handled meanwhile), as a program that loads first.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "target/TargetProgram.h"
 
 namespace {
 
@@ -80,58 +79,26 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    std::wstring caption = L"Lock Target";
-    int count = 1;
-    int tool = 0;
-    UINT dropToolAfterMs = 0;
-    bool owned = false;
-    DWORD hangAtOpenMs = 0;
-    DWORD showAfterMs = 0;
-    HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv != nullptr && i < argc; ++i) {
-        const std::wstring_view arg = argv[i];
-        if (arg.starts_with(L"--caption=")) {
-            caption = arg.substr(10);
-        } else if (arg.starts_with(L"--count=")) {
-            count = static_cast<int>(std::wcstol(argv[i] + 8, nullptr, 10));
-        } else if (arg.starts_with(L"--tool=")) {
-            tool = static_cast<int>(std::wcstol(argv[i] + 7, nullptr, 10));
-        } else if (arg.starts_with(L"--drop-tool-after=")) {
-            dropToolAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 18, nullptr, 10));
-        } else if (arg == L"--owned") {
-            owned = true;
-        } else if (arg.starts_with(L"--colour=")) {
-            const unsigned long rgb = std::wcstoul(argv[i] + 9, nullptr, 16);
-            background = CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-        } else if (arg.starts_with(L"--show-after=")) {
-            showAfterMs = static_cast<DWORD>(std::wcstoul(argv[i] + 13, nullptr, 10));
-        } else if (arg.starts_with(L"--hang-at-open=")) {
-            hangAtOpenMs = static_cast<DWORD>(std::wcstoul(argv[i] + 15, nullptr, 10));
-        } else if (arg.starts_with(L"--show-again-after=")) {
-            g_showAgainAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 19, nullptr, 10));
-        }
-    }
-    LocalFree(argv);
+    const velmora::target::Arguments args;
+    const std::wstring caption = args.Text(L"--caption", L"Lock Target");
+    const long count = args.Number(L"--count", 1);
+    const long tool = args.Number(L"--tool", 0);
+    g_showAgainAfterMs = static_cast<UINT>(args.Number(L"--show-again-after", 0));
+    const auto dropToolAfterMs = static_cast<UINT>(args.Number(L"--drop-tool-after", 0));
+    const bool owned = args.Flag(L"--owned");
+    const auto hangAtOpenMs = static_cast<DWORD>(args.Number(L"--hang-at-open", 0));
+    const auto showAfterMs = static_cast<DWORD>(args.Number(L"--show-after", 0));
+    const std::optional<std::wstring> colour = args.Text(L"--colour");
     if (count < 1 || count > 32) {
         return 2;
     }
-
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = background;
-    windowClass.lpszClassName = L"VelmoraLockTarget";
-    RegisterClassExW(&windowClass);
+    constexpr const wchar_t* ClassName = L"VelmoraLockTarget";
+    velmora::target::RegisterWindowClass(instance, ClassName, WindowProc);
 
     HWND owner = nullptr;
     if (owned) {
-        owner = CreateWindowExW(0, windowClass.lpszClassName, (caption + L" owner").c_str(), WS_OVERLAPPED, 0,
-                                0, 100, 100, nullptr, nullptr, instance, nullptr);
+        owner = CreateWindowExW(0, ClassName, (caption + L" owner").c_str(), WS_OVERLAPPED, 0, 0, 100, 100,
+                                nullptr, nullptr, instance, nullptr);
         if (owner == nullptr) {
             return 1;
         }
@@ -139,11 +106,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     std::vector<HWND> windows;
     for (int i = 1; i <= count; ++i) {
         const std::wstring title = count == 1 ? caption : caption + L" " + std::to_wstring(i);
-        HWND window = CreateWindowExW(i == tool ? WS_EX_TOOLWINDOW : 0, windowClass.lpszClassName,
-                                      title.c_str(), WS_OVERLAPPEDWINDOW, 20 + 24 * (i - 1),
-                                      20 + 18 * (i - 1), 360, 200, owner, nullptr, instance, nullptr);
+        HWND window = CreateWindowExW(i == tool ? WS_EX_TOOLWINDOW : 0, ClassName, title.c_str(),
+                                      WS_OVERLAPPEDWINDOW, 20 + 24 * (i - 1), 20 + 18 * (i - 1), 360, 200,
+                                      owner, nullptr, instance, nullptr);
         if (window == nullptr) {
             return 1;
+        }
+        if (colour && windows.empty()) {
+            const unsigned long rgb = std::wcstoul(colour->c_str(), nullptr, 16);
+            SetClassLongPtrW(window, GCLP_HBRBACKGROUND,
+                             reinterpret_cast<LONG_PTR>(
+                                 CreateSolidBrush(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF))));
         }
         windows.push_back(window);
     }
@@ -162,18 +135,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         ShowWindow(windows[i], SW_SHOWNORMAL);
         UpdateWindow(windows[i]);
         SetForegroundWindow(windows[i]);
-        if (static_cast<int>(i) + 1 == tool && dropToolAfterMs != 0) {
+        if (static_cast<long>(i) + 1 == tool && dropToolAfterMs != 0) {
             SetTimer(windows[i], DropToolTimer, dropToolAfterMs, nullptr);
         }
     }
     if (hangAtOpenMs != 0) {
         Sleep(hangAtOpenMs);
     }
-
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
+    return velmora::target::RunMessageLoop();
 }
