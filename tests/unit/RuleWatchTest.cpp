@@ -410,7 +410,7 @@ TEST_F(Opening, AWindowMadeTransparentForARuleThatGoesIsShownAsItWas) {
     sim::SimWindow& w = Create(NotepadPid, "x");
     d.DeliverWinEvents();
     ASSERT_TRUE(Transparent(w));
-    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}});
     d.ApplyVisibility(w, true);
     d.DeliverWinEvents();
     EXPECT_FALSE(Locked(w.hwnd));
