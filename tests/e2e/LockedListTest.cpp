@@ -95,12 +95,12 @@ protected:
     }
 
     HWND OpenListByHotKey() {
-        if (!PressUntil(
-                [] {
-                    return PressChord({VK_CONTROL, VK_SHIFT, VK_SPACE});
-                },
+        // Pressed over the main window, whose box has the keyboard: a dropped Ctrl there would type a
+        // space into it, which is taken out before the press is made again.
+        if (!PressChordOn(
+                mainWindow, {VK_CONTROL, VK_SHIFT, VK_SPACE},
                 [] { return FindTopLevel({.caption = L"Locked windows", .visibleOnly = true}) != nullptr; },
-                mainWindow, "Ctrl+Shift+Space")) {
+                "Ctrl+Shift+Space")) {
             return nullptr;
         }
         return ListUp();
