@@ -6,6 +6,11 @@
 # `ctest --preset win32-wine8` or `ctest --preset win32-wine10`.
 
 set(VELMORA_WINES 8 10)
+# ALSA's null device as the default one: Wine's ALSA driver then has a render endpoint that
+# plays into nothing, on a machine without a sound card. Tests that need an endpoint name it in
+# ALSA_CONFIG_PATH.
+set(VELMORA_ALSA_NULL_CONF ${CMAKE_BINARY_DIR}/asound-null.conf)
+file(WRITE ${VELMORA_ALSA_NULL_CONF} "</usr/share/alsa/alsa.conf>\npcm.!default { type null }\n")
 set(VELMORA_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine/run-test.sh)
 # The x86-64 build runs in 64-bit prefixes, the i686 one in 32-bit prefixes.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

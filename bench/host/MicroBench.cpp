@@ -15,6 +15,7 @@
 #include "access/PhcString.h"
 #include "app/Program.h"
 #include "core/Form1.h"
+#include "core/lock/AudioMute.h"
 #include "platform/WinConst.h"
 #include "sim/SimDesktop.h"
 
@@ -154,19 +155,30 @@ public:
 // lock walks the table slot by slot and wraps round; the icon to double-click is the one of
 // the slot the lock landed in. The sim's own request logs are emptied as we go so that they do
 // not grow into the figure.
-void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
+// sessions: the audio sessions the locked window's program plays, each muted by the lock when mute
+// is on and given back by the unlock.
+void LockUnlockCycle(benchmark::State& state, bool realPrompt, int sessions = 0, bool mute = true) {
     sim::SimDesktop d;
     OpenGate gate;
     std::unique_ptr<Program> program =
         realPrompt ? std::make_unique<Program>(d.platform()) : std::make_unique<Program>(d.platform(), gate);
     program->Start();
-    if (realPrompt && !program->Password().SaveLockPassword(Sample)) {
+    // Nothing locks without a password in force, also behind the open gate.
+    if (!program->Password().SaveLockPassword(Sample)) {
         state.SkipWithError("SaveLockPassword failed");
         return;
     }
     Form1& form1 = program->MainForm();
+    form1.Mute().SetEnabled(mute);
     const Hwnd main = form1.form().hWnd();
     const Hwnd target = d.AddWindow("Notes").hwnd;
+    for (int i = 0; i < sessions; ++i) {
+        d.StartAudioSession(d.Get(target).processId);
+    }
+    const auto allMuted = [&](bool muted) {
+        return std::all_of(d.audioSessions.begin(), d.audioSessions.end(),
+                           [&](const sim::SimAudioSession& each) { return each.muted == muted; });
+    };
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         if (realPrompt) {
@@ -182,9 +194,17 @@ void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
             state.SkipWithError("the lock did not hide the window behind its icon");
             break;
         }
+        if (!allMuted(mute)) {
+            state.SkipWithError("the lock did not mute as the setting says");
+            break;
+        }
         d.DoubleClickTrayIcon(main, static_cast<std::uint32_t>(slot));
         if (!d.Get(target).visible || d.Icon(main, static_cast<std::uint32_t>(slot)) != nullptr) {
             state.SkipWithError("the unlock did not show the window and remove its icon");
+            break;
+        }
+        if (!allMuted(false)) {
+            state.SkipWithError("the unlock did not give the sound back");
             break;
         }
         d.trayRequests.clear();
@@ -204,6 +224,20 @@ void LockUnlockCycle(benchmark::State& state, bool realPrompt) {
     }
 }
 BENCHMARK_CAPTURE(LockUnlockCycle, open_gate, false)->Unit(benchmark::kMicrosecond)->Apply(WithSpread);
+// What muting adds to a lock and its unlock: the same cycle with the setting off and on, the
+// locked program playing one session and ten.
+BENCHMARK_CAPTURE(LockUnlockCycle, no_mute_1_session, false, 1, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(WithSpread);
+BENCHMARK_CAPTURE(LockUnlockCycle, mute_1_session, false, 1, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(WithSpread);
+BENCHMARK_CAPTURE(LockUnlockCycle, no_mute_10_sessions, false, 10, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(WithSpread);
+BENCHMARK_CAPTURE(LockUnlockCycle, mute_10_sessions, false, 10, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(WithSpread);
 BENCHMARK_CAPTURE(LockUnlockCycle, password_prompt, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "app/SingleInstance.h"
 #include "platform/win32/RegistrySettingsStore.h"
+#include "platform/win32/Win32AudioSessions.h"
 #include "platform/win32/Win32FormsRuntime.h"
 #include "platform/win32/Win32Shell.h"
 #include "platform/win32/Win32System.h"
@@ -54,7 +55,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         velmora::win32::Win32System system;
         velmora::win32::RegistrySettingsStore settings;
         velmora::win32::Win32FormsRuntime forms(instance, settings);
-        const velmora::Platform platform{wm, shell, version, system, forms};
+        velmora::win32::Win32AudioSessions audio;
+        const velmora::Platform platform{wm, shell, version, system, forms, audio};
 
         velmora::Program program(platform);
         program.Start(invocation.kind == Kind::Tray);

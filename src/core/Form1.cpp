@@ -11,6 +11,7 @@
 #include "core/HotKeyStatus.h"
 #include "core/LockedWindowsForm.h"
 #include "core/TrayIconMenu.h"
+#include "core/lock/AudioMute.h"
 #include "core/lock/Foreground.h"
 #include "core/lock/HandleText.h"
 #include "core/lock/LockRecovery.h"
@@ -42,6 +43,7 @@ constexpr std::string_view AlreadyRunning =
 // H chooses it from the keyboard once Alt+Space has opened the menu.
 constexpr std::string_view HotKeyMenuText = "&Hotkey...";
 constexpr std::string_view RulesMenuText = "&Lock rules...";
+constexpr std::string_view LockNowMenuText = "Lock &now";
 constexpr std::string_view LockedListMenuText = "Locked &windows...";
 constexpr std::string_view AboutMenuText = "&About Velmora";
 
@@ -127,6 +129,8 @@ public:
     void SystemCommand(std::uint32_t id) override {
         if (id == HotKeyMenuId) {
             form1_.mnuHotKey_Click();
+        } else if (id == LockNowMenuId) {
+            form1_.LockNow();
         } else if (id == RulesMenuId) {
             form1_.mnuRules_Click();
         } else if (id == LockedListMenuId) {
@@ -185,7 +189,8 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
           platform, *rules_, underWay_, *this,
           CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
                               [this] { return OpenLockedList(); }})),
-      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)) {}
+      lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
+      mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
 Form1::~Form1() = default;
 
@@ -203,12 +208,17 @@ void Form1::Form_Load() {
     owner_->Attach(*form_, [this] { HotKeyChanged(); });
     form_->AppendSystemMenu(HotKeyMenuId, HotKeyMenuText);
     form_->AppendSystemMenu(RulesMenuId, RulesMenuText);
+    form_->AppendSystemMenu(LockNowMenuId, LockNowMenuText);
     form_->AppendSystemMenu(LockedListMenuId, LockedListMenuText);
     form_->AppendSystemMenu(AboutMenuId, AboutMenuText);
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         modMain_.UseHotKey(LoadHotKey(platform_.forms.Settings(), info.role), info.role);
     }
+    mute_->SetEnabled(LoadMuteSetting(platform_.forms.Settings()));
+    mute_->NotifyTo(self, AudioSessionMessage);
     const Hicon formIcon = form_->FormIcon();
+    // Before the first icon: a lock taken back below goes under the padlock if so chosen.
+    balloon_.GatherIcons(LoadOneIcon(platform_.forms.Settings()), formIcon);
     table_.CreateSlots(formIcon);
     const bool recovered = TakeBackRecordedLocks(table_, record_, platform_.wm, platform_.system, cloak_,
                                                  [this](Hwnd hwnd) { return Lockable(hwnd); });
@@ -217,6 +227,11 @@ void Form1::Form_Load() {
         takenBack_ = table_.Locked().size();
         table_.FindFreeSlot();
         watch_->UpdateIconRetry();
+        // What the Velmora before this one muted is this one's to give back at the unlock.
+        table_.ForEachHiding([this](const Window& slot) {
+            mute_->TakenBack(slot.Id(), slot.Identity().processId, slot.Identity().muted);
+        });
+        RecordMuted();
     }
     // Last: from here on the hotkey and the icons' callbacks reach the slots.
     modMain_.InstallHook(self);
@@ -284,8 +299,9 @@ void Form1::TellTakenBack(bool aloud) {
         return;
     }
     const std::string text = "Velmora kept " + std::to_string(count) + (count == 1 ? " window" : " windows") +
-                             " locked from its last run. Double-click an icon, or press " +
-                             HotKeyToText(modMain_.CurrentHotKey(HotKeyRole::List)) +
+                             " locked from its last run. " +
+                             (balloon_.Gathered() ? "Click the padlock" : "Double-click an icon") +
+                             ", or press " + HotKeyToText(modMain_.CurrentHotKey(HotKeyRole::List)) +
                              " for the list, and give the password to unlock them.";
     // From the padlock of Velmora's own window, locked with them; while the shell has not taken
     // it yet, from the first icon it has.
@@ -423,11 +439,29 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
         outOfReach()) {
         return;
     }
-    if (rulesForm_->EditRules() == RulesForm::Outcome::ChangedNotStored) {
+    const RulesForm::Outcome outcome = rulesForm_->EditRules();
+    if (outcome != RulesForm::Outcome::Unchanged) {
+        mute_->SetEnabled(rulesForm_->Mute());
+        ShowOneIcon(rulesForm_->OneIcon());
+    }
+    if (outcome == RulesForm::Outcome::ChangedNotStored) {
         platform_.forms.MsgBox("The lock rules work now, but they could not be stored: the next start of "
                                "Velmora uses the rules it had before.",
                                win::MB_ICONWARNING | win::MB_OK);
     }
+}
+
+void Form1::LockNow() {
+    if (!underWay_.Allows(UnderWay::Command::LockNow)) {
+        return;
+    }
+    // Someone asked for it just now: a lock that cannot be undone is refused in a box, as for
+    // the hotkey.
+    if (!password_.PasswordInForce()) {
+        TellNoPassword(LockReason::HotKey);
+        return;
+    }
+    rules_->LockAway(LockReason::LockNow);
 }
 
 void Form1::RulesTick() {
@@ -504,6 +538,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         // in view.
         TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
         return false;
+    }
+    // Once the window is gone from view: a lock that could not mute holds all the same.
+    if (const Window* locked = table_.Slot(slot);
+        outcome == LockTable::Outcome::Locked && locked != nullptr) {
+        mute_->Locked(slot, locked->Identity().processId);
+        RecordMuted();
     }
     if (const Window* locked = table_.Slot(slot); locked != nullptr && locked->WasInFront()) {
         // Not while the hotkey is still held: its repeats would be typed into the window that
@@ -618,6 +658,7 @@ bool Form1::Unlock(UnlockScope scope, std::int16_t slot) {
             // being taken away, and the rule must not take it back then.
             rules_->Revealed(each.hwnd);
             table_.Reveal(*each.window);
+            mute_->Unlocked(each.window->Id());
             freed = freed || each.wasHiding;
         }
     }
@@ -684,6 +725,19 @@ void Form1::WindowShown(Hwnd hwnd) {
 
 void Form1::HideShownWindows() {
     watch_->HideShownWindows();
+    if (mute_->Tick()) {
+        RecordMuted();
+    }
+}
+
+void Form1::AudioSessionCreated() {
+    if (mute_->SessionCreated()) {
+        RecordMuted();
+    }
+}
+
+void Form1::RecordMuted() {
+    table_.ForEachHiding([this](Window& slot) { table_.NoteMuted(slot, mute_->MutedFor(slot.Id())); });
 }
 
 void Form1::RefreshTips() {
@@ -725,6 +779,15 @@ void Form1::Text1_Change() {
     if (form_) {
         form_->SetEnabled("Command1", !form_->GetText("Text1").empty());
     }
+}
+
+void Form1::ShowOneIcon(bool one) {
+    if (!form_ || balloon_.Gathered() == one) {
+        return;
+    }
+    // The icons already there move at once; back from the padlock each slot's own comes again.
+    balloon_.GatherIcons(one, form_->FormIcon());
+    watch_->ReAddTrayIcons();
 }
 
 void Form1::ReAddTrayIcons() {

@@ -20,6 +20,7 @@
 namespace velmora {
 
 class AccessGate;
+class AudioMute;
 class CommandDoor;
 class HotKeyForm;
 class HotKeyStatus;
@@ -48,6 +49,8 @@ public:
     // The form's timer that opens the list of locked windows once a command asked for it.
     static constexpr std::uint32_t ListTimerId = 0x42;
     static constexpr std::uint32_t AboutMenuId = 0x0040;
+    // The system menu's "Lock now" entry.
+    static constexpr std::uint32_t LockNowMenuId = 0x0050;
 
     // promptWindow names the password prompt's window (0 while there is none).
     Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& icons, LockPassword& password,
@@ -112,6 +115,8 @@ public:
 
     // The shell came back without the icons it had: each slot in use asks for its icon again.
     void ReAddTrayIcons() override;
+    // Locked windows as one padlock, or an icon each, from now on.
+    void ShowOneIcon(bool one);
     // Icons the shell refused so far (it was not there yet) are asked for again.
     void RetryMissingIcons() override;
 
@@ -156,11 +161,17 @@ public:
     RuleWatch& Rules() { return *rules_; }
     void RulesTick() override;
     void SessionChange(std::uint32_t code, std::uint32_t session) override;
+    void AudioSessionCreated() override;
+    // What a lock silences.
+    AudioMute& Mute() { return *mute_; }
     // Whether a slot holds this window hidden.
     bool IsLocked(Hwnd hwnd) const override { return table_.HeldHidden(hwnd); }
     std::vector<LockedSlot> Locked() const override { return table_.Locked(); }
     // The owner is away: a password prompt or a dialog that is up ends as if cancelled.
     void CancelOpenDialogs() override;
+    // Every window of the ruled programs and Velmora's own, an open prompt or dialog cancelled
+    // first, as the away lock does; without a password in force the user is told so instead.
+    void LockNow() override;
     // "Lock rules..." in the system menu: the rules dialog, after the password in force.
     void mnuRules_Click(bool fromIconMenu = false);
 
@@ -179,6 +190,8 @@ private:
         bool wasHiding;
     };
     std::vector<Covered> CoveredBy(UnlockScope scope, std::int16_t slot);
+    // Each locked slot's record follows what is muted for it.
+    void RecordMuted();
 
     const Platform& platform_;
     ModBalloon& balloon_;
@@ -204,6 +217,7 @@ private:
     std::unique_ptr<LockedWindowsForm> lockedForm_;
     // How many windows the start took back, until TellTakenBack has told of them.
     std::size_t takenBack_ = 0;
+    std::unique_ptr<AudioMute> mute_;
     // What Command1_Click reports a refusal as: the hotkey writes Text1, and so does HideMe.
     LockReason pendingReason_ = LockReason::HotKey;
 };

@@ -7,6 +7,7 @@
 #include "core/UnderWay.h"
 #include "core/lock/LockRoads.h"
 #include "platform/Forms.h"
+#include "shell/ModBalloon.h"
 
 namespace velmora {
 
@@ -14,7 +15,7 @@ namespace {
 
 // The first three are about the icon's window; after the line, what any icon leads to.
 constexpr std::string_view MenuItems[] = {
-    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Locked windows...", "Hotkey...",
+    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Lock now", "Locked windows...", "Hotkey...",
     "Lock rules...", "About Velmora", "Exit Velmora",
 };
 enum MenuItem {
@@ -22,6 +23,7 @@ enum MenuItem {
     UnlockAllItem,
     ShowVelmoraItem,
     Separator,
+    LockNowItem,
     LockedWindowsItem,
     HotKeyItem,
     RulesItem,
@@ -38,8 +40,12 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
     // An icon left of a slot that is free now (or an identifier that was never one of ours)
     // has nothing to offer.
     const std::vector<LockedSlot> locked = roads_.Locked();
-    if (std::none_of(locked.begin(), locked.end(),
-                     [&](const LockedSlot& each) { return each.slot == slot; })) {
+    // The one padlock stands for every locked window: its Unlock... is the list, where the
+    // owner chooses which.
+    const bool gathered = slot == GatheredIconId;
+    if (gathered ? locked.empty() : std::none_of(locked.begin(), locked.end(), [&](const LockedSlot& each) {
+            return each.slot == slot;
+        })) {
         return;
     }
     int chosen = -1;
@@ -49,6 +55,10 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
     }
     switch (chosen) {
     case UnlockItem:
+        if (gathered) {
+            roads_.ShowLockedWindows();
+            break;
+        }
         // The window may have been unlocked another way while the menu was up: then there is
         // nothing to ask for.
         roads_.Unlock(UnlockScope::Slot, slot);
@@ -58,6 +68,9 @@ void TrayIconMenu::Show(Hwnd owner, std::int16_t slot) {
         break;
     case ShowVelmoraItem:
         roads_.ShowVelmora();
+        break;
+    case LockNowItem:
+        roads_.LockNow();
         break;
     case LockedWindowsItem:
         roads_.ShowLockedWindows();

@@ -11,8 +11,9 @@ class LockRoads;
 class UnderWay;
 
 // The shortcut menu of a locked window's icon: "Unlock...", "Unlock all...", "Show Velmora...",
-// each a door onto the one unlock road; after a line, what every icon leads to: "Locked
-// windows...", "Hotkey...", "Lock rules...", "About Velmora", "Exit Velmora".
+// each a door onto the one unlock road; after a line, what every icon leads to: "Lock
+// now" (onto the lock road), "Locked windows...", "Hotkey...", "Lock rules...", "About
+// Velmora", "Exit Velmora".
 class TrayIconMenu {
 public:
     TrayIconMenu(FormsRuntime& forms, LockRoads& roads, UnderWay& underWay)

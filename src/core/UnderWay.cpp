@@ -43,6 +43,9 @@ constexpr std::array Rules{
     Rule{Command::RunCommand, Bits({Activity::Commanding, Activity::Locking, Activity::ShuttingDown})},
     // One list at a time: its hotkey pressed while it is up finds it in front already.
     Rule{Command::LockedList, Bits({Activity::ListingLocks, Activity::ShuttingDown})},
+    // Pressed again while one of its locks waits, it would find the windows of the first press
+    // still in view and lock them twice over.
+    Rule{Command::LockNow, Bits({Activity::Locking, Activity::ShuttingDown})},
 };
 
 } // namespace

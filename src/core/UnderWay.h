@@ -44,6 +44,8 @@ public:
         // A command sent by a second start (or any program) through WM_COPYDATA.
         RunCommand,
         LockedList,
+        // Lock now: it locks window after window, each through Lock.
+        LockNow,
     };
 
     bool Allows(Command command) const;

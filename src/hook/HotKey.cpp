@@ -303,6 +303,9 @@ HotKey LoadHotKey(SettingsStore& store, HotKeyRole role) {
     if (!stored.HasValue()) {
         return info.fallback;
     }
+    if (info.mayBeNone && stored.text.empty()) {
+        return HotKey{};
+    }
     const std::optional<HotKey> key = TextToHotKey(stored.text);
     if (!key || RefuseHotKey(*key)) {
         return info.fallback;
@@ -311,7 +314,8 @@ HotKey LoadHotKey(SettingsStore& store, HotKeyRole role) {
 }
 
 bool SaveHotKey(SettingsStore& store, HotKey key, HotKeyRole role) {
-    return store.SaveSetting(HotKeyApp, HotKeySection, RoleInfo(role).value, HotKeyToText(key));
+    const std::string text = key.vk == 0 && RoleInfo(role).mayBeNone ? std::string() : HotKeyToText(key);
+    return store.SaveSetting(HotKeyApp, HotKeySection, RoleInfo(role).value, text);
 }
 
 } // namespace velmora

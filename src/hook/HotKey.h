@@ -24,8 +24,8 @@ inline constexpr HotKey DefaultListHotKey{0x0006, 0x20}; // Ctrl+Shift+Space
 
 // What each of Velmora's hotkeys does. Each is chosen in the Hotkey dialog, kept under a value of
 // its own, and registered under identifiers of its own.
-enum class HotKeyRole { Lock, List };
-inline constexpr std::size_t HotKeyRoleCount = 2;
+enum class HotKeyRole { Lock, List, LockNow };
+inline constexpr std::size_t HotKeyRoleCount = 3;
 
 struct HotKeyRoleInfo {
     HotKeyRole role;
@@ -36,10 +36,14 @@ struct HotKeyRoleInfo {
     std::string_view purpose;
     // The Hotkey dialog's box for it.
     std::string_view control;
+    // Whether it may be none (an empty box): nothing is registered for it then.
+    bool mayBeNone = false;
 };
 inline constexpr std::array<HotKeyRoleInfo, HotKeyRoleCount> HotKeyRoles{{
     {HotKeyRole::Lock, "Hotkey", DefaultHotKey, "lock windows", "HotKey"},
     {HotKeyRole::List, "ListHotkey", DefaultListHotKey, "show the list of locked windows", "ListHotKey"},
+    // None until the owner chooses one: every combination left is some program's shortcut.
+    {HotKeyRole::LockNow, "LockNowHotkey", HotKey{}, "lock the ruled programs now", "LockNowHotKey", true},
 }};
 constexpr const HotKeyRoleInfo& RoleInfo(HotKeyRole role) {
     return HotKeyRoles[static_cast<std::size_t>(role)];
@@ -64,7 +68,8 @@ inline constexpr std::string_view HotKeySection = "";
 inline constexpr std::string_view HotKeyValue = "Hotkey";
 
 // The stored hotkey of the role; its fallback (Ctrl+Space to lock) when none is stored, the store
-// cannot be read, or the value names no combination that can serve.
+// cannot be read, or the value names no combination that can serve. A role that may be none is
+// none when the value is empty, and SaveHotKey stores none so.
 HotKey LoadHotKey(SettingsStore& store, HotKeyRole role = HotKeyRole::Lock);
 bool SaveHotKey(SettingsStore& store, HotKey key, HotKeyRole role = HotKeyRole::Lock);
 

@@ -86,6 +86,10 @@ bool HotKeyForm::ReadChoices(std::array<HotKey, HotKeyRoleCount>& keys) {
         HotKey key = FromHotKeyControl(dialog_->GetHotKey(info.control));
         if (key.vk != 0) {
             key.modifiers |= keptModifiers_[index];
+        } else if (info.mayBeNone) {
+            // An empty box: none, which clashes with nothing.
+            keys[index] = HotKey{};
+            continue;
         }
         if (const auto reason = RefuseHotKey(key)) {
             dialog_->SetText("Reason", "To " + std::string(info.purpose) + ": " + *reason);

@@ -14,6 +14,8 @@ public:
     static constexpr int SlotCount = 11;
     // The lock rules' timer on the main window, beside the hook's own.
     static constexpr std::uint32_t RulesTimerId = 5;
+    // Posted to the main window when an audio session was created (WM_APP + 0x10).
+    static constexpr std::uint32_t AudioSessionMessage = 0x8000 + 0x10;
 
     virtual ~MainWindowCommands() = default;
 
@@ -22,6 +24,8 @@ public:
     virtual bool IsHotKeyDialog(Hwnd hwnd) const = 0;
     // The list's hotkey was pressed: the list of locked windows opens, with the keyboard.
     virtual void ShowLockedWindows() = 0;
+    // Lock now's hotkey was pressed: what the away lock locks, at once.
+    virtual void LockNow() = 0;
     // A double-click, or Enter or Space from the keyboard, on a locked window's icon.
     virtual void Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) = 0;
     virtual void IconMenu(std::int16_t slot) = 0;
@@ -40,6 +44,8 @@ public:
     // The lock rules' timer, and WM_WTSSESSION_CHANGE (its wParam and the session's id).
     virtual void RulesTick() = 0;
     virtual void SessionChange(std::uint32_t code, std::uint32_t session) = 0;
+    // An audio session was created somewhere.
+    virtual void AudioSessionCreated() = 0;
 };
 
 } // namespace velmora

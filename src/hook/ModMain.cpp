@@ -8,6 +8,9 @@
 
 namespace velmora {
 
+// The padlock that stands for every locked window is told apart from the slots by its identifier.
+static_assert(GatheredIconId >= MainWindowCommands::SlotCount);
+
 ModMain* ModMain::program_ = nullptr;
 
 ModMain::ModMain(WindowManager& wm, MainWindowCommands& form1) : wm_(wm), form1_(form1) {
@@ -25,6 +28,11 @@ ModMain::~ModMain() {
 }
 
 bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
+    if (key.vk == 0) {
+        // None: the key held before is let go, and nothing takes its place.
+        Of(role).registration.reset();
+        return true;
+    }
     // Without MOD_NOREPEAT a held key sends WM_HOTKEY again with every repeat, and each one
     // locks the window that came to the front after the last.
     if (!wm_.RegisterHotKey(hwnd, id, key.modifiers | win::MOD_NOREPEAT, key.vk)) {
@@ -36,7 +44,7 @@ bool ModMain::RegisterHotKey(Hwnd hwnd, HotKeyRole role, int id, HotKey key) {
 
 bool ModMain::AllHotKeysRegistered() const {
     for (const Registered& each : hotKeys_) {
-        if (!each.registration) {
+        if (!each.InForce()) {
             return false;
         }
     }
@@ -103,7 +111,7 @@ bool ModMain::ChangeHotKey(HotKey key, HotKeyRole role) {
         return false;
     }
     Registered& hotKey = Of(role);
-    if (key == hotKey.key && hotKey.registration) {
+    if (key == hotKey.key && hotKey.InForce()) {
         return true;
     }
     const int first = FirstHotKeyId(role);
@@ -130,7 +138,7 @@ void ModMain::RetryHotKey() {
     bool taken = false;
     for (const HotKeyRoleInfo& info : HotKeyRoles) {
         Registered& hotKey = Of(info.role);
-        if (!hotKey.registration && hookedWindow_ != 0) {
+        if (!hotKey.InForce() && hookedWindow_ != 0) {
             taken = RegisterHotKey(hookedWindow_, info.role, hotKey.id, hotKey.key) || taken;
         }
     }
@@ -204,10 +212,7 @@ void ModMain::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int3
         idObject != win::OBJID_WINDOW || idChild != win::CHILDID_SELF) {
         return;
     }
-    try {
-        self->form1_.WindowShown(hwnd);
-    } catch (...) {
-    }
+    self->form1_.WindowShown(hwnd);
 }
 
 void ModMain::WhenHotKeyReleased(std::function<void()> action) {
@@ -226,6 +231,14 @@ void ModMain::HotKeyReleased() {
 }
 
 void ModMain::HotKeyPressed(Wparam id) {
+    if (RoleOf(id) == HotKeyRole::LockNow) {
+        // Pressed in the Hotkey dialog, it is a key being chosen.
+        const Hwnd front = wm_.GetForegroundWindow();
+        if (front == 0 || !form1_.IsHotKeyDialog(front)) {
+            form1_.LockNow();
+        }
+        return;
+    }
     if (RoleOf(id) == HotKeyRole::List) {
         // Registered without repeats; a Wine that repeats it anyway finds the list up already.
         // Pressed in the Hotkey dialog, it is a key being chosen.
@@ -250,6 +263,10 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     const bool afterRelease = lastIconId_ == id && lastIconEvent_ == win::WM_LBUTTONUP;
     lastIconId_ = id;
     lastIconEvent_ = event;
+    if (id == static_cast<std::uint32_t>(GatheredIconId)) {
+        GatheredIconCallback(event, afterRelease);
+        return;
+    }
     // The identifier is a slot index; anything else was never an icon of ours.
     if (id >= static_cast<std::uint32_t>(MainWindowCommands::SlotCount)) {
         return;
@@ -283,6 +300,33 @@ void ModMain::IconCallback(std::uint32_t id, std::uint32_t event) {
     }
 }
 
+void ModMain::GatheredIconCallback(std::uint32_t event, bool afterRelease) {
+    switch (event) {
+    // The one padlock stands for many windows: a click, a double click or the keyboard's select
+    // opens the list, where the owner chooses one.
+    case win::WM_LBUTTONUP:
+    case win::WM_LBUTTONDBLCLK:
+    case NIN_KEYSELECT:
+        form1_.ShowLockedWindows();
+        break;
+    case NIN_SELECT:
+        if (!afterRelease) {
+            form1_.ShowLockedWindows();
+        }
+        break;
+    case win::WM_CONTEXTMENU:
+        form1_.IconMenu(GatheredIconId);
+        break;
+    case win::WM_RBUTTONUP:
+        if (form1_.IconHasOldCallbacks(GatheredIconId)) {
+            form1_.IconMenu(GatheredIconId);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
     if (msg == win::WM_HOTKEY) {
         HotKeyPressed(wParam);
@@ -303,6 +347,9 @@ void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
         form1_.RulesTick();
     } else if (msg == win::WM_WTSSESSION_CHANGE) {
         form1_.SessionChange(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
+    } else if (msg == MainWindowCommands::AudioSessionMessage) {
+        // Anyone can post this too; all it does is look at the audio sessions once more.
+        form1_.AudioSessionCreated();
     } else if (taskbarCreated_ != 0 && msg == taskbarCreated_) {
         // A restarted shell has forgotten every icon; a locked window without one could never
         // be unlocked.
@@ -321,14 +368,10 @@ Lresult ModMain::HookWindowProc(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lpa
         return 0;
     }
     // A command line's command: its answer is this message's, and no other procedure has one.
+    // Whatever a sender put in its message, the windows locked stay locked: an error gets the
+    // guard's answer, 0, and the sender learns nothing was done.
     if (msg == win::WM_COPYDATA) {
-        try {
-            return self->form1_.CopyData(wParam, lParam);
-        } catch (...) {
-            // Whatever a sender put in its message, the windows locked stay locked; it learns
-            // nothing was done.
-            return 0;
-        }
+        return self->form1_.CopyData(wParam, lParam);
     }
     // An error in a command is no reason to end the program, with windows it hid still hidden,
     // nor to keep the message from the main window's own procedure.

@@ -21,7 +21,7 @@ public:
     static constexpr int HotKeyId = 1;
     // A new hotkey is registered beside the one in force before that one is let go, under the
     // other identifier, so that a refused change leaves the old key working. Each role has its
-    // pair: the lock's 1 and 2, the list's 3 and 4.
+    // pair: the lock's 1 and 2, the list's 3 and 4, Lock now's 5 and 6.
     static constexpr int OtherHotKeyId = 2;
     static constexpr int FirstHotKeyId(HotKeyRole role) { return 1 + 2 * static_cast<int>(role); }
     // While a window is locked, it is checked this often for having shown itself, for a desktop
@@ -52,10 +52,9 @@ public:
     // before it.
     void UseHotKey(HotKey key, HotKeyRole role = HotKeyRole::Lock) { Of(role).key = key; }
     HotKey CurrentHotKey(HotKeyRole role = HotKeyRole::Lock) const { return Of(role).key; }
-    // False while another program holds the combination (it is retried meanwhile).
-    bool HotKeyRegistered(HotKeyRole role = HotKeyRole::Lock) const {
-        return static_cast<bool>(Of(role).registration);
-    }
+    // False while another program holds the combination (it is retried meanwhile); true for
+    // none, which has nothing to register.
+    bool HotKeyRegistered(HotKeyRole role = HotKeyRole::Lock) const { return Of(role).InForce(); }
     // Whether every hotkey is registered.
     bool AllHotKeysRegistered() const;
     // Puts key in force at once; false, with the key before still in force, when Windows
@@ -89,6 +88,7 @@ private:
         HotKey key;
         int id = 0;
         UniqueHotKey registration;
+        bool InForce() const { return key.vk == 0 || static_cast<bool>(registration); }
     };
     Registered& Of(HotKeyRole role) { return hotKeys_[static_cast<std::size_t>(role)]; }
     const Registered& Of(HotKeyRole role) const { return hotKeys_[static_cast<std::size_t>(role)]; }
@@ -108,6 +108,8 @@ private:
     void RetryHotKey();
     void StopRetry();
     void IconCallback(std::uint32_t id, std::uint32_t event);
+    // The one padlock that stands for every locked window: the list, or the menu.
+    void GatheredIconCallback(std::uint32_t event, bool afterRelease);
     void Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam);
 
     // A window procedure gets no context argument, so the hook finds its program here.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AudioSessions.h"
 #include "platform/Forms.h"
 #include "platform/Shell.h"
 #include "platform/System.h"
@@ -15,6 +16,7 @@ struct Platform {
     VersionInfo& version;
     System& system;
     FormsRuntime& forms;
+    AudioSessions& audio;
 };
 
 } // namespace velmora

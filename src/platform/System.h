@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -46,6 +47,14 @@ public:
     // wtsapi32: WM_WTSSESSION_CHANGE to hwnd for this session (NOTIFY_FOR_THIS_SESSION).
     virtual bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) = 0;
     virtual bool WTSUnRegisterSessionNotification(Hwnd hwnd) = 0;
+
+    // CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS), Process32FirstW and Process32NextW: every
+    // process with the process that started it. False when the snapshot failed.
+    struct ProcessEntry {
+        std::uint32_t processId = 0;
+        std::uint32_t parentProcessId = 0;
+    };
+    virtual bool ProcessSnapshot(std::vector<ProcessEntry>& processes) = 0;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/NotifyIconData.h"
@@ -113,7 +114,7 @@ bool ModBalloon::Request(std::uint32_t message, const TrayEntry& entry) {
     return shell_.Shell_NotifyIconA(message, AddRequestA(entry));
 }
 
-bool ModBalloon::AddTrayIcon(const TrayEntry& entry) {
+bool ModBalloon::AddIcon(const TrayEntry& entry) {
     if (!Request(win::NIM_ADD, entry)) {
         return false;
     }
@@ -128,26 +129,7 @@ bool ModBalloon::AddTrayIcon(const TrayEntry& entry) {
     return true;
 }
 
-bool ModBalloon::ReAddTrayIcon(const TrayEntry& entry) {
-    if (AddTrayIcon(entry)) {
-        return true;
-    }
-    // Anyone can broadcast "TaskbarCreated"; a shell that did not restart still has the icon and
-    // refuses a second add of it.
-    return Request(win::NIM_MODIFY, entry);
-}
-
-void ModBalloon::ModifyTip(const TrayEntry& entry) {
-    if (!UnicodeTips()) {
-        return;
-    }
-    auto data = Addressed<NotifyIconDataW>(entry.Id);
-    data.uFlags = win::NIF_TIP;
-    CopyTip(data.szTip, entry.WideTitle);
-    shell_.Shell_NotifyIconW(win::NIM_MODIFY, data);
-}
-
-void ModBalloon::RemoveTrayIcon(std::int32_t id) {
+void ModBalloon::DeleteIcon(std::int32_t id) {
     versionRefused_.erase(id);
     if (UnicodeTips()) {
         auto data = Addressed<NotifyIconDataW>(id);
@@ -158,10 +140,135 @@ void ModBalloon::RemoveTrayIcon(std::int32_t id) {
     shell_.Shell_NotifyIconA(win::NIM_DELETE, data);
 }
 
+std::u16string GatheredTip(std::size_t locked) {
+    std::u16string tip = u"Velmora: ";
+    for (const char c : std::to_string(locked)) {
+        tip += static_cast<char16_t>(c);
+    }
+    tip += locked == 1 ? u" window locked" : u" windows locked";
+    return tip;
+}
+
+TrayEntry ModBalloon::Padlock() const {
+    TrayEntry entry{};
+    entry.WideTitle = GatheredTip(shown_.size());
+    // The count is plain ASCII, and short enough for the oldest shell's field.
+    std::size_t n = 0;
+    for (; n < entry.WideTitle.size() && n + 1 < sizeof entry.Title; ++n) {
+        entry.Title[n] = static_cast<char>(entry.WideTitle[n]);
+    }
+    entry.Title[n] = '\0';
+    entry.Id = GatheredIconId;
+    entry.hIcon = padlockIcon_;
+    return entry;
+}
+
+bool ModBalloon::ShowPadlock(bool again) {
+    const TrayEntry padlock = Padlock();
+    if (!padlockShown_ || again) {
+        // Anyone can broadcast "TaskbarCreated"; a shell that did not restart still has the
+        // padlock and refuses a second add of it.
+        padlockShown_ = AddIcon(padlock) || (padlockShown_ && Request(win::NIM_MODIFY, padlock));
+    } else {
+        ModifyTip(padlock);
+    }
+    return padlockShown_;
+}
+
+bool ModBalloon::AddTrayIcon(const TrayEntry& entry) {
+    if (gathered_) {
+        shown_.insert(entry.Id);
+        if (ShowPadlock(false)) {
+            return true;
+        }
+        shown_.erase(entry.Id);
+        return false;
+    }
+    if (!AddIcon(entry)) {
+        return false;
+    }
+    shown_.insert(entry.Id);
+    return true;
+}
+
+bool ModBalloon::ReAddTrayIcon(const TrayEntry& entry) {
+    if (gathered_) {
+        shown_.insert(entry.Id);
+        return ShowPadlock(true);
+    }
+    if (AddTrayIcon(entry)) {
+        return true;
+    }
+    // Anyone can broadcast "TaskbarCreated"; a shell that did not restart still has the icon and
+    // refuses a second add of it.
+    if (!Request(win::NIM_MODIFY, entry)) {
+        return false;
+    }
+    shown_.insert(entry.Id);
+    return true;
+}
+
+void ModBalloon::ModifyTip(const TrayEntry& entry) {
+    // Gathered, a slot's title is in no tip: the padlock's tip is the count.
+    if (!UnicodeTips() || (gathered_ && entry.Id != GatheredIconId)) {
+        return;
+    }
+    auto data = Addressed<NotifyIconDataW>(entry.Id);
+    data.uFlags = win::NIF_TIP;
+    CopyTip(data.szTip, entry.WideTitle);
+    shell_.Shell_NotifyIconW(win::NIM_MODIFY, data);
+}
+
+void ModBalloon::RemoveTrayIcon(std::int32_t id) {
+    shown_.erase(id);
+    if (!gathered_) {
+        DeleteIcon(id);
+        return;
+    }
+    if (!padlockShown_) {
+        return;
+    }
+    if (shown_.empty()) {
+        DeleteIcon(GatheredIconId);
+        padlockShown_ = false;
+    } else {
+        ModifyTip(Padlock());
+    }
+}
+
+void ModBalloon::GatherIcons(bool gather, Hicon padlock) {
+    padlockIcon_ = padlock;
+    if (gather == gathered_) {
+        return;
+    }
+    if (gather) {
+        for (const std::int32_t id : shown_) {
+            DeleteIcon(id);
+        }
+        gathered_ = true;
+        if (!shown_.empty()) {
+            ShowPadlock(false);
+        }
+        return;
+    }
+    if (padlockShown_) {
+        DeleteIcon(GatheredIconId);
+        padlockShown_ = false;
+    }
+    gathered_ = false;
+    shown_.clear();
+}
+
 bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::string_view text,
                              std::uint32_t picture) {
     if (!UnicodeTips()) {
         return false;
+    }
+    if (gathered_) {
+        if (!padlockShown_) {
+            return false;
+        }
+        id = GatheredIconId;
     }
     auto data = Addressed<NotifyIconDataW>(id);
     data.uFlags = win::NIF_INFO;

@@ -32,6 +32,13 @@ inline constexpr std::size_t MaxTipLength = 127;
 inline constexpr std::uint32_t NIN_SELECT = 0x0400;
 inline constexpr std::uint32_t NIN_KEYSELECT = 0x0401;
 
+// The identifier of the one padlock that stands for every locked window when the owner chose
+// one icon: above the slots' identifiers, which run from 0.
+inline constexpr std::int32_t GatheredIconId = 11;
+
+// The padlock's tip: how many windows it stands for.
+std::u16string GatheredTip(std::size_t locked);
+
 // Notification-area icons, one per locked window, and the topmost band.
 class ModBalloon {
 public:
@@ -62,6 +69,13 @@ public:
     bool ShowBalloon(std::int32_t id, std::string_view title, std::string_view text,
                      std::uint32_t picture = win::NIIF_WARNING);
 
+    // One padlock in the notification area for every locked window, or an icon each. With one,
+    // a slot's icon is only counted: the padlock is there while any is, its tip says how many,
+    // and a balloon of a slot's comes from it. Icons already in the notification area move to
+    // the padlock at once; the way back needs the slots' own entries again (ReAddTrayIcon).
+    void GatherIcons(bool gather, Hicon padlock);
+    bool Gathered() const { return gathered_; }
+
     // The picture of a program file (its full path), 0 when it has none: what stands for a
     // window that gives no icon of its own.
     Hicon ProgramFileIcon(std::u16string_view path);
@@ -75,12 +89,23 @@ private:
     NotifyIconDataA AddRequestA(const TrayEntry& entry);
     NotifyIconDataW AddRequestW(const TrayEntry& entry);
     bool Request(std::uint32_t message, const TrayEntry& entry);
+    bool AddIcon(const TrayEntry& entry);
+    void DeleteIcon(std::int32_t id);
+    TrayEntry Padlock() const;
+    // The padlock in the notification area with the count in its tip; false when the shell
+    // would not take it. Again: the shell may have lost it (it restarted).
+    bool ShowPadlock(bool again);
 
     Shell& shell_;
     VersionInfo& version_;
     WindowManager& wm_;
     Hwnd mainWindow_ = 0;
     std::set<std::int32_t> versionRefused_;
+    // The slots whose icon the shell has, or, gathered, that the padlock stands for.
+    std::set<std::int32_t> shown_;
+    bool gathered_ = false;
+    bool padlockShown_ = false;
+    Hicon padlockIcon_ = 0;
 };
 
 } // namespace velmora

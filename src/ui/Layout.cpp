@@ -83,19 +83,21 @@ constexpr std::array<ControlLayout, 6> PasswordControls{{
     {"Note",         K::Label,   "", "",                                120, 1650, 4335, 600, 5, false, Centred | Note},
 }};
 // One box per hotkey, each under the label that says what it does.
-constexpr std::array<ControlLayout, 7> HotKeyControls{{
-    {"Label1",       K::Label,   "", "Hotkey to &lock the window in front:",        120,  120, 4335, 255, 4, true, 0, "HotKey"},
+constexpr std::array<ControlLayout, 9> HotKeyControls{{
+    {"Label1",       K::Label,   "", "Hotkey to &lock the window in front:",        120,  120, 4335, 255, 5, true, 0, "HotKey"},
     {"HotKey",       K::HotKey,  "", "",                                            120,  390, 4335, 300, 0, true},
-    {"ListLabel",    K::Label,   "", "Hotkey to show the locked windows' li&st:",   120,  780, 4335, 255, 5, true, 0, "ListHotKey"},
+    {"ListLabel",    K::Label,   "", "Hotkey to show the locked windows' li&st:",   120,  780, 4335, 255, 6, true, 0, "ListHotKey"},
     {"ListHotKey",   K::HotKey,  "", "",                                            120, 1050, 4335, 300, 1, true},
-    {"Reason",       K::Label,   "", "",                                            120, 1440, 4335, 435, 6, true},
-    {"OKButton",     K::Button,  "", "OK",                                         2400, 1950, 2055, 375, 2, true, DefaultButton},
-    {"CancelButton", K::Button,  "", "Cancel",                                      120, 1950, 2175, 375, 3, true},
+    {"LockNowLabel", K::Label,   "", "Hotkey for Lock &now (empty for none):",      120, 1440, 4335, 255, 7, true, 0, "LockNowHotKey"},
+    {"LockNowHotKey", K::HotKey, "", "",                                            120, 1710, 4335, 300, 2, true},
+    {"Reason",       K::Label,   "", "",                                            120, 2100, 4335, 435, 8, true},
+    {"OKButton",     K::Button,  "", "OK",                                         2400, 2610, 2055, 375, 3, true, DefaultButton},
+    {"CancelButton", K::Button,  "", "Cancel",                                      120, 2610, 2175, 375, 4, true},
 }};
 // The rules dialog: "&" marks each control's key, Alt with it reaches the control (a label's key
 // reaches the list or box after it). The two checks and the title box under the list are the
 // chosen rule's: when it locks, and which of its windows.
-constexpr std::array<ControlLayout, 16> RulesControls{{
+constexpr std::array<ControlLayout, 19> RulesControls{{
     {"RulesLabel",    K::Label,    "", "&Programs locked by a rule:",        120,  120, 3495,  255,  0, true},
     {"RuleList",      K::ListBox,  "", "",                                    120,  390, 3495, 1815,  1, true},
     {"AddRunning",    K::Button,   "", "Add &running program...",            3735,  390, 2295,  375,  2, true},
@@ -105,13 +107,16 @@ constexpr std::array<ControlLayout, 16> RulesControls{{
     {"MinimizeCheck", K::CheckBox, "", "Lock it when it is mi&nimized",      2925, 2295, 3105,  285,  6, true, Disabled},
     {"TitleLabel",    K::Label,    "", "Only windows whose &title has:",      120, 2685, 2700,  255,  8, true, Disabled, "TitleText"},
     {"TitleText",     K::TextBox,  "", "",                                   2925, 2655, 3105,  315,  7, true, Disabled | TextLine},
-    {"IdleCheck",     K::CheckBox, "", "Lock when &away for",                 120, 3135, 2055,  285,  9, true},
-    {"IdleMinutes",   K::TextBox,  "", "5",                                  2220, 3120,  615,  315, 10, true},
-    {"MinutesLabel",  K::Label,    "", "minutes (1 to 120)",                 2925, 3165, 2055,  255, 11, true},
-    {"SessionCheck",  K::CheckBox, "", "Lock when the &session is locked or switched", 120, 3525, 5910, 285, 12, true},
-    {"Reason",        K::Label,    "", "",                                    120, 3885, 5910,  435, 13, true},
-    {"OKButton",      K::Button,   "", "OK",                                 2415, 4395, 1695,  375, 14, true, DefaultButton},
-    {"CancelButton",  K::Button,   "", "Cancel",                             4335, 4395, 1695,  375, 15, true, CancelButton},
+    {"AwayLabel",     K::Label,    "", "When you are away, Velmora locks every window of the programs above and its own window; other programs stay in view.", 120, 3075, 5910, 390, 9, true},
+    {"IdleCheck",     K::CheckBox, "", "Lock them when &away for",            120, 3540, 2520,  285, 10, true},
+    {"IdleMinutes",   K::TextBox,  "", "5",                                  2700, 3525,  615,  315, 11, true},
+    {"MinutesLabel",  K::Label,    "", "minutes (1 to 120)",                 3405, 3570, 2625,  255, 12, true},
+    {"SessionCheck",  K::CheckBox, "", "Lock them when the &session is locked or switched", 120, 3930, 5910, 285, 13, true},
+    {"MuteCheck",     K::CheckBox, "", "M&ute a locked program's sound",      120, 4320, 5910,  285, 14, true},
+    {"OneIconCheck",  K::CheckBox, "", "Show locked windows as one &icon",    120, 4710, 5910,  285, 15, true},
+    {"Reason",        K::Label,    "", "",                                    120, 5070, 5910,  435, 16, true},
+    {"OKButton",      K::Button,   "", "OK",                                 2415, 5580, 1695,  375, 17, true, DefaultButton},
+    {"CancelButton",  K::Button,   "", "Cancel",                             4335, 5580, 1695,  375, 18, true, CancelButton},
 }};
 constexpr std::array<ControlLayout, 4> RunningControls{{
     {"Label1",       K::Label,    "", "&Programs with a window open now:",  120,  120, 5910,  255, 0, true},
@@ -134,7 +139,7 @@ const FormLayout LockedLayout{
     "LockedWindowsForm", "Locked windows", 6150, 3600, Border::FixedDialog, false, "MS Sans Serif", 8.25,
     LockedControls};
 
-const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 4890,         Border::FixedDialog,
+const FormLayout RulesLayout{"RulesForm", "Velmora Lock Rules", 6150, 6075,         Border::FixedDialog,
                              false,       "MS Sans Serif",      8.25, RulesControls};
 const FormLayout RunningLayout{
     "RunningForm", "Add Running Program", 6150, 3600,           Border::FixedDialog,
@@ -146,7 +151,7 @@ const FormLayout PasswordLayout{
     "PasswordForm", "Enter Password", 4650, 1650, Border::FixedDialog, false, "MS Sans Serif",
     8.25,           PasswordControls};
 
-const FormLayout HotKeyLayout{"HotKeyForm", "Velmora Hotkey", 4650, 2445,          Border::FixedDialog,
+const FormLayout HotKeyLayout{"HotKeyForm", "Velmora Hotkey", 4650, 3105,          Border::FixedDialog,
                               false,        "MS Sans Serif",  8.25, HotKeyControls};
 
 } // namespace

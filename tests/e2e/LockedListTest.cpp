@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -198,14 +199,14 @@ TEST_F(LockedList, TheIconMenuLeadsToTheListAboutAndTheWayOut) {
     ASSERT_TRUE(Lock(target));
     ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
 
-    ChooseInIconMenu(0, 4); // Locked windows...
+    ChooseInIconMenu(0, 5); // Locked windows...
     const HWND list = ListUp();
     ASSERT_NE(list, nullptr) << "Locked windows... opened no list";
     EXPECT_TRUE(WaitUntil([&] { return HasKeyboard(list); }));
     ASSERT_TRUE(PressKey(VK_ESCAPE));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(list) || !IsWindowVisible(list); }));
 
-    ChooseInIconMenu(0, 7); // About Velmora
+    ChooseInIconMenu(0, 8); // About Velmora
     const HWND about = velmora.WaitForMessageBox(L"Velmora");
     ASSERT_NE(about, nullptr) << "About Velmora showed nothing";
     const std::wstring text = WindowText(FindChildById(about, MessageBoxTextId));
@@ -218,7 +219,7 @@ TEST_F(LockedList, TheIconMenuLeadsToTheListAboutAndTheWayOut) {
     ASSERT_TRUE(DismissWithEnter(about));
 
     // Exit Velmora: the walk at close asks for the window, and Velmora ends.
-    ChooseInIconMenu(0, 8);
+    ChooseInIconMenu(0, 9);
     const HWND prompt = PromptUp();
     ASSERT_NE(prompt, nullptr) << "Exit Velmora did not offer the locked window";
     EXPECT_NE(WindowText(FindControl(prompt, velmora::ui::PasswordFormLayout(), "Note"))
@@ -262,6 +263,64 @@ TEST_F(LockedList, AWineProgramsWindowShowsItsProgramFilesPicture) {
     Answer(prompt);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(second) != FALSE; }));
     EXPECT_FALSE(IsWindowVisible(first));
+}
+
+// Locked windows as one padlock, as the owner chose for a shell that hides new icons: one icon
+// for three windows, its tip the count, and a click on it the list.
+class OneIconList : public LockedList {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, L"Software\\Velmora", L"OneTrayIcon", 1));
+        LockedList::SetUp();
+    }
+};
+
+TEST_F(OneIconList, ThreeLockedWindowsShowOnePadlockWhoseClickOpensTheList) {
+    std::vector<HWND> windows;
+    for (const wchar_t* caption :
+         {L"Budget - Lock Target", L"Letter - Lock Target", L"Photos - Lock Target"}) {
+        windows.push_back(StartTarget(caption));
+        ASSERT_NE(windows.back(), nullptr);
+    }
+    for (const HWND window : windows) {
+        ASSERT_TRUE(Lock(window));
+    }
+    std::vector<std::wstring> tips;
+    const bool counted = WaitUntil([&] {
+        tips = TrayTipTexts();
+        return std::find(tips.begin(), tips.end(), L"Velmora: 3 windows locked") != tips.end();
+    });
+    std::string seen;
+    for (const std::wstring& tip : tips) {
+        seen += " [" + Narrow(tip) + "]";
+    }
+    EXPECT_TRUE(counted) << "the shell's tips:" << seen;
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); })) << "no padlock";
+    EXPECT_FALSE(IconDrawnAt(1)) << "an icon beside the padlock";
+    SaveWindowScreenshot(FindTaskbar(), L"one-padlock-tray");
+
+    ASSERT_TRUE(PressUntil(
+        [] { return ClickAt(*TrayIconPoint(0)); },
+        [] { return FindTopLevel({.caption = L"Locked windows", .visibleOnly = true}) != nullptr; },
+        mainWindow, "a click on the padlock"))
+        << "a click on the padlock opened no list";
+    const HWND list = ListUp();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return HasKeyboard(list); })) << "the list did not get the keyboard";
+    EXPECT_EQ(SendMessageW(FindControl(list, List(), "WindowList"), LVM_GETITEMCOUNT, 0, 0), 3);
+    SaveWindowScreenshot(list, L"one-padlock-list");
+    // Enter asks for the first; the padlock stays for the other two.
+    ASSERT_TRUE(PressEnter());
+    const HWND prompt = PromptUp();
+    ASSERT_NE(prompt, nullptr) << "Enter asked for nothing";
+    Answer(prompt);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE; }));
+    EXPECT_TRUE(WaitUntil([] {
+        const std::vector<std::wstring> now = TrayTipTexts();
+        return std::find(now.begin(), now.end(), L"Velmora: 2 windows locked") != now.end();
+    })) << "the count did not follow the unlock";
+    EXPECT_TRUE(IconDrawnAt(0));
+    EXPECT_FALSE(IsWindowVisible(windows[1]));
 }
 
 } // namespace

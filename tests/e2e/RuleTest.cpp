@@ -226,6 +226,28 @@ TEST_F(Rules, IdleMinutesLockARuledWindowAndVelmorasOwn) {
     Shoot(FindTaskbar(), L"idle-locked-tray");
 }
 
+TEST_F(Rules, LockNowsHotkeyLocksTheRuledProgramAndVelmorasOwnAtOnce) {
+    // Locked at a minimize only: nothing but Lock now locks it while it stays open.
+    Rule(TargetImage() + L"|minimize");
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, UserKey, L"LockNowHotkey", L"Ctrl+Alt+K"));
+    StartVelmora();
+    const HWND window = StartTarget(L"Now - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    ASSERT_TRUE(PressUntil(
+        [] {
+            return PressChord({VK_CONTROL, VK_MENU, 'K'});
+        },
+        [&] { return !IsWindowVisible(window) && !IsWindowVisible(mainWindow); }, mainWindow, "Ctrl+Alt+K"))
+        << "Lock now's hotkey did not lock the ruled window and Velmora's own";
+    // The ruled window first, then Velmora's own, each behind its icon.
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); }))
+        << "Lock now left a window without its icon";
+    Shoot(FindTaskbar(), L"lock-now-tray");
+    UnlockWithPassword(0, window);
+    EXPECT_FALSE(IsWindowVisible(mainWindow)) << "the target's password brought back Velmora's window too";
+}
+
 TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     const HWND window = StartTarget(L"Running - Lock Target");
     ASSERT_NE(window, nullptr);

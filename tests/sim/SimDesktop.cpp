@@ -7,65 +7,23 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/CallbackGuard.h"
+#include "platform/Utf.h"
 #include "platform/WinConst.h"
 
 namespace velmora::sim {
 
 std::u16string Utf16(std::string_view utf8) {
     std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t cp = b;
-        std::size_t n = 1;
-        if (b >= 0xF0) {
-            cp = b & 0x07u;
-            n = 4;
-        } else if (b >= 0xE0) {
-            cp = b & 0x0Fu;
-            n = 3;
-        } else if (b >= 0xC0) {
-            cp = b & 0x1Fu;
-            n = 2;
-        }
-        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+    if (!Utf8ToUtf16(utf8, out)) {
+        // A test's own text, never another program's: ill-formed, it is the test's fault.
+        throw std::invalid_argument("a test's text is no UTF-8");
     }
     return out;
 }
 
 std::string Utf8(std::u16string_view utf16) {
-    std::string out;
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        std::uint32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size()) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00u);
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+    return Utf16ToUtf8(utf16);
 }
 
 namespace {
@@ -88,7 +46,7 @@ std::string Key(std::string_view s) {
 // SimDesktop
 
 SimDesktop::SimDesktop()
-    : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this) {
+    : wm(*this), shell(*this), version(*this), system(*this), settings(*this), forms(*this), audio(*this) {
     shellWindow = AddWindow("Program Manager", "Progman").hwnd;
     trayWindow = AddWindow("", "Shell_TrayWnd").hwnd;
     for (int size : {16, 20, 24, 32, 48, 64, 128}) {
@@ -103,7 +61,7 @@ SimDesktop::SimDesktop()
 SimDesktop::~SimDesktop() = default;
 
 Platform SimDesktop::platform() {
-    return Platform{wm, shell, version, system, forms};
+    return Platform{wm, shell, version, system, forms, audio};
 }
 
 Hwnd SimDesktop::NewHandle() {
@@ -167,6 +125,13 @@ WndProcValue SimDesktop::RegisterProc(WndProc proc) {
 }
 
 Lresult SimDesktop::CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam) {
+    return GuardCallback(proc == FormProc ? "a form's window procedure" : "the main window's procedure",
+                         Lresult{0}, Teller(),
+                         [&] { return CallProcUnguarded(proc, hwnd, msg, wParam, lParam); });
+}
+
+Lresult SimDesktop::CallProcUnguarded(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam,
+                                      Lparam lParam) {
     if (proc == FormProc) {
         auto it = forms_.find(hwnd);
         if (it == forms_.end()) {
@@ -249,7 +214,9 @@ bool SimDesktop::KeyEvent(unsigned vk, bool down) {
     if (keyEvents == nullptr) {
         return true;
     }
-    const KeyEvents::Verdict verdict = keyEvents->KeyEvent(vk, down, tick, false);
+    KeyEvents* events = keyEvents;
+    const KeyEvents::Verdict verdict = GuardCallback("the keyboard hook", KeyEvents::Verdict::Pass, Teller(),
+                                                     [&] { return events->KeyEvent(vk, down, tick, false); });
     if (verdict == KeyEvents::Verdict::Tell) {
         Dispatch(keyTell, keyTellMessage, 0, 0);
     }
@@ -448,7 +415,10 @@ void SimDesktop::DeliverWinEvents() {
         winEvents.pop_front();
         auto it = winEventHooks.find(e.hook);
         if (it != winEventHooks.end()) {
-            it->second.proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
+            const WinEventProc proc = it->second.proc;
+            GuardCallback("a WinEvent procedure", Teller(), [&] {
+                proc(e.hook, e.event, e.hwnd, e.idObject, win::CHILDID_SELF, threadId, tick);
+            });
         }
     }
 }
@@ -936,7 +906,8 @@ bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
     // A copy: the visitor may hide, show or destroy windows as it goes.
     const std::vector<Hwnd> order = d_.zOrder;
     for (const Hwnd hwnd : order) {
-        if (d_.Find(hwnd) != nullptr && !visit(hwnd)) {
+        if (d_.Find(hwnd) != nullptr &&
+            !GuardCallback("an EnumWindows visit", false, d_.Teller(), [&] { return visit(hwnd); })) {
             return false;
         }
     }
@@ -1243,6 +1214,96 @@ bool SimSystem::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
 }
 bool SimSystem::WTSUnRegisterSessionNotification(Hwnd hwnd) {
     return d_.sessionWindows.erase(hwnd) != 0;
+}
+
+bool SimSystem::ProcessSnapshot(std::vector<ProcessEntry>& processes) {
+    if (d_.snapshotFails) {
+        return false;
+    }
+    for (const auto& [id, parent] : d_.processParents) {
+        processes.push_back({id, parent});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SimAudioSessions
+
+namespace {
+constexpr std::int32_t AccessDenied = static_cast<std::int32_t>(0x80070005u);
+constexpr std::int32_t NotFound = static_cast<std::int32_t>(0x80070490u);
+} // namespace
+
+std::int32_t SimAudioSessions::EnumSessions(std::vector<AudioSessionEntry>& sessions,
+                                            std::uint32_t* endpoints) {
+    ++d_.audioEnumerations;
+    *endpoints = d_.audioEndpoints;
+    if (d_.audioEnumResult < 0 || d_.audioEndpoints == 0) {
+        return d_.audioEnumResult;
+    }
+    for (const SimAudioSession& each : d_.audioSessions) {
+        sessions.push_back({each.session, each.processId});
+    }
+    return 0;
+}
+
+std::int32_t SimAudioSessions::GetMute(std::uint64_t session, bool* muted) {
+    SimAudioSession* s = d_.AudioSession(session);
+    if (s == nullptr) {
+        return NotFound;
+    }
+    if (s->refuses) {
+        return AccessDenied;
+    }
+    *muted = s->muted;
+    return 0;
+}
+
+std::int32_t SimAudioSessions::SetMute(std::uint64_t session, bool mute) {
+    SimAudioSession* s = d_.AudioSession(session);
+    if (s == nullptr) {
+        return NotFound;
+    }
+    ++s->setMuteCalls;
+    if (s->refuses) {
+        return AccessDenied;
+    }
+    s->muted = mute;
+    return 0;
+}
+
+std::int32_t SimAudioSessions::RegisterSessionNotification(Hwnd hwnd, std::uint32_t message) {
+    if (d_.audioNotifyResult >= 0) {
+        d_.audioNotifyWindow = hwnd;
+        d_.audioNotifyMessage = message;
+    }
+    return d_.audioNotifyResult;
+}
+
+void SimAudioSessions::UnregisterSessionNotification() {
+    d_.audioNotifyWindow = 0;
+}
+
+SimAudioSession* SimDesktop::AudioSession(std::uint64_t session) {
+    for (SimAudioSession& each : audioSessions) {
+        if (each.session == session) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
+SimAudioSession& SimDesktop::StartAudioSession(std::uint32_t owner, bool muted) {
+    SimAudioSession session;
+    session.session = 0xA0D10000u + audioSessions.size() + 1;
+    session.processId = owner;
+    session.muted = muted;
+    audioSessions.push_back(session);
+    const std::uint64_t id = session.session;
+    if (audioNotifyWindow != 0) {
+        Dispatch(audioNotifyWindow, audioNotifyMessage, 0, 0);
+    }
+    return *AudioSession(id);
 }
 
 void SimSystem::Diagnose(std::string_view what) {
@@ -1660,10 +1721,12 @@ bool SimForm::ChooseSystemMenu(std::string_view text) {
 void SimForm::Type(std::string_view control, std::string_view text) {
     focus_ = std::string(control);
     UserSetText(control, "");
-    std::string sofar;
-    for (char ch : text) {
-        sofar.push_back(ch);
-        UserSetText(control, sofar);
+    // A character at a time, as keys give them: a UTF-8 sequence whole, never half of one.
+    for (std::size_t end = 1; end <= text.size(); ++end) {
+        if (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) {
+            continue;
+        }
+        UserSetText(control, text.substr(0, end));
     }
 }
 

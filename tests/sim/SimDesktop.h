@@ -268,6 +268,29 @@ public:
     void CloseProcess(std::uintptr_t process) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
+    bool ProcessSnapshot(std::vector<ProcessEntry>& processes) override;
+
+private:
+    SimDesktop& d_;
+};
+
+// One audio session of the simulated endpoints.
+struct SimAudioSession {
+    std::uint64_t session = 0;
+    std::uint32_t processId = 0;
+    bool muted = false;
+    bool refuses = false; // GetMute and SetMute fail, as a session of an ended stream can
+    int setMuteCalls = 0;
+};
+
+class SimAudioSessions final : public AudioSessions {
+public:
+    explicit SimAudioSessions(SimDesktop& d) : d_(d) {}
+    std::int32_t EnumSessions(std::vector<AudioSessionEntry>& sessions, std::uint32_t* endpoints) override;
+    std::int32_t GetMute(std::uint64_t session, bool* muted) override;
+    std::int32_t SetMute(std::uint64_t session, bool mute) override;
+    std::int32_t RegisterSessionNotification(Hwnd hwnd, std::uint32_t message) override;
+    void UnregisterSessionNotification() override;
 
 private:
     SimDesktop& d_;
@@ -474,6 +497,13 @@ public:
     // Delivers a message to a window through its current procedure (hook included), as the
     // window manager does; returns the procedure's answer.
     Lresult Dispatch(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
+    // Each callback an exception left, by name, as the Win32 layer's guard tells it to the
+    // diagnostics: the window procedures, the WinEvent procedures, the keyboard hook and the
+    // EnumWindows visits all run under the same guard (platform/CallbackGuard.h) as there.
+    std::vector<std::string> callbackFailures;
+    auto Teller() {
+        return [this](const char* callback) { callbackFailures.emplace_back(callback); };
+    }
     // What the user does at the keyboard: the combination's keys go down and up, through the
     // keyboard hook, and WM_HOTKEY reaches the window that registered it, as the window manager
     // does; false when no window holds it.
@@ -645,12 +675,30 @@ public:
     // An event about something other than the window itself (its caret, a child object).
     void RaiseObjectEvent(Hwnd hwnd, std::uint32_t event, std::int32_t idObject);
 
+    // Audio: the sessions of every endpoint, how many endpoints there are, what the enumeration
+    // and the notification's registration answer, and where a new session is told of.
+    std::vector<SimAudioSession> audioSessions;
+    std::uint32_t audioEndpoints = 1;
+    std::int32_t audioEnumResult = 0;
+    std::int32_t audioNotifyResult = 0;
+    Hwnd audioNotifyWindow = 0;
+    std::uint32_t audioNotifyMessage = 0;
+    int audioEnumerations = 0;
+    SimAudioSession* AudioSession(std::uint64_t session);
+    // A program opens a session: with notification registered, the message is delivered as if
+    // posted. Answers the new session.
+    SimAudioSession& StartAudioSession(std::uint32_t owner, bool muted = false);
+    // Processes as a snapshot lists them: id -> the id of the process that started it.
+    std::map<std::uint32_t, std::uint32_t> processParents;
+    bool snapshotFails = false;
+
     SimWindowManager wm;
     SimShell shell;
     SimVersionInfo version;
     SimSystem system;
     SimSettingsStore settings;
     SimFormsRuntime forms;
+    SimAudioSessions audio;
 
 private:
     friend class SimForm;
@@ -661,6 +709,7 @@ private:
     Hwnd NewHandle();
     WndProcValue RegisterProc(WndProc proc);
     Lresult CallProc(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
+    Lresult CallProcUnguarded(WndProcValue proc, Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
 
     // Handles with the top bit of their 32 significant ones set, as Windows hands out too: a
     // 64-bit build (and so the host) holds them sign-extended, and whatever keeps a handle as

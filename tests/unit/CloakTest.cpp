@@ -244,7 +244,7 @@ TEST_F(CloakRoad, TheEndOfTheSessionLeavesEveryLockedWindowTransparent) {
 }
 
 TEST(LockRecordLook, ReadsBackTheLookAndTellsAnOlderRecordFromANewOne) {
-    LockedWindow window{3, 0x1A2B, 4242, "Some Class", WindowLook{0x00080200, true, 0x00010203, 0x80, 3}};
+    LockedWindow window{3, 0x1A2B, 4242, "Some Class", WindowLook{0x00080200, true, 0x00010203, 0x80, 3}, {}};
     EXPECT_EQ(LockRecord::Format(window), "1A2B 4242 X00080200:80:00010203:00000003 Some Class");
     EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(window), 11), window);
     window.look = WindowLook{0x00000100};

@@ -14,7 +14,7 @@ Address Slot(int slot) {
 }
 
 TEST(LockRecordText, ReadsBackWhatItWritesAndRefusesEverythingElse) {
-    const LockedWindow window{3, HwndFromSignificant(0x8001A2B4), 4242, "Notepad Class", std::nullopt};
+    const LockedWindow window{3, HwndFromSignificant(0x8001A2B4), 4242, "Notepad Class", std::nullopt, {}};
     EXPECT_EQ(LockRecord::Format(window), "8001A2B4 4242 Notepad Class");
     EXPECT_EQ(LockRecord::Parse("3", LockRecord::Format(window), 11), window);
 
@@ -66,8 +66,8 @@ TEST(LockRecordText, EitherBuildReadsTheWindowTheOtherWrote) {
         const std::string written = std::string(c.text) + " 4242 C";
         // Written here or by the other build (whose handle is the bare 32 bits, or the sign-extended
         // ones), the record says the same...
-        EXPECT_EQ(LockRecord::Format({3, here, 4242, "C", std::nullopt}), written);
-        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt}),
+        EXPECT_EQ(LockRecord::Format({3, here, 4242, "C", std::nullopt, {}}), written);
+        EXPECT_EQ(LockRecord::Format({3, static_cast<Hwnd>(c.significant), 4242, "C", std::nullopt, {}}),
                   written);
         // ...and reads back as this build's own handle of the window.
         const std::optional<LockedWindow> read = LockRecord::Parse("3", written, 11);

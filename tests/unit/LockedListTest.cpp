@@ -145,7 +145,7 @@ TEST_F(LockedList, EscClosesUnlockAllAsksOnceAndAnEntryGoneMeanwhileAsksNothing)
         gate.subjects.clear();
         Seen seen;
         WhenListShows(seen, c.act);
-        ChooseInIconMenu(SlotOf(targets[1]), 4); // Locked windows...
+        ChooseInIconMenu(SlotOf(targets[1]), 5); // Locked windows...
         EXPECT_EQ(seen.layout, "LockedWindowsForm");
         EXPECT_EQ(gate.subjects, c.asked);
         EXPECT_EQ(Visible(targets[1]), c.shown);
@@ -216,7 +216,7 @@ TEST_F(LockedList, TheIconMenuLeadsToAboutTheSettingsAndTheWayOut) {
     LockByHotKey(target);
     // About: the version resource's, the build, where the settings are, the licence.
     d.ownFileVersion = "1.0.0.0";
-    ChooseInIconMenu(SlotOf(target), 7);
+    ChooseInIconMenu(SlotOf(target), 8);
     ASSERT_EQ(Boxes().size(), 1u);
     const std::string about = Boxes()[0];
     const std::string build = sizeof(void*) == 8 ? "(x86-64)" : "(32-bit)";
@@ -232,7 +232,7 @@ TEST_F(LockedList, TheIconMenuLeadsToAboutTheSettingsAndTheWayOut) {
     // behind its padlock, where its system menu is out of reach.
     form1().HideMe_Click();
     ASSERT_TRUE(form1().MainWindowLocked());
-    for (const auto& [item, layout] : {std::pair{5, "HotKeyForm"}, std::pair{6, "RulesForm"}}) {
+    for (const auto& [item, layout] : {std::pair{6, "HotKeyForm"}, std::pair{7, "RulesForm"}}) {
         SCOPED_TRACE(layout);
         std::string shown;
         d.modalScripts.push_back([&](sim::SimForm& dialog) {
@@ -249,7 +249,7 @@ TEST_F(LockedList, TheIconMenuLeadsToAboutTheSettingsAndTheWayOut) {
     // Exit Velmora: the walk at close, one prompt per locked window, then the end.
     gate.subjects.clear();
     gate.defaultAnswer = false;
-    ChooseInIconMenu(SlotOf(target), 8);
+    ChooseInIconMenu(SlotOf(target), 9);
     EXPECT_EQ(gate.subjects.size(), 2u);
     EXPECT_TRUE(d.ended);
 }
@@ -290,6 +290,110 @@ TEST_F(LockedList, AStartThatTookWindowsBackSaysSoOnceAndTrayStaysQuiet) {
         }
         form1().UnlockAll();
     }
+}
+
+// Locked windows as one padlock: one icon whatever the number, its tip the count, a click the
+// list, a right click the menu, and the icons each again once the owner turns it off.
+class OneIcon : public LockedList {
+protected:
+    void SetUp() override {
+        d.settings.numbers[OneIconAt] = 1;
+        LockedList::SetUp();
+    }
+    // The icons in the notification area, by identifier.
+    std::vector<std::uint32_t> IconIds() {
+        std::vector<std::uint32_t> ids;
+        for (const auto& [key, icon] : d.trayIcons) {
+            if (key.first == main()) {
+                ids.push_back(key.second);
+            }
+        }
+        return ids;
+    }
+    std::string PadlockTip() {
+        const sim::TrayIcon* padlock = d.Icon(main(), GatheredId);
+        return padlock != nullptr ? sim::Utf8(padlock->wideTip) : "(none)";
+    }
+
+    static constexpr auto GatheredId = static_cast<std::uint32_t>(GatheredIconId);
+    static inline const sim::SimSettingsStore::Address OneIconAt{"Velmora", "", "OneTrayIcon"};
+};
+
+TEST_F(OneIcon, StandsForEveryLockedWindowAndCountsThem) {
+    EXPECT_TRUE(IconIds().empty()) << "nothing locked, no padlock";
+    const Hwnd report = NewTarget("Report");
+    const Hwnd mail = NewTarget("Mail");
+    LockByHotKey(report);
+    EXPECT_EQ(IconIds(), std::vector<std::uint32_t>{GatheredId});
+    EXPECT_EQ(PadlockTip(), "Velmora: 1 window locked");
+    EXPECT_EQ(d.Icon(main(), GatheredId)->hIcon, form1().form().FormIcon()) << "Velmora's padlock";
+    LockByHotKey(mail);
+    LockByHotKey(main());
+    EXPECT_EQ(IconIds(), std::vector<std::uint32_t>{GatheredId});
+    EXPECT_EQ(PadlockTip(), "Velmora: 3 windows locked");
+    // A title that changes moves no tip: the padlock's is the count.
+    d.SetTitle(report, "Report (edited)");
+    d.DeliverWinEvents();
+    form1().RefreshTips();
+    EXPECT_EQ(PadlockTip(), "Velmora: 3 windows locked");
+
+    // A click opens the list, where Enter asks for the one chosen.
+    Seen seen;
+    WhenListShows(seen, [](sim::SimForm& list) { list.PressEnter(); });
+    ASSERT_TRUE(d.SendTrayMouse(main(), GatheredId, win::WM_LBUTTONDOWN));
+    ASSERT_TRUE(d.SendTrayMouse(main(), GatheredId, win::WM_LBUTTONUP));
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"Report (edited)", "Mail", "Velmora"}));
+    EXPECT_TRUE(Visible(report));
+    EXPECT_EQ(PadlockTip(), "Velmora: 2 windows locked");
+
+    // A restarted shell gets the one padlock back, not an icon each.
+    d.trayIcons.clear();
+    d.BroadcastTaskbarCreated();
+    EXPECT_EQ(IconIds(), std::vector<std::uint32_t>{GatheredId});
+    EXPECT_EQ(PadlockTip(), "Velmora: 2 windows locked");
+
+    form1().UnlockAll();
+    EXPECT_TRUE(IconIds().empty()) << "the padlock goes with the last lock";
+}
+
+TEST_F(OneIcon, ARightClickOpensTheMenuWhoseUnlockIsTheList) {
+    LockByHotKey(NewTarget("Report"));
+    LockByHotKey(NewTarget("Mail"));
+    Seen seen;
+    WhenListShows(seen, [](sim::SimForm& list) { list.PressEscape(); });
+    d.popupMenus.clear();
+    ChooseInIconMenu(GatheredIconId, 0);
+    ASSERT_EQ(d.popupMenus.size(), 1u);
+    EXPECT_EQ(d.popupMenus[0].items.size(), 10u);
+    EXPECT_EQ(seen.layout, "LockedWindowsForm");
+    EXPECT_EQ(gate.calls, 0) << "the list asks nothing until a window is chosen";
+    EXPECT_EQ(form1().Locked().size(), 2u);
+}
+
+TEST_F(OneIcon, TurnedOnAndOffWhileWindowsAreLockedMovesTheirIcons) {
+    d.settings.numbers.erase(OneIconAt);
+    program.reset();
+    d.trayIcons.clear();
+    StartProgram();
+    const Hwnd report = NewTarget("Report");
+    const Hwnd mail = NewTarget("Mail");
+    LockByHotKey(report);
+    LockByHotKey(mail);
+    const auto slots = std::vector<std::uint32_t>{static_cast<std::uint32_t>(SlotOf(report)),
+                                                  static_cast<std::uint32_t>(SlotOf(mail))};
+    EXPECT_EQ(IconIds(), slots);
+
+    form1().ShowOneIcon(true);
+    EXPECT_EQ(IconIds(), std::vector<std::uint32_t>{GatheredId});
+    EXPECT_EQ(PadlockTip(), "Velmora: 2 windows locked");
+
+    form1().ShowOneIcon(false);
+    EXPECT_EQ(IconIds(), slots);
+    EXPECT_EQ(sim::Utf8(d.Icon(main(), slots[1])->wideTip), "Mail") << "each with its own tip again";
+    // The icons answer as before: a double-click asks for its window.
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), slots[0]));
+    EXPECT_TRUE(Visible(report));
+    EXPECT_FALSE(Visible(mail));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "LockRoadFixture.h"
 
+#include <algorithm>
+
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
 
@@ -405,6 +407,102 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
         d.SessionChange(code, d.sessionId);
         EXPECT_TRUE(form1().MainWindowLocked()) << code;
     }
+}
+
+// Lock now, from the system menu or a locked window's icon: what the away lock locks, whatever
+// the rule's moment, and nothing else; without a password the user is told at once.
+TEST_F(Away, LockNowFromEitherMenuLocksWhatTheAwayLockLocks) {
+    const Hwnd ruled = Open(NotepadPid);
+    const Hwnd other = Open(CalcPid);
+    Start({"notepad.exe|minimize"});
+    ASSERT_FALSE(Locked(ruled));
+
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("Lock &now"));
+    EXPECT_EQ(gate.cancels, 1) << "an open prompt or dialog goes first";
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_FALSE(Locked(other));
+    EXPECT_TRUE(Visible(other));
+
+    ASSERT_TRUE(form1().Unlock(UnlockScope::All));
+    LockByHotKey(other);
+    d.menuScripts.push_back([] { return 4; });
+    for (const std::uint32_t m : {win::WM_RBUTTONDOWN, win::WM_RBUTTONUP, win::WM_CONTEXTMENU}) {
+        d.SendTrayMouse(main(), static_cast<std::uint32_t>(SlotOf(other)), m);
+    }
+    ASSERT_EQ(d.popupMenus.size(), 1u);
+    EXPECT_EQ(d.popupMenus[0].items[4], "Lock now");
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_TRUE(Boxes().empty());
+
+    program.reset();
+    d.trayIcons.clear();
+    d.settings.values.clear();
+    d.settings.machineValues.clear();
+    StartProgram();
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("Lock &now"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind("Type a password first", 0), 0u) << Boxes()[0];
+    EXPECT_FALSE(form1().MainWindowLocked());
+}
+
+// Lock now's hotkey: none until chosen (nothing registered for it), chosen in the Hotkey dialog
+// with the others' clash rules, stored, and emptied again to none.
+TEST_F(Away, LockNowsHotKeyIsNoneUntilChosenLocksWhatTheAwayLockLocksAndEmptiesToNone) {
+    constexpr unsigned CtrlAlt = win::MOD_CONTROL | 0x0001;
+    const Hwnd ruled = Open(NotepadPid);
+    const Hwnd other = Open(CalcPid);
+    Start({"notepad.exe|minimize"});
+    const auto registered = [&](HotKey key) {
+        return std::any_of(d.hotkeys.begin(), d.hotkeys.end(), [&](const auto& each) {
+            return each.second == std::pair{key.modifiers, key.vk};
+        });
+    };
+    EXPECT_EQ(program->Hook().CurrentHotKey(HotKeyRole::LockNow), HotKey{});
+    EXPECT_TRUE(program->Hook().HotKeyRegistered(HotKeyRole::LockNow)) << "none is never held elsewhere";
+    EXPECT_EQ(d.hotkeys.size(), 2u) << "the lock's and the list's only";
+    EXPECT_EQ(Frame(), "Welcome to Velmora");
+
+    std::vector<std::string> reasons;
+    d.modalScripts.push_back([&](sim::SimForm& dialog) {
+        dialog.PressKeysIn("LockNowHotKey", 0x0200 | win::VK_SPACE); // Ctrl+Space, the lock's
+        dialog.ClickButton("OKButton");
+        reasons.push_back(dialog.GetText("Reason"));
+        dialog.PressKeysIn("LockNowHotKey", 0x0600 | 'N');
+        dialog.ClickButton("OKButton");
+        reasons.push_back(dialog.Visible() ? dialog.GetText("Reason") : "closed");
+    });
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons[0], "Ctrl+Space is already the hotkey to lock windows. Choose another.");
+    EXPECT_EQ(reasons[1], "closed");
+    EXPECT_EQ((d.settings.values[{"Velmora", "", "LockNowHotkey"}]), "Ctrl+Alt+N");
+    EXPECT_TRUE(registered({CtrlAlt, 'N'}));
+
+    ASSERT_TRUE(d.PressHotKey(CtrlAlt, 'N'));
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_TRUE(form1().MainWindowLocked());
+    EXPECT_FALSE(Locked(other));
+    ASSERT_TRUE(form1().Unlock(UnlockScope::All));
+
+    d.modalScripts.push_back([&](sim::SimForm& dialog) {
+        dialog.PressKeysIn("LockNowHotKey", 0);
+        dialog.ClickButton("OKButton");
+    });
+    ASSERT_TRUE(mainForm().ChooseSystemMenu("&Hotkey..."));
+    EXPECT_EQ((d.settings.values[{"Velmora", "", "LockNowHotkey"}]), "");
+    EXPECT_FALSE(registered({CtrlAlt, 'N'}));
+    EXPECT_EQ(d.hotkeys.size(), 2u);
+    d.PressHotKey(CtrlAlt, 'N');
+    EXPECT_FALSE(Locked(ruled));
+
+    // Stored empty, read back as none at the next start.
+    program.reset();
+    d.trayIcons.clear();
+    StartProgram();
+    EXPECT_EQ(program->Hook().CurrentHotKey(HotKeyRole::LockNow), HotKey{});
+    EXPECT_EQ(d.hotkeys.size(), 2u);
 }
 
 TEST_F(Away, SessionNotificationsThatNeverComeAreSaidOnceTheRetriesEnd) {

@@ -10,6 +10,7 @@ namespace {
 const sim::SimSettingsStore::Address RulesAt{"Velmora", "", "LockRules"};
 const sim::SimSettingsStore::Address MinutesAt{"Velmora", "", "LockWhenIdleMinutes"};
 const sim::SimSettingsStore::Address SessionAt{"Velmora", "", "LockOnSessionLock"};
+const sim::SimSettingsStore::Address OneIconAt{"Velmora", "", "OneTrayIcon"};
 
 class RulesDialog : public LockRoad {
 protected:
@@ -244,6 +245,36 @@ TEST(RuleListText, SaysWhenAndWhichTitle) {
     EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Both, u""}), u"a.exe (opened or minimized)");
     EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Open, u"Tax"}), u"a.exe (title with \"Tax\")");
     EXPECT_EQ(RuleListText({u"a.exe", LockWhen::Minimize, u"Tax"}), u"a.exe (minimized; title with \"Tax\")");
+}
+
+// The one-padlock choice sits in the dialog: stored on OK and in force at once, Cancel leaves it.
+TEST_F(RulesDialog, OneIconIsStoredOnOkAndMovesTheIconsAtOnce) {
+    const Hwnd report = Open(NotepadPid, "Report");
+    LockByHotKey(report);
+    const auto slot = static_cast<std::uint32_t>(SlotOf(report));
+    OpenDialog([&](sim::SimForm& f) {
+        EXPECT_FALSE(f.Checked("OneIconCheck"));
+        f.UserCheck("OneIconCheck", true);
+        f.ClickButton("CancelButton");
+    });
+    EXPECT_EQ(d.settings.numbers.count(OneIconAt), 0u);
+    EXPECT_NE(d.Icon(main(), slot), nullptr);
+
+    OpenDialog([&](sim::SimForm& f) {
+        f.UserCheck("OneIconCheck", true);
+        f.ClickButton("OKButton");
+    });
+    EXPECT_EQ(d.settings.numbers[OneIconAt], 1u);
+    EXPECT_EQ(d.Icon(main(), slot), nullptr);
+    EXPECT_NE(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId)), nullptr);
+    OpenDialog([&](sim::SimForm& f) {
+        EXPECT_TRUE(f.Checked("OneIconCheck")) << "shown as stored";
+        f.UserCheck("OneIconCheck", false);
+        f.ClickButton("OKButton");
+    });
+    EXPECT_EQ(d.settings.numbers[OneIconAt], 0u);
+    EXPECT_NE(d.Icon(main(), slot), nullptr);
+    EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId)), nullptr);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ using TrayMenu = LockRoad;
 
 // The icon's own three, then a line and what every icon leads to.
 const std::vector<std::string> MenuItems = {
-    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Locked windows...", "Hotkey...",
+    "Unlock...",     "Unlock all...", "Show Velmora...", "", "Lock now", "Locked windows...", "Hotkey...",
     "Lock rules...", "About Velmora", "Exit Velmora",
 };
 

@@ -26,12 +26,16 @@ const Case Cases[] = {
     {"a second start is being told", Activity::Telling, {Command::TellAnotherStart}},
     {"a lock without a password is being told", Activity::TellingNoPassword, {Command::TellNoPassword}},
     {"a command from the command line runs", Activity::Commanding, {Command::RunCommand}},
+    // A second rules dialog (or password question) would edit the same rules under the first.
+    {"the rules dialog is up", Activity::EditingRules, {Command::RulesDialog}},
+    {"the list of locked windows is up", Activity::ListingLocks, {Command::LockedList}},
 };
 
+// Every command, so that a new one's rule is read under every wait.
 constexpr Command AllCommands[] = {Command::Lock,           Command::UnlockOne,    Command::UnlockMany,
                                    Command::IconMenu,       Command::AnotherStart, Command::TellAnotherStart,
                                    Command::TellNoPassword, Command::HotKeyDialog, Command::ShutDown,
-                                   Command::RunCommand};
+                                   Command::RulesDialog,    Command::RunCommand,   Command::LockedList};
 
 bool Listed(const std::vector<Command>& commands, Command command) {
     for (const Command c : commands) {

@@ -71,10 +71,47 @@ std::optional<WindowLook> ParseLook(std::string_view text) {
     return look;
 }
 
+// "M<id>[,<id>...]", decimal, as Format writes it; a planted list is read no further than this.
+constexpr std::size_t MaxMuted = 64;
+
+// "M-" is the empty list: written only before a class name whose first word would itself read
+// as a list ("M1 Panel"), so that the name comes back whole.
+constexpr std::string_view NothingMuted = "M-";
+
+std::optional<std::vector<std::uint32_t>> ParseMuted(std::string_view text) {
+    if (text == NothingMuted) {
+        return std::vector<std::uint32_t>{};
+    }
+    if (text.size() < 2 || text.front() != 'M') {
+        return std::nullopt;
+    }
+    std::vector<std::uint32_t> ids;
+    text.remove_prefix(1);
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view digits = text.substr(0, comma);
+        const auto id = IsDecimal(digits) ? Number<std::uint32_t>(digits, 10, 10) : std::nullopt;
+        if (!id || *id == 0 || ids.size() == MaxMuted) {
+            return std::nullopt;
+        }
+        ids.push_back(*id);
+        if (comma == std::string_view::npos) {
+            return ids;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// Whether the class name's first word would be read as the M field.
+bool ReadsAsMuted(std::string_view className) {
+    const std::size_t space = className.find(' ');
+    return space != std::string_view::npos && ParseMuted(className.substr(0, space)).has_value();
+}
+
 } // namespace
 
 LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd) {
-    LockedWindow window{slot, hwnd, 0, {}, std::nullopt};
+    LockedWindow window{slot, hwnd, 0, {}, std::nullopt, {}};
     wm.GetWindowThreadProcessId(hwnd, &window.processId);
     char name[MaxClassName + 1] = {};
     const int n = wm.GetClassNameA(hwnd, name, static_cast<int>(sizeof name));
@@ -100,6 +137,19 @@ std::string LockRecord::Format(const LockedWindow& window) {
             text += ':';
             AppendHex(text, window.look->flags, 8);
         }
+        text += ' ';
+    }
+    if (!window.muted.empty()) {
+        char id[16] = {};
+        char separator = 'M';
+        for (const std::uint32_t each : window.muted) {
+            text += separator;
+            text.append(id, std::to_chars(id, id + sizeof id, each, 10).ptr);
+            separator = ',';
+        }
+        text += ' ';
+    } else if (ReadsAsMuted(window.className)) {
+        text += NothingMuted;
         text += ' ';
     }
     text += window.className;
@@ -137,6 +187,13 @@ std::optional<LockedWindow> LockRecord::Parse(std::string_view key, std::string_
             className = className.substr(third + 1);
         }
     }
+    std::vector<std::uint32_t> muted;
+    if (const std::size_t next = className.find(' '); next != std::string_view::npos) {
+        if (std::optional<std::vector<std::uint32_t>> ids = ParseMuted(className.substr(0, next))) {
+            muted = std::move(*ids);
+            className = className.substr(next + 1);
+        }
+    }
     // Upper case and at most eight digits, as HandleToText writes them.
     if (!IsUpperHex(handleText) || handleText.size() > 8 || !IsDecimal(processText) || className.empty() ||
         className.size() > MaxClassName) {
@@ -147,8 +204,9 @@ std::optional<LockedWindow> LockRecord::Parse(std::string_view key, std::string_
     if (!hwnd || *hwnd == 0 || !processId || *processId == 0) {
         return std::nullopt;
     }
-    return LockedWindow{*slot, HwndFromSignificant(static_cast<std::uint32_t>(*hwnd)), *processId,
-                        std::string(className), look};
+    return LockedWindow{*slot,      HwndFromSignificant(static_cast<std::uint32_t>(*hwnd)),
+                        *processId, std::string(className),
+                        look,       std::move(muted)};
 }
 
 bool LockRecord::Save(const LockedWindow& window) {

@@ -24,6 +24,9 @@ struct LockedWindow {
     // What the window looked like before the lock made it transparent, so that a later start
     // can put it back; nothing in a record an older Velmora wrote (it never changed the look).
     std::optional<WindowLook> look;
+    // The processes whose audio sessions the lock muted, so that the unlock of a later start
+    // still gives them their sound back; empty in a record an older Velmora wrote.
+    std::vector<std::uint32_t> muted;
 
     bool operator==(const LockedWindow&) const = default;
 };
@@ -32,13 +35,16 @@ struct LockedWindow {
 // slot in use, named by the slot's number. A lock writes its value, an unlock deletes it, so
 // what a killed Velmora leaves behind is exactly the windows it still held. The value is
 //
-//   <handle> <process id> X<style>[:<alpha>:<colour key>:<flags>] <class name>
+//   <handle> <process id> X<style>[:<alpha>:<colour key>:<flags>] [M<id>[,<id>...] ]<class name>
 //
 // in upper-case hexadecimal but for the process id: the handle without leading zeros, the
 // window's extended style before the lock in eight digits, and, for a window that was layered
 // with attributes of its own, its alpha in two digits, its colour key and its flags in eight.
-// The class name is the rest of the value, spaces and all. A record of an older Velmora has no
-// X field ("<handle> <process id> <class name>") and still reads, without a look.
+// The M field, only where the lock muted something, lists in decimal the processes whose audio
+// sessions it muted; "M-", an empty one, stands before a class name whose first word would read
+// as the field. The class name is the rest of the value, spaces and all. A record of an
+// older Velmora has no X field ("<handle> <process id> <class name>") or no M field, and still
+// reads, without a look or without anything muted.
 // What the window manager tells of a window now, for slot: its process and class (not its look).
 LockedWindow IdentifyWindow(WindowManager& wm, std::int32_t slot, Hwnd hwnd);
 

@@ -11,8 +11,9 @@ namespace velmora {
 // Why a window is being locked. Every lock takes the same road; the reason decides only how a
 // refusal is told: the user who pressed the key or the button is told at once in a message box,
 // while a lock nobody asked for just now says so once in a notice. A command from the command
-// line (or a program started locked by one) answers with its exit code, and shows nothing.
-enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session, Command };
+// line (or a program started locked by one) answers with its exit code, and shows nothing. Lock
+// now locks many windows at once, so it too says a refusal once in a notice.
+enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session, Command, LockNow };
 
 // Which locked windows one password brings back.
 enum class UnlockScope { Slot, All, MainWindow };
@@ -67,6 +68,9 @@ public:
     virtual void About() = 0;
     // "Exit Velmora": the shut-down walk, as closing the main window does.
     virtual void ExitVelmora() = 0;
+    // "Lock now", from an icon's menu, the system menu or its hotkey: what the away lock locks,
+    // at once.
+    virtual void LockNow() = 0;
 };
 
 } // namespace velmora

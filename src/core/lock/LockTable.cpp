@@ -143,6 +143,13 @@ void LockTable::Reveal(Window& slot) {
     record_.Erase(slot.Id());
 }
 
+void LockTable::NoteMuted(Window& slot, std::vector<std::uint32_t> muted) {
+    if (muted != slot.identity_.muted) {
+        slot.identity_.muted = std::move(muted);
+        record_.Save(slot.identity_);
+    }
+}
+
 void LockTable::Release(std::int32_t slot) {
     if (slot >= 0 && slot < SlotCount && slots_[static_cast<std::size_t>(slot)]) {
         released_.push_back(std::move(slots_[static_cast<std::size_t>(slot)]));

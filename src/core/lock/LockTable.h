@@ -58,6 +58,9 @@ public:
     // its icon and its record gone. A slot the shut-down walk released meanwhile (the walk ran
     // inside this unlock's prompt) is still the table's to free.
     void Reveal(Window& slot);
+    // What is muted for the slot's lock (the processes whose sessions it silenced), kept in its
+    // record when it changed, so that a start after a kill still gives it back.
+    void NoteMuted(Window& slot, std::vector<std::uint32_t> muted);
     // The shut-down walk is done with the slot: it is no longer the table's, but it keeps what
     // it holds hidden until Velmora ends.
     void Release(std::int32_t slot);

@@ -79,15 +79,12 @@ void LockWatch::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::in
     if (self == nullptr || idObject != win::OBJID_WINDOW || idChild != win::CHILDID_SELF || hwnd == 0) {
         return;
     }
-    try {
-        for (Listener& each : self->listeners_) {
-            if (hook == each.hides.get() || hook == each.titles.get()) {
-                self->Event(each, event, hwnd);
-                return;
-            }
+    // The platform's thunk guards this: a report that throws ends nothing.
+    for (Listener& each : self->listeners_) {
+        if (hook == each.hides.get() || hook == each.titles.get()) {
+            self->Event(each, event, hwnd);
+            return;
         }
-    } catch (...) {
-        // A report about another program's window is no reason to end this one.
     }
 }
 

@@ -79,6 +79,8 @@ inline constexpr std::string_view LockRulesValue = "LockRules";
 inline constexpr std::string_view IdleMinutesValue = "LockWhenIdleMinutes";
 inline constexpr std::string_view SessionLockValue = "LockOnSessionLock";
 inline constexpr std::uint32_t MaxIdleMinutes = 120;
+// 1: locked windows show as one padlock in the notification area, not an icon each.
+inline constexpr std::string_view OneIconValue = "OneTrayIcon";
 // The longest title text a rule holds.
 inline constexpr std::size_t MaxTitleText = 255;
 // Far more than anyone keeps; a planted value is read no further.
@@ -100,15 +102,14 @@ struct AwaySettings {
     bool onSessionLock = false;
     bool operator==(const AwaySettings&) const = default;
 };
+// Whether the owner chose one padlock for every locked window; anything but 1 is an icon each.
+bool LoadOneIcon(SettingsStore& store);
+bool SaveOneIcon(SettingsStore& store, bool one);
 
 StoredRules LoadLockRules(SettingsStore& store);
 bool SaveLockRules(SettingsStore& store, const std::vector<LockRule>& rules);
 // A value out of range or of the wrong type reads as off.
 AwaySettings LoadAwaySettings(SettingsStore& store);
 bool SaveAwaySettings(SettingsStore& store, const AwaySettings& settings);
-
-// UTF-8 <-> UTF-16 for the rules' texts; false for text that is no valid UTF-8 / UTF-16.
-bool Utf8ToUtf16(std::string_view in, std::u16string& out);
-std::string Utf16ToUtf8(std::u16string_view in);
 
 } // namespace velmora

@@ -562,11 +562,7 @@ void RuleWatch::WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::in
         hook != self->uncloakHook_.get()) {
         return;
     }
-    try {
-        self->Event(event, hwnd);
-    } catch (...) {
-        // A report about another program's window is no reason to end this one.
-    }
+    self->Event(event, hwnd);
 }
 
 void RuleWatch::Event(std::uint32_t event, Hwnd hwnd) {

@@ -1,5 +1,7 @@
 #include "core/rules/RulesForm.h"
 
+#include "core/lock/AudioMute.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -128,6 +130,10 @@ RulesForm::Outcome RulesForm::EditRules() {
         dialog_->SetText("IdleMinutes", std::to_string(away.idleMinutes));
     }
     dialog_->SetChecked("SessionCheck", away.onSessionLock);
+    mute_ = LoadMuteSetting(forms_.Settings());
+    dialog_->SetChecked("MuteCheck", mute_);
+    oneIcon_ = LoadOneIcon(forms_.Settings());
+    dialog_->SetChecked("OneIconCheck", oneIcon_);
     if (stored.unreadable) {
         dialog_->SetText("Reason", "The stored rules could not be read. OK stores the rules shown here.");
     } else if (stored.refused != 0) {
@@ -328,7 +334,11 @@ void RulesForm::OKButton_Click() {
     SettingsStore& store = forms_.Settings();
     const bool rulesStored = SaveLockRules(store, editing_);
     const bool awayStored = SaveAwaySettings(store, away);
-    saveFailed_ = !rulesStored || !awayStored;
+    mute_ = dialog_->Checked("MuteCheck");
+    const bool muteStored = SaveMuteSetting(store, mute_);
+    oneIcon_ = dialog_->Checked("OneIconCheck");
+    const bool oneIconStored = SaveOneIcon(store, oneIcon_);
+    saveFailed_ = !rulesStored || !awayStored || !muteStored || !oneIconStored;
     changed_ = true;
     dialog_->Hide();
     watch_.Apply(editing_, away);

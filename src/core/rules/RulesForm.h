@@ -16,7 +16,8 @@ struct Platform;
 
 // The "Velmora Lock Rules" dialog: the ruled programs, adding one that runs now or one chosen
 // as a file, removing one, when the chosen one locks (as it opens, as it is minimized, or both)
-// and which of its windows (a text in the title), and the lock when the owner is away. Changes
+// and which of its windows (a text in the title), the lock when the owner is away, and whether a lock
+// mutes. Changes
 // take effect on OK; two minutes alone, or another program in front, close it unchanged.
 class RulesForm final : public FormEvents {
 public:
@@ -34,8 +35,13 @@ public:
     Outcome EditRules();
     // The dialog's window while it is up, else 0.
     Hwnd hWnd() const;
+    // Whether locked windows show as one padlock: as stored when the dialog opened, as chosen
+    // once it closed with OK.
+    bool OneIcon() const { return oneIcon_; }
     // The owner went away: the dialog (and the list of running programs) goes, changing nothing.
     void Cancel();
+    // Whether a lock mutes its program, as the dialog's last OK chose it.
+    bool Mute() const { return mute_; }
 
     // FormEvents
     void Form_Load() override;
@@ -74,8 +80,10 @@ private:
     bool changed_ = false;
     bool saveFailed_ = false;
     bool cancelled_ = false;
+    bool oneIcon_ = false;
     // The chosen rule's controls are being set from it, not by the owner.
     bool showingRule_ = false;
+    bool mute_ = true;
 };
 
 // How a rule reads in the dialog's list: "notepad.exe", "calc.exe (minimized)",

@@ -34,4 +34,8 @@ void DiagnoseLastError(std::string_view what) {
     Diagnose(what, ::GetLastError());
 }
 
+void DiagnoseCallbackFailure(const char* callback) {
+    Diagnose(std::string("an error stopped in ") + callback + "; it got its safe answer", ERROR_SUCCESS);
+}
+
 } // namespace velmora::win32

@@ -14,5 +14,7 @@ namespace velmora::win32 {
 void Diagnose(std::string_view what, DWORD error);
 // The same with the thread's last error as it stands.
 void DiagnoseLastError(std::string_view what);
+// That an exception left the named callback (platform/win32/CallbackGuard.h).
+void DiagnoseCallbackFailure(const char* callback);
 
 } // namespace velmora::win32

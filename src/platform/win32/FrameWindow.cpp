@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/win32/CallbackGuard.h"
+
 namespace velmora::win32 {
 
 namespace {
@@ -65,13 +67,15 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         HDC dc = ::BeginPaint(hwnd, &ps);
-        PaintFrame(hwnd, dc, false);
+        // Guarded inside, so that the paint is ended whatever its caption's copy does.
+        Guarded("the frame line's painting", [&] { PaintFrame(hwnd, dc, false); });
         ::EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_PRINTCLIENT:
         // Themed buttons ask their parent to paint what shows through their rounded corners.
-        PaintFrame(hwnd, reinterpret_cast<HDC>(wParam), (lParam & PRF_ERASEBKGND) != 0);
+        Guarded("the frame line's printing",
+                [&] { PaintFrame(hwnd, reinterpret_cast<HDC>(wParam), (lParam & PRF_ERASEBKGND) != 0); });
         return 0;
     case WM_COMMAND:
     case WM_NOTIFY:

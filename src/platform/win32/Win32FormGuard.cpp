@@ -2,6 +2,7 @@
 // anything can act on it. Apart because it sits between the edit control and everyone who
 // talks to it, the user's keys and other programs' messages alike.
 
+#include "platform/win32/CallbackGuard.h"
 #include "platform/win32/Win32Form.h"
 
 #include <commctrl.h>
@@ -107,11 +108,9 @@ LRESULT CALLBACK Win32Form::GuardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
         form->TakeBackChange();
         // Told only now: whoever is told may open a modal prompt, and the edit control must not
         // be in the middle of a keystroke under it.
-        try {
-            form->events_.Change(guard.name, ChangeOrigin::Refused);
-        } catch (...) {
-            // A guarded box stays as it was whatever its handler does.
-        }
+        // A guarded box stays as it was whatever its handler does.
+        Guarded("a guarded box's procedure",
+                [&] { form->events_.Change(guard.name, ChangeOrigin::Refused); });
     }
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/CallbackGuard.h"
 #include "platform/win32/Win32Form.h"
 
 namespace velmora::win32 {
@@ -37,13 +38,8 @@ LRESULT CALLBACK Win32Form::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         form->OnDestroyed();
         return ::DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    // An exception cannot unwind through user32's frames (the i686 unwinder stops there and
-    // terminates), and ending the program would leave every window it hid hidden for good.
-    try {
-        return form->HandleMessage(msg, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return Guarded("a form's window procedure", LRESULT{0},
+                   [&] { return form->HandleMessage(msg, wParam, lParam); });
 }
 
 LRESULT Win32Form::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

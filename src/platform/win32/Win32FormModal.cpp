@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/CallbackGuard.h"
 #include "platform/win32/Win32Form.h"
 #include "platform/win32/Win32FormsRuntime.h"
 
@@ -20,10 +21,12 @@ struct ModalCollect {
 
 BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM context) {
     auto* collect = reinterpret_cast<ModalCollect*>(context);
-    if (hwnd != collect->self && ::IsWindowEnabled(hwnd)) {
-        collect->disabled->push_back(hwnd);
-    }
-    return TRUE;
+    return Guarded("the modal form's EnumThreadWindows visit", FALSE, [&] {
+        if (hwnd != collect->self && ::IsWindowEnabled(hwnd)) {
+            collect->disabled->push_back(hwnd);
+        }
+        return TRUE;
+    });
 }
 
 } // namespace

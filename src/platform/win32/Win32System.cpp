@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
 #include <wtsapi32.h>
 
 #include "platform/win32/LazyProc.h"
@@ -161,6 +162,21 @@ bool Win32System::WTSUnRegisterSessionNotification(Hwnd hwnd) {
     static auto* const unregisterNotification = LazyProc<decltype(::WTSUnRegisterSessionNotification)>(
         L"wtsapi32.dll", "WTSUnRegisterSessionNotification");
     return unregisterNotification != nullptr && unregisterNotification(ToHwnd(hwnd)) != FALSE;
+}
+
+bool Win32System::ProcessSnapshot(std::vector<ProcessEntry>& processes) {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    const UniqueKernelHandle owner(snapshot == INVALID_HANDLE_VALUE ? nullptr : snapshot);
+    if (!owner) {
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(owner.get(), &entry); more;
+         more = ::Process32NextW(owner.get(), &entry)) {
+        processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+    }
+    return true;
 }
 
 } // namespace velmora::win32

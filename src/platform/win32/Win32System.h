@@ -24,6 +24,7 @@ public:
     void CloseProcess(std::uintptr_t process) override;
     bool WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) override;
     bool WTSUnRegisterSessionNotification(Hwnd hwnd) override;
+    bool ProcessSnapshot(std::vector<ProcessEntry>& processes) override;
 };
 
 } // namespace velmora::win32

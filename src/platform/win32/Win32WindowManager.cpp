@@ -10,10 +10,10 @@
 
 #include <dwmapi.h>
 
-#include "platform/win32/LazyProc.h"
-
+#include "platform/win32/CallbackGuard.h"
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
+#include "platform/win32/LazyProc.h"
 #include "platform/win32/LongPtr.h"
 #include "platform/win32/UniqueHandle.h"
 
@@ -44,13 +44,8 @@ LRESULT CALLBACK WindowProcThunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     if (proc == nullptr) {
         return ::DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    // An exception cannot unwind through user32's frames (the i686 unwinder stops there and
-    // terminates), and ending the program would leave every window it hid hidden for good.
-    try {
-        return proc(FromHwnd(hwnd), msg, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return Guarded("the main window's procedure", Lresult{0},
+                   [&] { return proc(FromHwnd(hwnd), msg, wParam, lParam); });
 }
 
 // Each hook keeps the procedure it was set with: the lock watch and the rules each have their
@@ -65,12 +60,10 @@ void CALLBACK WinEventThunk(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG idO
         return;
     }
     const WinEventProc proc = it->second;
-    // As for the window procedure: nothing may unwind into user32.
-    try {
+    Guarded("a WinEvent procedure", [&] {
         proc(static_cast<Hhook>(reinterpret_cast<std::uintptr_t>(hook)), event, FromHwnd(hwnd), idObject,
              idChild, eventThread, eventTimeMs);
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace
@@ -218,12 +211,10 @@ LRESULT CALLBACK KeyWatchProc(int code, WPARAM wParam, LPARAM lParam) {
         if (KeyEvents* events = g_keyEvents.load()) {
             const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
             const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
-            KeyEvents::Verdict verdict = KeyEvents::Verdict::Pass;
-            // Nothing may unwind into user32; an event that cannot be judged passes.
-            try {
-                verdict = events->KeyEvent(key->vkCode, down, key->time, (key->flags & LLKHF_INJECTED) != 0);
-            } catch (...) {
-            }
+            // An event that cannot be judged passes.
+            const KeyEvents::Verdict verdict = Guarded("the keyboard hook", KeyEvents::Verdict::Pass, [&] {
+                return events->KeyEvent(key->vkCode, down, key->time, (key->flags & LLKHF_INJECTED) != 0);
+            });
             if (verdict == KeyEvents::Verdict::HoldBack) {
                 return 1;
             }
@@ -393,12 +384,8 @@ namespace {
 
 BOOL CALLBACK EnumWindowsThunk(HWND hwnd, LPARAM lParam) {
     const auto& visit = *reinterpret_cast<const std::function<bool(Hwnd)>*>(lParam);
-    // Nothing may unwind into user32; a visitor that fails ends the walk.
-    try {
-        return visit(FromHwnd(hwnd)) ? TRUE : FALSE;
-    } catch (...) {
-        return FALSE;
-    }
+    // A visitor that fails ends the walk.
+    return Guarded("an EnumWindows visit", FALSE, [&] { return visit(FromHwnd(hwnd)) ? TRUE : FALSE; });
 }
 
 } // namespace
