@@ -187,8 +187,9 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
       door_(std::make_unique<CommandDoor>(
           platform, *rules_, underWay_, *this,
-          CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
-                              [this] { return OpenLockedList(); }})),
+          CommandDoor::Checks{
+              [this] { return password_.PasswordInForce() && table_.HasFreeSlot(LockReason::Command); },
+              [this] { return OpenLockedList(); }})),
       lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
       mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
@@ -493,7 +494,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         watch_->UpdateIconRetry();
         return true;
     }
-    if (!table_.HasFreeSlot()) {
+    if (!table_.HasFreeSlot(reason)) {
         TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
         return false;
     }
@@ -512,7 +513,7 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         TellNoPassword(reason);
         return false;
     }
-    const std::int32_t slot = table_.FreeSlot();
+    const std::int32_t slot = table_.FreeSlotFor(reason);
     LockTable::Outcome outcome = LockTable::Outcome::Full;
     // Its program is listened to before the hide, so that the hide itself is the first report.
     watch_->Expect(target);
@@ -600,14 +601,14 @@ std::vector<Form1::Covered> Form1::CoveredBy(UnlockScope scope, std::int16_t slo
         }
         break;
     case UnlockScope::All:
-        for (std::int32_t i = 0; i < SlotCount; ++i) {
-            take(table_.Slot(i));
+        for (const std::int32_t id : LockTable::SlotIds()) {
+            take(table_.Slot(id));
         }
         break;
     case UnlockScope::MainWindow:
         // Locked, even more than once: one prompt lets it go from all of its slots.
-        for (std::int32_t i = 0; i < SlotCount; ++i) {
-            if (Window* each = table_.Slot(i); each != nullptr && each->hwnd() == self) {
+        for (const std::int32_t id : LockTable::SlotIds()) {
+            if (Window* each = table_.Slot(id); each != nullptr && each->hwnd() == self) {
                 take(each);
             }
         }
@@ -803,15 +804,17 @@ void Form1::Form_Unload() {
     underWay_.BeginShutDown();
     rules_->Stop();
     std::size_t offered = 0;
-    for (std::int32_t i = 0; i < SlotCount; ++i) {
+    const std::vector<std::int32_t> ids = LockTable::SlotIds();
+    for (auto id = ids.begin(); id != ids.end(); ++id) {
+        const std::int32_t i = *id;
         const Window* slot = table_.Slot(i);
         if (slot != nullptr && slot->Hiding()) {
             // Counted again at each prompt: a window unlocked another way meanwhile (its icon
             // double-clicked while a prompt was up) is no longer among those left.
             std::size_t left = 0;
-            for (std::int32_t j = i; j < SlotCount; ++j) {
-                const Window* later = table_.Slot(j);
-                left += later != nullptr && later->Hiding() ? 1 : 0;
+            for (auto later = id; later != ids.end(); ++later) {
+                const Window* each = table_.Slot(*later);
+                left += each != nullptr && each->Hiding() ? 1 : 0;
             }
             ++offered;
             // A window whose prompt is refused stays in the record, and comes back into a slot

@@ -207,6 +207,56 @@ TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {
     UnlockWithPassword(0, window);
 }
 
+// Anyone at the keyboard can fill the eleven icons with Ctrl+Space; a ruled program is locked all
+// the same, beyond them, under Velmora's padlock, and comes back through the list.
+TEST_F(Rules, ElevenCtrlSpaceLocksLeaveARuledProgramLockedUnderThePadlock) {
+    Rule(TargetImage() + L"||Ruled");
+    StartVelmora();
+    AppProcess fillers;
+    ASSERT_TRUE(fillers.Start(TargetPath(), L"\"--caption=Quota\" --count=11")) << Narrow(fillers.Error());
+    for (int i = 1; i <= 11; ++i) {
+        const HWND window = fillers.WaitForWindow(L"Quota " + std::to_wstring(i));
+        ASSERT_NE(window, nullptr) << "Quota " << i;
+        ASSERT_TRUE(PressUntil([&] { return BringToForeground(window) && SendCtrlSpace(); },
+                               [&] { return !IsWindowVisible(window); }, mainWindow,
+                               "Ctrl+Space on Quota " + std::to_string(i)))
+            << "lock " << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(10); }));
+
+    const HWND ruled = StartTarget(L"Ruled - Lock Target");
+    ASSERT_NE(ruled, nullptr);
+    ASSERT_TRUE(LockedWithIcon(ruled, 11)) << "the ruled window was left in view, or no padlock came";
+    const std::vector<std::wstring> tips = TrayTipTexts();
+    EXPECT_NE(std::find(tips.begin(), tips.end(), L"Velmora: 1 more window locked"), tips.end());
+    Shoot(FindTaskbar(), L"rule-beyond-the-icons-tray");
+
+    // A click on the padlock: the list, the ruled window last; End and Enter ask for it alone.
+    const auto listUp = [&] { return VelmoraWindow(L"Locked windows"); };
+    ASSERT_TRUE(PressUntil([] { return ClickAt(*TrayIconPoint(11)); }, [&] { return listUp() != nullptr; },
+                           mainWindow, "a click on the padlock"));
+    const HWND list = listUp();
+    ASSERT_NE(list, nullptr);
+    const HWND entries = FindControl(list, velmora::ui::LockedWindowsLayout(), "WindowList");
+    EXPECT_EQ(SendMessageW(entries, LVM_GETITEMCOUNT, 0, 0), 12);
+    Shoot(list, L"rule-beyond-the-icons-list");
+    ASSERT_TRUE(BringToForeground(list));
+    ASSERT_TRUE(PressKey(VK_END));
+    ASSERT_TRUE(WaitUntil([&] {
+        return SendMessageW(entries, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 11;
+    }));
+    ASSERT_TRUE(PressEnter());
+    const HWND prompt = VelmoraWindow(L"Enter Password");
+    ASSERT_NE(prompt, nullptr) << "Enter asked for nothing";
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(TypeText(Password));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(ruled) != FALSE; }))
+        << "the ruled window did not come back";
+    EXPECT_TRUE(WaitUntil([] { return !IconDrawnAt(11); })) << "the padlock stayed";
+    fillers.End();
+}
+
 TEST_F(Rules, IdleMinutesLockARuledWindowAndVelmorasOwn) {
     // Locked at a minimize only: it stays open until the owner has been away for the minute.
     Rule(TargetImage() + L"|minimize");

@@ -230,12 +230,13 @@ TEST_F(Rules, NothingIsRuledWhileNoPasswordIsInForce) {
 }
 
 TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
+    // The whole table: the icons' eleven and every slot beyond them.
     std::vector<Hwnd> many;
-    for (int i = 0; i < Form1::SlotCount; ++i) {
+    for (int i = 0; i < LockTable::TableSize; ++i) {
         many.push_back(Open(CalcPid));
     }
     Start({"calc.exe", "notepad.exe"});
-    ASSERT_EQ(form1().Table().FreeSlot(), -1);
+    ASSERT_EQ(form1().Locked().size(), static_cast<std::size_t>(LockTable::TableSize));
     const Hwnd late = OpenLater(NotepadPid);
     d.DeliverWinEvents();
     OpenLater(NotepadPid);
@@ -347,6 +348,58 @@ TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBac
     d.tick += 5 * 60000;
     Tick();
     EXPECT_TRUE(form1().MainWindowLocked());
+}
+
+// Eleven Ctrl+Space locks take every icon, and anyone at the keyboard can make them: a ruled
+// window and the away lock go beyond the icons, under the padlock, and are unlocked, recorded and
+// taken back as any other.
+TEST_F(Away, EveryIconTakenByCtrlSpaceLeavesTheRulesAndTheAwayLockInForce) {
+    StartAway(5, false);
+    for (int i = 0; i < Form1::SlotCount; ++i) {
+        LockByHotKey(NewTarget("Filler " + std::to_string(i)));
+    }
+    ASSERT_FALSE(form1().Table().HasFreeSlot(LockReason::HotKey));
+    const Hwnd ruled = OpenLater(NotepadPid, "Budget");
+    d.DeliverWinEvents();
+    Tick();
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_GT(SlotOf(ruled), Form1::SlotCount) << "beyond the icons";
+    const sim::TrayIcon* padlock = d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId));
+    ASSERT_NE(padlock, nullptr) << "no padlock for the lock beyond the icons";
+    EXPECT_EQ(sim::Utf8(padlock->wideTip), "Velmora: 1 more window locked");
+    EXPECT_EQ(d.settings.Get("Velmora", "Locked", std::to_string(SlotOf(ruled))).has_value(), true)
+        << "recorded under its slot";
+    // A twelfth Ctrl+Space is still refused: the eleven are the keyboard's.
+    const Hwnd twelfth = NewTarget("Twelfth");
+    LockByHotKey(twelfth);
+    EXPECT_TRUE(Visible(twelfth));
+    d.messageBoxes.clear();
+
+    d.lastInputTick = d.tick;
+    d.tick += 5 * 60000;
+    Tick();
+    EXPECT_TRUE(form1().MainWindowLocked()) << "the away lock locked nothing";
+    EXPECT_GT(SlotOf(main()), Form1::SlotCount);
+    EXPECT_EQ(sim::Utf8(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId))->wideTip),
+              "Velmora: 2 more windows locked");
+
+    // Killed and started again: both are taken back beyond the icons.
+    const int ruledSlot = SlotOf(ruled);
+    program.reset();
+    d.trayIcons.clear();
+    StartProgram();
+    EXPECT_EQ(SlotOf(ruled), ruledSlot);
+    EXPECT_NE(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId)), nullptr);
+
+    // Unlocked from the list as any other; the padlock goes with the last lock beyond the icons.
+    ASSERT_TRUE(form1().Unlock(UnlockScope::Slot, static_cast<std::int16_t>(ruledSlot)));
+    EXPECT_TRUE(Visible(ruled));
+    // The start after a kill locked its own window again; with every icon taken it waits for one.
+    ASSERT_TRUE(form1().MainWindowLocked());
+    ASSERT_TRUE(form1().Unlock(UnlockScope::MainWindow));
+    EXPECT_FALSE(form1().MainWindowLocked());
+    EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId)), nullptr);
+    EXPECT_EQ(form1().Locked().size(), static_cast<std::size_t>(Form1::SlotCount));
 }
 
 TEST_F(Away, TheIdleTimeIsCountedAcrossTheTickCountsWrap) {
