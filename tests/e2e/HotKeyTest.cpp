@@ -17,6 +17,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -104,16 +105,7 @@ protected:
     }
 
     void Unlock(int place) {
-        ASSERT_TRUE(WaitUntil([&] { return IconDrawnAt(place); }));
-        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(place)));
-        const HWND prompt = WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
-        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
-        ASSERT_TRUE(BringToForeground(prompt));
-        ASSERT_TRUE(TypeText(Password));
-        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(UnlockByIcon(place, velmora.Pid(), mainWindow, Password)) << "the icon opened no prompt";
     }
 
     static void SaveScreen(std::wstring_view name) {
@@ -175,13 +167,7 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
         << "the system menu did not open";
     SaveScreen(L"hotkey-system-menu");
     ASSERT_TRUE(PressUntil([] { return PressKey('H'); },
-                           [&] {
-                               return FindTopLevel({.caption = L"Enter Password",
-                                                    .processId = velmora.Pid(),
-                                                    .visibleOnly = true}) != nullptr ||
-                                      !menuOpen();
-                           },
-                           "H"));
+                           [&] { return PromptShown(velmora.Pid()) != nullptr || !menuOpen(); }, "H"));
     // Only the password's owner changes the hotkey: the question comes first.
     const HWND question = velmora.WaitForWindow(L"Enter Password");
     ASSERT_NE(question, nullptr) << "Hotkey... did not ask for the password first";

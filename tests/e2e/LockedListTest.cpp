@@ -18,6 +18,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -80,10 +81,7 @@ protected:
         });
     }
     HWND PromptUp() {
-        return WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
+        return WaitFor([&] { return PromptShown(velmora.Pid()); });
     }
     static bool MenuOpen() { return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr; }
 
@@ -97,12 +95,12 @@ protected:
     }
 
     HWND OpenListByHotKey() {
-        if (!PressUntil(
-                [] {
-                    return PressChord({VK_CONTROL, VK_SHIFT, VK_SPACE});
-                },
+        // Pressed over the main window, whose box has the keyboard: a dropped Ctrl there would type a
+        // space into it, which is taken out before the press is made again.
+        if (!PressChordOn(
+                mainWindow, {VK_CONTROL, VK_SHIFT, VK_SPACE},
                 [] { return FindTopLevel({.caption = L"Locked windows", .visibleOnly = true}) != nullptr; },
-                mainWindow, "Ctrl+Shift+Space")) {
+                "Ctrl+Shift+Space")) {
             return nullptr;
         }
         return ListUp();
@@ -189,8 +187,7 @@ TEST_F(LockedList, CtrlShiftSpaceOpensTheListWithTheKeyboardAndDownEnterUnlocksT
     ASSERT_TRUE(PressKey(VK_ESCAPE));
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(again) || !IsWindowVisible(again); }));
     ASSERT_TRUE(Responds(mainWindow));
-    EXPECT_EQ(FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true}),
-              nullptr);
+    EXPECT_EQ(PromptShown(velmora.Pid()), nullptr);
 }
 
 TEST_F(LockedList, TheIconMenuLeadsToTheListAboutAndTheWayOut) {

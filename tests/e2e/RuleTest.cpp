@@ -19,6 +19,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -86,20 +87,7 @@ protected:
     }
 
     void UnlockWithPassword(int place, HWND window) {
-        const auto promptUp = [&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        };
-        // A loaded machine can read the double click as two single ones, which open nothing:
-        // it is made again only while no prompt came of it.
-        EXPECT_TRUE(PressUntil([&] { return DoubleClickAt(*TrayIconPoint(place)); },
-                               [&] { return promptUp() != nullptr; }, mainWindow,
-                               "double click on the icon"));
-        const HWND prompt = WaitFor(promptUp);
-        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
-        ASSERT_TRUE(BringToForeground(prompt));
-        ASSERT_TRUE(TypeText(Password));
-        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(UnlockByIcon(place, velmora.Pid(), mainWindow, Password)) << "the icon opened no prompt";
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }))
             << "the window did not come back";
     }
@@ -138,8 +126,7 @@ protected:
         // asks for the password in force: that question is cancelled, as a person would, and the
         // menu asked for again.
         const auto cancelQuestion = [&] {
-            const HWND question =
-                FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+            const HWND question = PromptShown(velmora.Pid());
             return question == nullptr || (BringToForeground(question) && PressKey(VK_ESCAPE) &&
                                            WaitUntil([&] { return IsWindowVisible(question) == FALSE; }));
         };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/rules/AwayLock.h"
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
 
@@ -282,6 +283,26 @@ TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
     EXPECT_EQ(adds, 1); // one try, not one every scan
 }
 
+// A refusal is told by its own value, and the frame's word on it is the teller's: it comes before
+// what the rules say of themselves and, once a ruled window locks, leaves that word standing.
+TEST_F(Rules, ARefusalToldInTheFrameGivesWayAgainToTheRulesOwnWord) {
+    // The whole table, beyond the icons too.
+    std::vector<Hwnd> many;
+    for (int i = 0; i < LockTable::TableSize; ++i) {
+        many.push_back(Open(CalcPid));
+    }
+    Start({"calc.exe", "notepad.exe", "bad\xff.exe"});
+    ASSERT_EQ(Frame(), "A lock rule could not be read: the others apply");
+    OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_EQ(Frame(), "Table full: a ruled window stays in view");
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    const Hwnd next = OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(next));
+    EXPECT_EQ(Frame(), "A lock rule could not be read: the others apply");
+}
+
 TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     const Hwnd window = Open(NotepadPid);
     d.settings.values[RulesAt] = "notepad.exe";
@@ -289,7 +310,7 @@ TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     EXPECT_FALSE(Locked(window));
     EXPECT_EQ(Frame(), "Lock rules could not be read: none apply");
     // Rules put in force later (the dialog's OK) take it back.
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(window));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
@@ -304,7 +325,7 @@ TEST_F(Rules, AStringThatIsNoRuleDropsOnlyItself) {
     EXPECT_FALSE(Locked(calc));
     EXPECT_EQ(Frame(), "3 lock rules could not be read: the others apply");
     // Told once: what the dialog stores next is the owner's own.
-    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(calc));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
@@ -316,6 +337,12 @@ protected:
         d.settings.numbers[SessionAt] = session ? 1 : 0;
         Start(std::move(rules));
     }
+    // A second of the away lock's own timer, and the rules' scan beside it.
+    bool Tick() {
+        const bool away = d.FireTimer(main(), AwayLock::TimerId);
+        d.FireTimer(main(), RuleWatch::TimerId);
+        return away;
+    }
 };
 
 TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBack) {
@@ -325,9 +352,11 @@ TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBac
     const Hwnd other = Open(CalcPid);
     d.settings.numbers[MinutesAt] = 5;
     StartProgram();
-    EXPECT_TRUE(d.timers.count({main(), RuleWatch::TimerId})); // idle alone: the slow pace
-    EXPECT_EQ((d.timers[{main(), RuleWatch::TimerId}]), RuleWatch::AwayIntervalMs);
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}}, {5, false});
+    // Idle alone: the away lock's slow timer, and no scan.
+    EXPECT_EQ((d.timers[{main(), AwayLock::TimerId}]), AwayLock::IntervalMs);
+    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u);
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}});
+    form1().Away().Apply({5, false});
     ASSERT_FALSE(Locked(ruled)); // a minimize rule: not at open
     d.lastInputTick = d.tick;
     d.tick += 5 * 60000 - 1;
@@ -434,7 +463,7 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
     StartAway(0, true, {"notepad.exe", "calc.exe|minimize"});
     ASSERT_TRUE(Locked(ruled));
     EXPECT_TRUE(d.sessionWindows.empty());
-    for (int i = 0; i < 4 * 5; ++i) {
+    for (int i = 0; i < 4; ++i) { // a second each
         Tick();
     }
     ASSERT_EQ(d.sessionWindows.count(main()), 1u);
@@ -561,11 +590,11 @@ TEST_F(Away, LockNowsHotKeyIsNoneUntilChosenLocksWhatTheAwayLockLocksAndEmptiesT
 TEST_F(Away, SessionNotificationsThatNeverComeAreSaidOnceTheRetriesEnd) {
     d.sessionRegistrationFailures = 1000;
     StartAway(0, true, {});
-    for (int i = 0; i < RuleWatch::SessionRetryLimit + 1; ++i) {
+    for (int i = 0; i < AwayLock::SessionRetryLimit + 1; ++i) {
         Tick();
     }
     EXPECT_EQ(Frame(), "Session lock not heard: no lock when locked");
-    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u); // and the timer rests
+    EXPECT_EQ(d.timers.count({main(), AwayLock::TimerId}), 0u); // and the timer rests
 }
 
 } // namespace
