@@ -113,6 +113,15 @@ protected:
         return entries;
     }
 
+    // Alt+F on the rules dialog: the open-file dialog, or nullptr.
+    static HWND OpenFileDialog(HWND dialog) {
+        const auto files = [] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); };
+        return PressMnemonic(
+                   dialog, 'F', [&] { return files() != nullptr; }, "Alt+F on the rules dialog")
+                   ? files()
+                   : nullptr;
+    }
+
     static bool EntryCount(HWND list, LRESULT count) {
         return WaitUntil([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == count; });
     }
@@ -348,13 +357,8 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
 
     // Alt+F: the open-file dialog; a path typed into its name box.
-    const auto filesShown = [] {
-        return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}) != nullptr;
-    };
-    ASSERT_TRUE(PressMnemonic(dialog, 'F', filesShown, "Alt+F on the rules dialog"))
-        << "Add program file... opened no dialog";
-    const HWND files = FindTopLevel({.caption = L"Add Program File", .visibleOnly = true});
-    ASSERT_NE(files, nullptr);
+    const HWND files = OpenFileDialog(dialog);
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
     ASSERT_TRUE(BringToForeground(files));
     ASSERT_TRUE(TypeText(L"C:\\windows\\notepad.exe"));
     Shoot(files, L"rules-open-file");
@@ -401,13 +405,8 @@ TEST_F(Rules, AwayWhileTheOpenFileDialogIsUpClosesItAndTheDialogUnchanged) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
     const HWND dialog = OpenRulesDialog();
     ASSERT_NE(dialog, nullptr);
-    const auto filesShown = [] {
-        return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}) != nullptr;
-    };
-    ASSERT_TRUE(PressMnemonic(dialog, 'F', filesShown, "Alt+F on the rules dialog"))
-        << "Add program file... opened no dialog";
-    const HWND files = FindTopLevel({.caption = L"Add Program File", .visibleOnly = true});
-    ASSERT_NE(files, nullptr);
+    const HWND files = OpenFileDialog(dialog);
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
     // Nothing is pressed from here on: a minute later every dialog is gone and Velmora locked.
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(files) || !IsWindowVisible(files); }, 150s))
         << "the open-file dialog stayed up";
