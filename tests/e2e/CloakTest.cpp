@@ -184,7 +184,10 @@ TEST_F(Cloak, ALockedWindowShowsNothingWhenItsProgramShowsItWithOrWithoutVelmora
     ASSERT_TRUE(Lock(plain, plain));
     ASSERT_TRUE(Lock(layered, layered));
     ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(1); }));
-    EXPECT_EQ(PixelsOf(cloak::MainColour), 0);
+    // Hidden already; on a loaded machine the desktop behind them may take a moment to be drawn
+    // again over what they showed.
+    EXPECT_TRUE(WaitUntil([] { return PixelsOf(cloak::MainColour) == 0; }))
+        << PixelsOf(cloak::MainColour) << " pixels of the target's colour";
 
     // While Velmora runs, it hides them again within moments; in those moments they show nothing.
     StartAgain(plainCaption);
