@@ -4,10 +4,13 @@
 # `win64-bench` and `win32-bench`, trees of their own beside build/win64 and build/win32), then
 # one table of every figure beside its floor and limit, one part per build.
 #
-# Usage: tools/bench.sh [--wine=8|--wine=10] [--arch=win64|--arch=win32] [runs]
+# Usage: tools/bench.sh [--wine=8|--wine=10] [--arch=win64|--arch=win32] [--only=rules|--only=growth]
+#                       [--before=Velmora.exe] [runs]
 #   runs of each Windows figure (default 21), on this machine's Wine 8 (the default) or on
 #   Wine 10 in the Debian 13 root of tools/setup-wine10.sh, of both builds or one. The table's
 #   first line names the Wine. The 32-bit build needs a kernel that runs 32-bit programs.
+#   --only= runs those figures alone; --before= sets another build's exe (of the same width)
+#   beside this one in the growth table, taken in turn with it.
 # Results: build/bench/results/ (host.json, win64.tsv, win32.tsv, table.txt); results-wine10/
 # for Wine 10
 set -uo pipefail
@@ -16,10 +19,12 @@ cd "$repo" || exit 1
 wine=8
 arches=(win64 win32)
 runs=21
+extra=()
 for arg in "$@"; do
     case "$arg" in
     --wine=8 | --wine=10) wine="${arg#--wine=}" ;;
     --arch=win64 | --arch=win32) arches=("${arg#--arch=}") ;;
+    --only=rules | --only=growth | --before=*) extra+=("$arg") ;;
     *) runs="$arg" ;;
     esac
 done
@@ -86,7 +91,7 @@ for arch in "${arches[@]}"; do
                 --bare="$win/bench/VelmoraBareWindow.exe" --native-hash="$repo/build/bench/bench/velmora_native_hash"
                 --scratch="$results/native-hash.txt" --runs="$runs")
             VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
-                "${bench_args[@]}" --out="$results/$arch.tsv" || failed+=("$arch")
+                "${bench_args[@]}" --out="$results/$arch.tsv" "${extra[@]}" || failed+=("$arch")
             two_cores "$win" "${bench_args[@]}"
         else
             failed+=("$arch-wine-prefix")

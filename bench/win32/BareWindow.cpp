@@ -3,9 +3,14 @@
 // it keeps at rest is Wine's and the controls' share of Velmora's own figures.
 //
 //   VelmoraBareWindow.exe       one visible window "Velmora Bench Bare"; ends when it is closed
+//   VelmoraBareDlls.exe         the same, with every system DLL Velmora.exe imports loaded, as
+//                               the floor of its memory at rest: those DLLs' pages are not its own
 #include <windows.h>
 
 #include <commctrl.h>
+#ifdef VELMORA_BARE_WITH_VELMORAS_DLLS
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,18 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+#ifdef VELMORA_BARE_WITH_VELMORAS_DLLS
+    // One call into each DLL that Velmora imports beyond this program's own, as Velmora calls
+    // them at its start: the registry, the shell and the version information.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+    }
+    int count = 0;
+    LocalFree(CommandLineToArgvW(GetCommandLineW(), &count));
+    DWORD handle = 0;
+    GetFileVersionInfoSizeW(L"shell32.dll", &handle);
+#endif
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_STANDARD_CLASSES;

@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -364,6 +365,7 @@ public:
         std::wstring bare;
         std::wstring nativeHash; // a Linux program
         std::wstring scratch;    // a Linux path
+        std::wstring before;     // another Velmora.exe to set beside this one in the growth table
     };
     Bench(Programs programs, int runs) : p_(std::move(programs)), runs_(runs) {}
 
@@ -373,6 +375,7 @@ public:
     void Session();
     void IdleCost();
     void RuleLock();
+    void Growth();
 
     bool Write(const std::wstring& path) const;
     void Print() const;
@@ -395,6 +398,8 @@ private:
     bool UnlockFloor(HWND target, Figure& floor);
     bool LockFloor(HWND target, HWND owner, Figure& floor);
     bool HotKeyWayIn(HWND target, Figure& wayIn);
+    struct GrowthFigures;
+    void GrowthOnce(const std::wstring& app, int others, const std::string& prefix, GrowthFigures& f);
 
     Programs p_;
     int runs_;
@@ -523,11 +528,21 @@ bool Bench::StartOnce(const std::wstring& exe, const wchar_t* caption, Figure& s
 void Bench::Start() {
     Figure& bareStart = Add("start_bare", "start of a bare one-window program, same manifest", "ms");
     Figure& bareIdle = Add("idle_bare", "private memory at idle, the bare program", "KiB");
+    Figure& dllsStart = Add("start_bare_dlls", "start of the bare program with Velmora's system DLLs", "ms");
+    Figure& dllsIdle =
+        Add("idle_bare_dlls", "private memory at idle, the bare program with Velmora's system DLLs", "KiB");
     Figure& start = Add("start", "start until the main window shows", "ms", Rule::Ratio, 1.2, &bareStart);
-    Figure& idle = Add("idle_private", "private memory at idle", "KiB", Rule::Over, 512, &bareIdle);
+    // The memory's floor loads the same DLLs: their pages are Wine's, not Velmora's.
+    Figure& idle = Add("idle_private", "private memory at idle", "KiB", Rule::Over, 512, &dllsIdle);
+    (void)bareIdle;
+    std::wstring bareDlls = p_.bare;
+    if (const std::size_t at = bareDlls.rfind(L"VelmoraBareWindow.exe"); at != std::wstring::npos) {
+        bareDlls.replace(at, std::wstring(L"VelmoraBareWindow.exe").size(), L"VelmoraBareDlls.exe");
+    }
     for (int i = 0; i < runs_; ++i) {
         if (!StartOnce(p_.app, L"Velmora", start, idle) ||
-            !StartOnce(p_.bare, BareCaption, bareStart, bareIdle)) {
+            !StartOnce(p_.bare, BareCaption, bareStart, bareIdle) ||
+            !StartOnce(bareDlls, BareCaption, dllsStart, dllsIdle)) {
             return;
         }
     }
@@ -613,6 +628,18 @@ std::optional<double> LinuxCpuMs(std::string_view program, const std::string& pr
     return any ? std::optional(total) : std::nullopt;
 }
 
+// The wineserver of this run's prefix: wineserver64 where Wine has both halves, wineserver
+// where it has one.
+std::optional<double> ServerCpuMs(const std::string& prefix) {
+    std::optional<double> total;
+    for (const char* name : {"wineserver64", "wineserver"}) {
+        if (const std::optional<double> ms = LinuxCpuMs(name, prefix)) {
+            total = total.value_or(0) + *ms;
+        }
+    }
+    return total;
+}
+
 // What Velmora costs at rest: CPU time per minute and private memory, without lock rules (its
 // message loop alone, nothing watched) and with one rule for a program that does not run, so
 // that its watch's timer looks at the top-level windows, as it must where the window manager
@@ -636,7 +663,8 @@ void Bench::IdleCost() {
     // A password in force, as rules apply only then.
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
-    const int samples = std::max(3, runs_ / 7);
+    // A sample is some 40 s of each build at each size: one for each seven runs asked for.
+    const int samples = std::max(1, runs_ / 7);
     for (int i = 0; i < samples && !failed_; ++i) {
         for (const bool rules : {false, true}) {
             if (rules) {
@@ -721,6 +749,238 @@ void Bench::RuleLock() {
     }
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
+}
+
+// Other programs' windows: top-level windows of a thread of the bench's own that answers
+// whatever is asked of them, hidden as most of a desktop's windows are (a browser keeps hundreds).
+class OtherWindows {
+public:
+    explicit OtherWindows(int count) : count_(count) {
+        if (count_ == 0) {
+            return;
+        }
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, &OtherWindows::Run, this, 0, &threadId_);
+        if (thread_ != nullptr) {
+            WaitForSingleObject(ready_, 30000);
+        }
+    }
+    ~OtherWindows() {
+        if (thread_ != nullptr) {
+            PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+            WaitForSingleObject(thread_, 10000);
+            CloseHandle(thread_);
+        }
+        if (ready_ != nullptr) {
+            CloseHandle(ready_);
+        }
+    }
+    OtherWindows(const OtherWindows&) = delete;
+    OtherWindows& operator=(const OtherWindows&) = delete;
+    int Made() const { return made_; }
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        auto& me = *static_cast<OtherWindows*>(self);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"VelmoraBenchOther";
+        RegisterClassW(&windowClass);
+        std::vector<HWND> windows;
+        for (int i = 0; i < me.count_; ++i) {
+            if (HWND w = CreateWindowExW(0, windowClass.lpszClassName, L"Other", WS_OVERLAPPEDWINDOW, 0, 0,
+                                         100, 100, nullptr, nullptr, windowClass.hInstance, nullptr)) {
+                windows.push_back(w);
+            }
+        }
+        me.made_ = static_cast<int>(windows.size());
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the queue, for the WM_QUIT to come
+        SetEvent(me.ready_);
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            DispatchMessageW(&message);
+        }
+        for (HWND w : windows) {
+            DestroyWindow(w);
+        }
+        return 0;
+    }
+
+    int count_;
+    int made_ = 0;
+    HANDLE ready_ = nullptr;
+    HANDLE thread_ = nullptr;
+    DWORD threadId_ = 0;
+};
+
+// One build's figures in the growth table, for 0 and for 500 other windows.
+struct Bench::GrowthFigures {
+    Figure* idle[2];
+    Figure* idleLocked[2];
+    Figure* server[2];
+    Figure* serverLocked[2];
+    Figure* memory[2];
+    Figure* memoryLocked[2];
+    Figure* firstLock[2];
+    Figure* lastLock[2];
+};
+
+constexpr int GrowthOthers[2] = {0, 500};
+constexpr int GrowthLocks = 11;
+
+// A fresh Velmora at rest beside the same Velmora with eleven windows locked, with so many other
+// windows open: its CPU, the wineserver's, its private memory, and the time of each lock.
+void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& prefix, GrowthFigures& f) {
+    const int at = others == 0 ? 0 : 1;
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
+    OtherWindows desktop(others);
+    if (desktop.Made() != others) {
+        Fail("could not make the other windows");
+        return;
+    }
+    std::vector<std::unique_ptr<AppProcess>> targets;
+    std::vector<HWND> windows;
+    for (int k = 0; k < GrowthLocks; ++k) {
+        const std::wstring caption = L"Velmora Bench Locked " + std::to_wstring(k);
+        auto& target = targets.emplace_back(std::make_unique<AppProcess>());
+        HWND w = target->Start(p_.target, L"\"--caption=" + caption + L"\"") ? target->WaitForWindow(caption)
+                                                                             : nullptr;
+        if (w == nullptr) {
+            Fail("a lock target did not start");
+            return;
+        }
+        windows.push_back(w);
+    }
+    AppProcess velmora;
+    if (!velmora.Start(app) || velmora.WaitForWindow(L"Velmora", 30s) == nullptr) {
+        Fail("Velmora did not start for the growth table");
+        return;
+    }
+    auto rest = [&](Figure& cpu, Figure& server, Figure& memory) {
+        Sleep(IdleSettleMs);
+        const std::optional<double> before = LinuxCpuMs("Velmora.exe", prefix);
+        const std::optional<double> serverBefore = ServerCpuMs(prefix);
+        Sleep(IdleCpuWindowMs);
+        const std::optional<double> after = LinuxCpuMs("Velmora.exe", prefix);
+        const std::optional<double> serverAfter = ServerCpuMs(prefix);
+        const auto counters = Memory(velmora.Handle());
+        if (!before || !after || !serverBefore || !serverAfter || !counters) {
+            Fail("cannot read the process times or memory");
+            return false;
+        }
+        const double perMinute = 60000.0 / IdleCpuWindowMs;
+        cpu.samples.push_back((*after - *before) * perMinute);
+        server.samples.push_back((*serverAfter - *serverBefore) * perMinute);
+        memory.samples.push_back(KiB(Private(*counters)));
+        return true;
+    };
+    if (!rest(*f.idle[at], *f.server[at], *f.memory[at])) {
+        return;
+    }
+    for (int k = 0; k < GrowthLocks; ++k) {
+        std::optional<double> locked;
+        // A press Wine dropped (the window still in view, no icon, Velmora answering) is made again.
+        for (int press = 0; press < 3 && !locked; ++press) {
+            if (!BringToForeground(windows[k])) {
+                Fail("a lock target did not come to the front");
+                return;
+            }
+            const double t0 = NowMs();
+            if (SendCtrlSpace()) {
+                locked = Until(t0, [&] { return !IsWindowVisible(windows[k]) && IconDrawnAt(k); });
+            }
+            if (!locked && (!IsWindowVisible(windows[k]) || IconDrawnAt(k))) {
+                break;
+            }
+        }
+        if (!locked) {
+            Fail("Ctrl+Space did not lock a window of the growth table");
+            return;
+        }
+        if (k == 0) {
+            f.firstLock[at]->samples.push_back(*locked);
+        } else if (k == GrowthLocks - 1) {
+            f.lastLock[at]->samples.push_back(*locked);
+        }
+    }
+    rest(*f.idleLocked[at], *f.serverLocked[at], *f.memoryLocked[at]);
+    velmora.End();
+    for (auto& target : targets) {
+        target->End();
+    }
+    // The shell lets go of the icons of windows that are gone; the next run's first place is free.
+    WaitUntil([] { return !IconDrawnAt(0); });
+    DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
+    DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
+}
+
+// What Velmora costs as the desktop grows: at rest with eleven locks, and the first and the
+// eleventh lock, with no other windows and with 500, each beside the same Velmora with nothing
+// locked or its first lock with none; and the same for another build when one is given, taken
+// in turn with this one.
+void Bench::Growth() {
+    wchar_t prefixBuffer[1024] = {};
+    GetEnvironmentVariableW(L"WINEPREFIX", prefixBuffer, 1024);
+    const std::string prefix = Narrow(prefixBuffer);
+    if (prefix.empty()) {
+        Fail("no WINEPREFIX to tell this run's Velmora by");
+        return;
+    }
+    if (FindTaskbar() == nullptr) {
+        Fail("no virtual desktop with a task bar");
+        return;
+    }
+    struct Build {
+        std::wstring app;
+        std::string tag;
+        GrowthFigures f{};
+    };
+    std::vector<Build> builds{{p_.app, "", {}}};
+    if (!p_.before.empty()) {
+        builds.push_back({p_.before, "before_", {}});
+    }
+    for (Build& b : builds) {
+        const std::string who = b.tag.empty() ? "" : " (the build before)";
+        for (int at = 0; at < 2; ++at) {
+            const std::string n = std::to_string(GrowthOthers[at]);
+            const std::string name = b.tag + "growth" + n;
+            const std::string with = ", " + n + " other windows" + who;
+            GrowthFigures& f = b.f;
+            f.idle[at] = &Add(name + "_idle_cpu", "CPU at idle, nothing locked" + with, "ms/min");
+            f.idleLocked[at] = &Add(name + "_idle_cpu_locks", "CPU at idle, 11 locks" + with, "ms/min",
+                                    at == 1 ? Rule::Over : Rule::None, 100, f.idle[at]);
+            f.server[at] =
+                &Add(name + "_server_cpu", "wineserver CPU, Velmora with nothing locked" + with, "ms/min");
+            f.serverLocked[at] =
+                &Add(name + "_server_cpu_locks", "wineserver CPU, Velmora with 11 locks" + with, "ms/min",
+                     Rule::None, 0, f.server[at]);
+            f.memory[at] =
+                &Add(name + "_idle_private", "private memory at idle, nothing locked" + with, "KiB");
+            f.memoryLocked[at] = &Add(name + "_idle_private_locks", "private memory at idle, 11 locks" + with,
+                                      "KiB", Rule::Over, 64, f.memory[at]);
+        }
+        for (int at = 0; at < 2; ++at) {
+            const std::string n = std::to_string(GrowthOthers[at]);
+            const std::string name = b.tag + "growth" + n;
+            const std::string with = ", " + n + " other windows" + who;
+            GrowthFigures& f = b.f;
+            f.firstLock[at] = &Add(name + "_lock1", "the 1st lock" + with, "ms",
+                                   at == 0 ? Rule::None : Rule::Ratio, 1.1, f.firstLock[0]);
+            f.lastLock[at] =
+                &Add(name + "_lock11", "the 11th lock" + with, "ms", Rule::Ratio, 1.1, f.firstLock[0]);
+        }
+    }
+    // A sample is some 40 s of each build at each size: one for each seven runs asked for.
+    const int samples = std::max(1, runs_ / 7);
+    for (int i = 0; i < samples && !failed_; ++i) {
+        for (int at = 0; at < 2 && !failed_; ++at) {
+            for (Build& b : builds) {
+                GrowthOnce(b.app, GrowthOthers[at], prefix, b.f);
+            }
+        }
+    }
 }
 
 void Bench::Session() {
@@ -1119,10 +1379,12 @@ int main(int argc, char** argv) {
     int runs = 21;
     bool onlyRules = false;
     bool onlyLock = false;
+    bool onlyGrowth = false;
     const std::pair<std::string_view, std::wstring*> paths[] = {
         {"--app=", &programs.app},         {"--target=", &programs.target},
         {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
         {"--scratch=", &programs.scratch}, {"--out=", &out},
+        {"--before=", &programs.before},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -1136,6 +1398,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--only=lock") {
             // The password typed, then the lock cycles alone: the two-core rows, quiet and loaded.
             onlyLock = true;
+        } else if (arg == "--only=growth") {
+            // The growth table alone: idle and locks with 0 and 500 other windows, beside
+            // --before=Velmora.exe of another build when given.
+            onlyGrowth = true;
         } else if (arg.starts_with("--runs=")) {
             runs = std::max(3, std::atoi(argv[i] + 7));
         } else {
@@ -1145,15 +1411,17 @@ int main(int argc, char** argv) {
     }
     if (programs.app.empty() || programs.target.empty() || programs.bare.empty() ||
         programs.nativeHash.empty() || programs.scratch.empty() || sodium_init() < 0) {
-        std::fprintf(
-            stderr,
-            "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
-            "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] [--only=rules|--only=lock]\n");
+        std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
+                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] "
+                             "[--only=rules|--only=lock|--only=growth] [--before=Velmora.exe]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);
     if (onlyLock) {
         bench.Session();
+    } else if (onlyGrowth) {
+        bench.ExeFile();
+        bench.Growth();
     } else {
         bench.ExeFile();
         if (!onlyRules) {
@@ -1163,6 +1431,9 @@ int main(int argc, char** argv) {
         }
         bench.IdleCost();
         bench.RuleLock();
+        if (!onlyRules) {
+            bench.Growth();
+        }
     }
     bench.Print();
     if (!out.empty() && !bench.Write(out)) {

@@ -1,7 +1,6 @@
 #include "access/OwnerCheck.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "access/AccessGate.h"
 #include "access/GuessGuard.h"
@@ -18,6 +17,14 @@ constexpr std::string_view Box = "Password";
 constexpr std::uint64_t FileTimePerSecond = 10'000'000;
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t FileTimeEpochSeconds = 11'644'473'600;
+
+// n in at least width digits, zeros in front: what "%0*d" would give, without the printf family
+// and its 39 KiB in the exe.
+void AppendPadded(std::string& text, int n, int width) {
+    const std::string digits = std::to_string(n);
+    text.append(digits.size() < static_cast<std::size_t>(width) ? width - digits.size() : 0, '0');
+    text += digits;
+}
 
 std::chrono::sys_seconds ToSysSeconds(std::uint64_t fileTime) {
     return std::chrono::sys_seconds(
@@ -50,19 +57,27 @@ std::string OwnerCheck::WrongTriesText(const WrongTries& tries, std::uint64_t lo
     const sys_days today = floor<days>(ToSysSeconds(localNow));
     const hh_mm_ss<seconds> clock(last - lastDay);
     const year_month_day date(lastDay);
-    const int hours = static_cast<int>(clock.hours().count());
-    const int minutes = static_cast<int>(clock.minutes().count());
-    char when[48] = {};
+    const bool thisYear = date.year() == year_month_day(today).year();
+    text += ", last ";
     if (lastDay == today) {
-        std::snprintf(when, sizeof when, "at %02d:%02d", hours, minutes);
-    } else if (date.year() == year_month_day(today).year()) {
-        std::snprintf(when, sizeof when, "%02u-%02u %02d:%02d", static_cast<unsigned>(date.month()),
-                      static_cast<unsigned>(date.day()), hours, minutes);
+        text += "at ";
     } else {
-        std::snprintf(when, sizeof when, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+        if (!thisYear) {
+            AppendPadded(text, static_cast<int>(date.year()), 4);
+            text += '-';
+        }
+        AppendPadded(text, static_cast<int>(static_cast<unsigned>(date.month())), 2);
+        text += '-';
+        AppendPadded(text, static_cast<int>(static_cast<unsigned>(date.day())), 2);
+        if (!thisYear) {
+            return text;
+        }
+        text += ' ';
     }
-    return text + ", last " + when;
+    AppendPadded(text, static_cast<int>(clock.hours().count()), 2);
+    text += ':';
+    AppendPadded(text, static_cast<int>(clock.minutes().count()), 2);
+    return text;
 }
 
 void OwnerCheck::Attach(Form& mainWindow, std::function<void()> refreshCaption) {

@@ -514,10 +514,14 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     const std::int32_t slot = table_.FreeSlot();
     LockTable::Outcome outcome = LockTable::Outcome::Full;
+    // Its program is listened to before the hide, so that the hide itself is the first report.
+    watch_->Expect(target);
     {
         const UnderWay::Scope locking(underWay_, UnderWay::Activity::Locking);
         outcome = table_.Lock(target, reason);
     }
+    // The listener follows the outcome: a lock refused leaves its program unheard.
+    watch_->UpdateWatch();
     switch (outcome) {
     case LockTable::Outcome::Locked:
     case LockTable::Outcome::Waits:
@@ -554,7 +558,6 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
                 }
             });
     }
-    watch_->UpdateWatch();
     return true;
 }
 
@@ -753,6 +756,7 @@ void Form1::EndSession() {
     underWay_.BeginShutDown();
     rules_->Stop();
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }
@@ -823,6 +827,7 @@ void Form1::Form_Unload() {
         table_.Release(i);
     }
     gate_.SetNote({});
+    watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
     platform_.forms.End();
 }

@@ -79,10 +79,12 @@ inline constexpr std::uint32_t NOTIFYICON_VERSION = 3;
 
 inline constexpr int GWL_STYLE = -16;
 inline constexpr std::uint32_t WS_CHILD = 0x40000000;
+inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr std::uint32_t WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr std::uint32_t EVENT_SYSTEM_MINIMIZESTART = 0x0016;
 inline constexpr std::uint32_t EVENT_OBJECT_HIDE = 0x8003;
+inline constexpr std::uint32_t EVENT_OBJECT_NAMECHANGE = 0x800C;
 inline constexpr std::uint32_t EVENT_OBJECT_UNCLOAKED = 0x8018;
 
 inline constexpr std::uint32_t WM_WTSSESSION_CHANGE = 0x02B1;

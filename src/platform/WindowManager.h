@@ -93,6 +93,10 @@ public:
     virtual Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) = 0;
     // EnumWindows: every top-level window, in z-order from the top, until visit answers false.
     virtual bool EnumWindows(const std::function<bool(Hwnd)>& visit) = 0;
+    // EnumThreadWindows: the top-level windows of one thread alone, in z-order from the top. The
+    // window manager picks them out itself, so a walk of one application's windows costs what
+    // that application has, whatever else is open.
+    virtual bool EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) = 0;
     virtual bool SetForegroundWindow(Hwnd hwnd) = 0;
     virtual bool IsWindowEnabled(Hwnd hwnd) = 0;
     // Starts telling events every key event as it enters the input stream, before any window or

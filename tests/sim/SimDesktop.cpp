@@ -345,6 +345,12 @@ void SimDesktop::RaiseWinEvent(const SimWindow& w, std::uint32_t event, std::int
     }
 }
 
+void SimDesktop::SetTitle(Hwnd hwnd, std::string title) {
+    SimWindow& w = Get(hwnd);
+    w.title = std::move(title);
+    RaiseWinEvent(w, win::EVENT_OBJECT_NAMECHANGE);
+}
+
 void SimDesktop::Minimize(Hwnd hwnd) {
     SimWindow& w = Get(hwnd);
     w.iconic = true;
@@ -458,6 +464,7 @@ bool SimWindowManager::IsWindow(Hwnd hwnd) {
 }
 
 bool SimWindowManager::IsWindowVisible(Hwnd hwnd) {
+    ++d_.visibilityQueries[hwnd];
     SimWindow* w = d_.Find(hwnd);
     return w != nullptr && w->visible;
 }
@@ -820,7 +827,11 @@ std::intptr_t SimWindowManager::GetWindowLongPtrW(Hwnd hwnd, int index) {
     if (w == nullptr) {
         return 0;
     }
-    return index == win::GWL_STYLE     ? static_cast<std::intptr_t>(w->style)
+    if (index == win::GWL_STYLE) {
+        ++d_.visibilityQueries[hwnd];
+    }
+    return index == win::GWL_STYLE
+               ? static_cast<std::intptr_t>(w->style | (w->visible ? win::WS_VISIBLE : 0u))
            : index == win::GWL_EXSTYLE ? static_cast<std::intptr_t>(w->exStyle)
                                        : 0;
 }
@@ -891,11 +902,24 @@ Hwnd SimWindowManager::GetAncestor(Hwnd hwnd, std::uint32_t flags) {
 }
 
 bool SimWindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
+    ++d_.topLevelWalks;
     // A copy: the visitor may hide, show or destroy windows as it goes.
     const std::vector<Hwnd> order = d_.zOrder;
     for (const Hwnd hwnd : order) {
         if (d_.Find(hwnd) != nullptr &&
             !GuardCallback("an EnumWindows visit", false, d_.Teller(), [&] { return visit(hwnd); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SimWindowManager::EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) {
+    ++d_.threadWalks;
+    const std::vector<Hwnd> order = d_.zOrder;
+    for (const Hwnd hwnd : order) {
+        const SimWindow* w = d_.Find(hwnd);
+        if (w != nullptr && w->threadId == threadId && !visit(hwnd)) {
             return false;
         }
     }

@@ -205,6 +205,7 @@ public:
                                     std::uint32_t flags) override;
     Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
     bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
+    bool EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) override;
     bool SetForegroundWindow(Hwnd hwnd) override;
     bool IsWindowEnabled(Hwnd hwnd) override;
     bool IsIconic(Hwnd hwnd) override;
@@ -475,6 +476,14 @@ public:
     SimWindow* Find(Hwnd hwnd);
     SimWindow& Get(Hwnd hwnd); // throws when there is no such window
     void DestroyWindow(Hwnd hwnd);
+    // The window's program changes its title (EVENT_OBJECT_NAMECHANGE).
+    void SetTitle(Hwnd hwnd, std::string title);
+    // What the program asked of the window manager about windows: each window's visibility
+    // queries (IsWindowVisible, or its style), and the walks of every top-level window and of one thread's
+    // windows.
+    std::map<Hwnd, int> visibilityQueries;
+    int topLevelWalks = 0;
+    int threadWalks = 0;
     Hwnd foreground = 0;
     // Top-level windows from the top down, as GW_HWNDNEXT walks them: a new window comes on
     // top, and so does one that is brought to the foreground.

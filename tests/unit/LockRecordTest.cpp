@@ -243,7 +243,8 @@ TEST_F(LockRoad, AWindowWhosePromptWasRefusedAtCloseIsLockedAgainAtTheNextStart)
 TEST_F(LockRoad, ALockedWindowThatShowsItselfIsHiddenAgainAndStaysLocked) {
     const Hwnd target = NewTarget();
     LockByHotKey(target);
-    ASSERT_EQ(d.winEventHooks.size(), 1u);
+    // The shows of every window, and the hides and titles of the locked program.
+    ASSERT_EQ(d.winEventHooks.size(), 3u);
 
     d.ShowOnItsOwn(target);
     d.DeliverWinEvents();
@@ -283,24 +284,34 @@ TEST_F(LockRoad, WithoutWinEventsTheTimerFindsTheWindowThatShowedItself) {
 // The locked window was closed and a window of another program got its handle: that window
 // was never locked, so it is neither hidden again nor shown by the unlock.
 TEST_F(LockRoad, AHandleThatNowNamesAnotherWindowIsLeftAlone) {
-    const Hwnd shown = NewTarget();
-    const Hwnd hidden = NewTarget();
-    LockByHotKey(shown);
-    LockByHotKey(hidden);
-    d.Get(shown).processId = 777;
-    d.Get(hidden).className = "SomeoneElsesHiddenWindow";
+    for (const bool winEvents : {true, false}) {
+        SCOPED_TRACE(winEvents ? "told by a WinEvent" : "found by the timer");
+        program.reset();
+        d.settings.values.clear();
+        d.trayIcons.clear();
+        d.winEventsDelivered = winEvents;
+        StartProgram();
+        gate.calls = 0;
+        const Hwnd shown = NewTarget();
+        const Hwnd hidden = NewTarget();
+        LockByHotKey(shown);
+        LockByHotKey(hidden);
+        d.DeliverWinEvents();
+        d.Get(shown).processId = 777;
+        d.Get(hidden).className = "SomeoneElsesHiddenWindow";
 
-    d.ShowOnItsOwn(shown);
-    d.DeliverWinEvents();
-    ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
-    EXPECT_TRUE(Visible(shown));
+        d.ShowOnItsOwn(shown);
+        d.DeliverWinEvents();
+        EXPECT_EQ(d.FireTimer(main(), ModMain::WatchTimerId), !winEvents);
+        EXPECT_TRUE(Visible(shown));
 
-    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 1));
-    EXPECT_EQ(gate.calls, 1);
-    EXPECT_FALSE(Visible(hidden));
-    // The slot is free and its icon gone, as for a window that died.
-    EXPECT_FALSE(form1().Table().Slot(1)->Hiding());
-    EXPECT_EQ(d.Icon(main(), 1), nullptr);
+        ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 1));
+        EXPECT_EQ(gate.calls, 1);
+        EXPECT_FALSE(Visible(hidden));
+        // The slot is free and its icon gone, as for a window that died.
+        EXPECT_FALSE(form1().Table().Slot(1)->Hiding());
+        EXPECT_EQ(d.Icon(main(), 1), nullptr);
+    }
 }
 
 TEST_F(LockRoad, TheEndOfTheSessionAsksNothingAndKeepsTheLocks) {

@@ -332,7 +332,8 @@ TEST_F(OneIcon, StandsForEveryLockedWindowAndCountsThem) {
     EXPECT_EQ(IconIds(), std::vector<std::uint32_t>{GatheredId});
     EXPECT_EQ(PadlockTip(), "Velmora: 3 windows locked");
     // A title that changes moves no tip: the padlock's is the count.
-    d.Get(report).title = "Report (edited)";
+    d.SetTitle(report, "Report (edited)");
+    d.DeliverWinEvents();
     form1().RefreshTips();
     EXPECT_EQ(PadlockTip(), "Velmora: 3 windows locked");
 

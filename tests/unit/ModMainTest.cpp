@@ -95,8 +95,11 @@ TEST_F(ModMainTest, WhatTheHookHoldsIsGivenBackWhenTheProgramGoes) {
              d.trayIcons.clear();
              d.shellRefusesAdds = true;
          },
+         // Then the two programs' listeners (the target's and Velmora's own, whose main window
+         // the start locks): their hides and their titles.
          {"SetWindowLongPtrA", "WatchKeys(stop)", "UnregisterHotKey", "UnregisterHotKey", "KillTimer",
-          "KillTimer", "UnhookWinEvent"}},
+          "KillTimer", "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent", "UnhookWinEvent",
+          "UnhookWinEvent"}},
     };
     for (const Case& c : cases) {
         program.reset();

@@ -15,11 +15,15 @@ std::uint32_t ProcessOf(WindowManager& wm, Hwnd hwnd) {
 
 std::vector<Hwnd> OwnedWindows(WindowManager& wm, Hwnd root, bool visible) {
     std::vector<Hwnd> owned;
-    if (root == 0) {
+    const std::uint32_t thread = root != 0 ? wm.GetWindowThreadProcessId(root, nullptr) : 0;
+    if (thread == 0) {
         return owned;
     }
-    wm.EnumWindows([&](Hwnd hwnd) {
-        if (hwnd != root && wm.IsWindowVisible(hwnd) == visible && RootOwner(wm, hwnd) == root) {
+    // A box or a palette is made by the thread that made the window it belongs to, so only that
+    // thread's windows are asked about: the window manager picks them out itself, and the walk
+    // costs what the application has, not what the desktop has.
+    wm.EnumThreadWindows(thread, [&](Hwnd hwnd) {
+        if (hwnd != root && StyleVisible(wm, hwnd) == visible && RootOwner(wm, hwnd) == root) {
             owned.push_back(hwnd);
         }
         return true;
@@ -28,6 +32,10 @@ std::vector<Hwnd> OwnedWindows(WindowManager& wm, Hwnd root, bool visible) {
 }
 
 } // namespace
+
+bool StyleVisible(WindowManager& wm, Hwnd window) {
+    return (static_cast<std::uint32_t>(wm.GetWindowLongPtrW(window, win::GWL_STYLE)) & win::WS_VISIBLE) != 0;
+}
 
 Hwnd RootOwner(WindowManager& wm, Hwnd window) {
     const Hwnd root = wm.GetAncestor(window, win::GA_ROOTOWNER);

@@ -12,12 +12,17 @@ class WindowManager;
 // is owned by the application's main window, and hiding the box alone would leave the main
 // window, with all it shows, on the screen.
 
+// Whether a top-level window is visible, from its style alone: its parent is the desktop, which
+// is always visible, so this is IsWindowVisible's answer with one question to the window
+// manager instead of two (the style, then the parents).
+bool StyleVisible(WindowManager& wm, Hwnd window);
+
 // The window's root owner (GetAncestor, GA_ROOTOWNER) when that is a window of the same
 // program; otherwise the window itself (a box owned by another program's window is its own).
 Hwnd RootOwner(WindowManager& wm, Hwnd window);
 
-// Every visible top-level window that root owns, directly or through another owned window, in
-// z-order from the top; root itself is not among them.
+// Every visible top-level window of root's thread that root owns, directly or through another
+// owned window, in z-order from the top; root itself is not among them.
 std::vector<Hwnd> VisibleOwnedWindows(WindowManager& wm, Hwnd root);
 
 // The same for the windows that are not visible.

@@ -170,14 +170,23 @@ bool Window::Covers(Hwnd window) {
     return !OwnThread() && RootOwner(wm_, window) == hwnd_;
 }
 
-bool Window::AnyShown() {
+bool Window::AnyShown(bool walkThread) {
     if (hwnd_ == 0) {
         return false;
     }
-    if (wm_.IsWindowVisible(hwnd_)) {
+    if (OwnThread()) {
+        return wm_.IsWindowVisible(hwnd_);
+    }
+    if (StyleVisible(wm_, hwnd_)) {
         return true;
     }
-    return !OwnThread() && !VisibleOwnedWindows(wm_, hwnd_).empty();
+    // A box its program opened on another of its threads joined the lock when it was reported.
+    for (const Member& member : members_) {
+        if (member.hwnd != hwnd_ && StyleVisible(wm_, member.hwnd)) {
+            return true;
+        }
+    }
+    return walkThread && !VisibleOwnedWindows(wm_, hwnd_).empty();
 }
 
 void Window::Hold(Hwnd target, const LockedWindow& identity) {
@@ -273,11 +282,12 @@ std::u16string Window::ReadTitle() {
 }
 
 void Window::RefreshTip() {
-    if (hwnd_ == 0 || !hiding_ || !wm_.IsWindow(hwnd_) || !StillTheSame()) {
+    if (hwnd_ == 0 || !hiding_) {
         return;
     }
+    // The title first, one question: the window's identity is asked only when it changed.
     std::u16string now = ReadTitle();
-    if (now == title_) {
+    if (now == title_ || !StillTheSame()) {
         return;
     }
     title_ = std::move(now);
@@ -292,13 +302,17 @@ void Window::RefreshTip() {
     balloon_.ModifyTip(entry);
 }
 
-void Window::HideAgain() {
+void Window::HideAgain(Hwnd shown) {
     if (hwnd_ == 0 || revealing_) {
         return;
     }
     if (OwnThread()) {
         wm_.ShowWindow(hwnd_, win::SW_HIDE);
         return;
+    }
+    if (shown != 0 && shown != hwnd_ &&
+        std::none_of(members_.begin(), members_.end(), [&](const Member& m) { return m.hwnd == shown; })) {
+        Take(shown, cloak_.Read(shown));
     }
     // A window of the application that the lock does not hold yet (a box its program opened)
     // joins it; one that closed and whose handle went to another window leaves it.
@@ -315,7 +329,7 @@ void Window::HideAgain() {
         members_.assign(1, {hwnd_, identity_.look.value_or(cloak_.Read(hwnd_)), false});
     }
     for (const Member& member : members_) {
-        if (wm_.IsWindowVisible(member.hwnd)) {
+        if (member.hwnd == shown || wm_.IsWindowVisible(member.hwnd)) {
             wm_.ShowWindowAsync(member.hwnd, win::SW_HIDE);
         }
     }

@@ -59,11 +59,13 @@ public:
     // The locked window showed itself: hide it again, without waiting on its thread. The slot
     // and its icon stay as they are. The same for every window of its application, including
     // one its program opened since (a modal box), and each is made transparent if it is not.
-    void HideAgain();
+    // shown, reported shown, is hidden whatever its style says yet: the report can come first.
+    void HideAgain(Hwnd shown = 0);
     // Whether hwnd is a window of this lock's application: the locked window or one it owns.
     bool Covers(Hwnd hwnd);
-    // Whether any window of the lock's application is visible now.
-    bool AnyShown();
+    // Whether any window the lock holds is visible now, or, when walkThread, any other window of
+    // its thread that the locked window owns. One question for each window the lock holds.
+    bool AnyShown(bool walkThread = true);
     // Every window the lock holds is made transparent, as far as it can be.
     void KeepTransparent();
 

@@ -12,7 +12,18 @@ void Diagnose(std::string_view what, DWORD error) {
         line.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<wchar_t>(c) : L'?');
     }
     if (error != ERROR_SUCCESS) {
-        line += L" (error " + std::to_wstring(error) + L")";
+        // By hand: std::to_wstring is swprintf, and would bring the printf family into the exe
+        // for this one number.
+        wchar_t digits[10];
+        int n = 0;
+        for (DWORD rest = error; rest != 0 || n == 0; rest /= 10) {
+            digits[n++] = static_cast<wchar_t>(L'0' + rest % 10);
+        }
+        line += L" (error ";
+        while (n > 0) {
+            line.push_back(digits[--n]);
+        }
+        line += L")";
     }
     line += L"\n";
     ::OutputDebugStringW(line.c_str());

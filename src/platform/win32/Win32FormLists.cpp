@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include "platform/win32/LazyProc.h"
+
 #include <string>
 #include <string_view>
 
@@ -158,7 +160,9 @@ bool Win32FormsRuntime::ChooseProgramFile(Hwnd owner, std::u16string& path) {
     ofn.Flags =
         OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_DONTADDTORECENT;
     fileDialogOwner_ = ofn.hwndOwner;
-    const BOOL chosen = ::GetOpenFileNameW(&ofn);
+    static auto* const getOpenFileName =
+        LazyProc<decltype(::GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    const BOOL chosen = getOpenFileName != nullptr ? getOpenFileName(&ofn) : FALSE;
     fileDialogOwner_ = nullptr;
     if (chosen == FALSE) {
         return false;

@@ -5,6 +5,8 @@
 #include <tlhelp32.h>
 #include <wtsapi32.h>
 
+#include "platform/win32/LazyProc.h"
+
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
 #include "platform/win32/UniqueHandle.h"
@@ -151,11 +153,15 @@ void Win32System::CloseProcess(std::uintptr_t process) {
 }
 
 bool Win32System::WTSRegisterSessionNotification(Hwnd hwnd, std::uint32_t flags) {
-    return ::WTSRegisterSessionNotification(ToHwnd(hwnd), flags) != FALSE;
+    static auto* const registerNotification = LazyProc<decltype(::WTSRegisterSessionNotification)>(
+        L"wtsapi32.dll", "WTSRegisterSessionNotification");
+    return registerNotification != nullptr && registerNotification(ToHwnd(hwnd), flags) != FALSE;
 }
 
 bool Win32System::WTSUnRegisterSessionNotification(Hwnd hwnd) {
-    return ::WTSUnRegisterSessionNotification(ToHwnd(hwnd)) != FALSE;
+    static auto* const unregisterNotification = LazyProc<decltype(::WTSUnRegisterSessionNotification)>(
+        L"wtsapi32.dll", "WTSUnRegisterSessionNotification");
+    return unregisterNotification != nullptr && unregisterNotification(ToHwnd(hwnd)) != FALSE;
 }
 
 bool Win32System::ProcessSnapshot(std::vector<ProcessEntry>& processes) {

@@ -13,6 +13,7 @@
 #include "platform/win32/CallbackGuard.h"
 #include "platform/win32/Diagnostics.h"
 #include "platform/win32/HandleCast.h"
+#include "platform/win32/LazyProc.h"
 #include "platform/win32/LongPtr.h"
 #include "platform/win32/UniqueHandle.h"
 
@@ -393,6 +394,10 @@ bool Win32WindowManager::EnumWindows(const std::function<bool(Hwnd)>& visit) {
     return ::EnumWindows(&EnumWindowsThunk, reinterpret_cast<LPARAM>(&visit)) != FALSE;
 }
 
+bool Win32WindowManager::EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) {
+    return ::EnumThreadWindows(threadId, &EnumWindowsThunk, reinterpret_cast<LPARAM>(&visit)) != FALSE;
+}
+
 bool Win32WindowManager::SetForegroundWindow(Hwnd hwnd) {
     return ::SetForegroundWindow(ToHwnd(hwnd)) != FALSE;
 }
@@ -407,8 +412,10 @@ bool Win32WindowManager::IsIconic(Hwnd hwnd) {
 
 bool Win32WindowManager::IsCloaked(Hwnd hwnd) {
     DWORD cloaked = 0;
-    return SUCCEEDED(::DwmGetWindowAttribute(ToHwnd(hwnd), DWMWA_CLOAKED, &cloaked, sizeof cloaked)) &&
-           cloaked != 0;
+    static auto* const getAttribute =
+        LazyProc<decltype(::DwmGetWindowAttribute)>(L"dwmapi.dll", "DwmGetWindowAttribute");
+    return getAttribute != nullptr &&
+           SUCCEEDED(getAttribute(ToHwnd(hwnd), DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
 }
 
 bool Win32WindowManager::GetLastInputInfo(std::uint32_t* tick) {

@@ -59,6 +59,7 @@ public:
                                     std::uint32_t flags) override;
     Hwnd GetAncestor(Hwnd hwnd, std::uint32_t flags) override;
     bool EnumWindows(const std::function<bool(Hwnd)>& visit) override;
+    bool EnumThreadWindows(std::uint32_t threadId, const std::function<bool(Hwnd)>& visit) override;
     bool SetForegroundWindow(Hwnd hwnd) override;
     bool IsWindowEnabled(Hwnd hwnd) override;
 };
