@@ -1,6 +1,7 @@
 // The least a program with Velmora's manifest does to show a window: the common controls of
-// version 6 bound, one class, one window shown, a message loop. What it costs to start and what
-// it keeps at rest is Wine's and the controls' share of Velmora's own figures.
+// version 6 bound, one class, one window shown, a message loop, as the target programs do. What
+// it costs to start and what it keeps at rest is Wine's and the controls' share of Velmora's own
+// figures.
 //
 //   VelmoraBareWindow.exe       one visible window "Velmora Bench Bare"; ends when it is closed
 //   VelmoraBareDlls.exe         the same, with every system DLL Velmora.exe imports loaded, as
@@ -11,6 +12,8 @@
 #ifdef VELMORA_BARE_WITH_VELMORAS_DLLS
 #include <shellapi.h>
 #endif
+
+#include "target/TargetProgram.h"
 
 namespace {
 
@@ -42,27 +45,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     controls.dwICC = ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
 
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = L"VelmoraBenchBare";
-    if (RegisterClassW(&windowClass) == 0) {
+    constexpr const wchar_t* ClassName = L"VelmoraBenchBare";
+    if (!velmora::target::RegisterWindowClass(instance, ClassName, WindowProc, 0, COLOR_BTNFACE)) {
         return 1;
     }
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Velmora Bench Bare",
-                                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
-                                        400, 300, nullptr, nullptr, instance, nullptr);
+    const HWND window =
+        CreateWindowExW(0, ClassName, L"Velmora Bench Bare", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                        CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         return 1;
     }
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return 0;
+    return velmora::target::RunMessageLoop();
 }

@@ -828,6 +828,7 @@ struct Bench::GrowthFigures {
 
 constexpr int GrowthOthers[2] = {0, 500};
 constexpr int GrowthLocks = 11;
+constexpr double GrowthBoundMs = 60000;
 
 // A fresh Velmora at rest beside the same Velmora with eleven windows locked, with so many other
 // windows open: its CPU, the wineserver's, its private memory, and the time of each lock.
@@ -889,7 +890,9 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
             }
             const double t0 = NowMs();
             if (SendCtrlSpace()) {
-                locked = Until(t0, [&] { return !IsWindowVisible(windows[k]) && IconDrawnAt(k); });
+                // Hundreds of other windows can hold a lock up for seconds: it is measured, not given up on.
+                locked = Until(
+                    t0, [&] { return !IsWindowVisible(windows[k]) && IconDrawnAt(k); }, GrowthBoundMs);
             }
             if (!locked && (!IsWindowVisible(windows[k]) || IconDrawnAt(k))) {
                 break;

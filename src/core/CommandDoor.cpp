@@ -8,6 +8,7 @@
 #include "core/lock/LockRoads.h"
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
+#include "core/rules/RunningPrograms.h"
 #include "platform/CopyData.h"
 #include "platform/Platform.h"
 
@@ -31,9 +32,10 @@ std::vector<Hwnd> TopDown(WindowManager& wm) {
 
 } // namespace
 
-CommandDoor::CommandDoor(const Platform& platform, RuleWatch& rules, UnderWay& underWay, LockRoads& roads,
-                         Checks checks)
-    : platform_(platform), rules_(rules), underWay_(underWay), roads_(roads), checks_(std::move(checks)) {}
+CommandDoor::CommandDoor(const Platform& platform, RuleWatch& rules, const RunningPrograms& programs,
+                         UnderWay& underWay, LockRoads& roads, Checks checks)
+    : platform_(platform), rules_(rules), programs_(programs), underWay_(underWay), roads_(roads),
+      checks_(std::move(checks)) {}
 
 bool CommandDoor::FromThisSession(Hwnd sender) {
     // Window messages do not cross sessions, and a lower integrity level cannot send this one
@@ -90,12 +92,12 @@ ExitCode CommandDoor::LockTitle(std::u16string_view text, Hwnd except) {
     bool heldAlready = false;
     // From the top of the z-order: the window most recently active comes first.
     for (const Hwnd hwnd : TopDown(wm)) {
-        if (hwnd == except || !TitleContains(platform_.system, rules_.Title(hwnd), text)) {
+        if (hwnd == except || !TitleContains(platform_.system, programs_.Title(hwnd), text)) {
             continue;
         }
         if (roads_.IsLocked(hwnd)) {
             heldAlready = true;
-        } else if (wm.IsWindowVisible(hwnd) && rules_.Candidate(hwnd)) {
+        } else if (wm.IsWindowVisible(hwnd) && programs_.Candidate(hwnd)) {
             return roads_.Lock(hwnd, LockReason::Command) ? ExitCode::Done : ExitCode::Refused;
         }
     }
@@ -108,12 +110,13 @@ ExitCode CommandDoor::LockProgram(std::u16string_view name, Hwnd except) {
     bool locked = false;
     for (const Hwnd hwnd : TopDown(wm)) {
         std::u16string image;
-        if (hwnd == except || !rules_.ImageName(hwnd, image) || !SameProgram(platform_.system, image, name)) {
+        if (hwnd == except || !programs_.ImageName(hwnd, image) ||
+            !SameProgram(platform_.system, image, name)) {
             continue;
         }
         if (roads_.IsLocked(hwnd)) {
             matched = locked = true;
-        } else if (wm.IsWindowVisible(hwnd) && rules_.Candidate(hwnd)) {
+        } else if (wm.IsWindowVisible(hwnd) && programs_.Candidate(hwnd)) {
             matched = true;
             // The lock of one can take others with it (a box goes with its owner): each is
             // looked at as it stands now.

@@ -9,6 +9,7 @@ namespace velmora {
 
 class LockRoads;
 class RuleWatch;
+class RunningPrograms;
 class UnderWay;
 struct Platform;
 
@@ -24,8 +25,8 @@ public:
         std::function<bool()> openList;    // the list of locked windows; false without one
     };
 
-    CommandDoor(const Platform& platform, RuleWatch& rules, UnderWay& underWay, LockRoads& roads,
-                Checks checks);
+    CommandDoor(const Platform& platform, RuleWatch& rules, const RunningPrograms& programs,
+                UnderWay& underWay, LockRoads& roads, Checks checks);
 
     // WM_COPYDATA: sender is its wParam, data its lParam (a COPYDATASTRUCT in this process's
     // memory, as the window manager copies it). The answer is AnswerBase plus the exit code.
@@ -44,6 +45,7 @@ private:
 
     const Platform& platform_;
     RuleWatch& rules_;
+    const RunningPrograms& programs_;
     UnderWay& underWay_;
     LockRoads& roads_;
     Checks checks_;

@@ -1,7 +1,6 @@
 #include "core/Form1.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "access/AccessGate.h"
@@ -10,6 +9,7 @@
 #include "core/CommandDoor.h"
 #include "core/HotKeyStatus.h"
 #include "core/LockedWindowsForm.h"
+#include "core/RefusalTeller.h"
 #include "core/TrayIconMenu.h"
 #include "core/lock/AudioMute.h"
 #include "core/lock/Foreground.h"
@@ -17,8 +17,10 @@
 #include "core/lock/LockRecovery.h"
 #include "core/lock/LockWatch.h"
 #include "core/lock/OwnedWindows.h"
+#include "core/rules/AwayLock.h"
 #include "core/rules/RuleWatch.h"
 #include "core/rules/RulesForm.h"
+#include "core/rules/RunningPrograms.h"
 #include "hook/HotKey.h"
 #include "hook/HotKeyForm.h"
 #include "hook/ModMain.h"
@@ -32,11 +34,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view QuotaFull = "Sorry, quota full!!";
-constexpr std::string_view NotValid = "Not Valid window";
-constexpr std::string_view NoIcon =
-    "The window was not locked: the notification area did not take its icon, and without one "
-    "it could not be brought back.\n\nTry again in a moment.";
 constexpr std::string_view AlreadyRunning =
     "Velmora is already running, with its window locked.\n\n"
     "Double-click its padlock in the notification area and give the lock password to show it.";
@@ -62,10 +59,6 @@ std::string AboutText(std::string_view version) {
             "MIT License. Copyright (c) 2026 The Velmora developers.";
     return text;
 }
-
-constexpr std::string_view NoPassword =
-    "Type a password first: nothing is locked before there is a password to unlock it with.\n\n"
-    "Type one into the box in Velmora's window, then lock again.";
 
 constexpr std::u16string_view AppTitleW = u"Velmora";
 
@@ -102,12 +95,6 @@ struct KeyboardBackTo {
     KeyboardBackTo& operator=(const KeyboardBackTo&) = delete;
     ~KeyboardBackTo() { mainWindow.TakeFocus("Password"); }
 };
-
-bool ClassIs(WindowManager& wm, Hwnd hwnd, const char* name) {
-    char buffer[64] = {};
-    const int n = wm.GetClassNameA(hwnd, buffer, static_cast<int>(sizeof buffer));
-    return n > 0 && std::strcmp(buffer, name) == 0;
-}
 
 } // namespace
 
@@ -177,18 +164,32 @@ Form1::Form1(const Platform& platform, ModBalloon& balloon, modSetAlphaIcon& ico
       hotKeyForm_(std::make_unique<HotKeyForm>(platform.forms, platform.wm, platform.system, icons, modMain)),
       owner_(std::make_unique<OwnerCheck>(gate, password, platform.system)),
       record_(platform.forms.Settings()), cloak_(platform.wm),
-      table_(platform.wm, platform.system, balloon, cloak_, record_),
+      table_(platform.wm, platform.system, balloon, cloak_, record_), lockable_(platform.wm, platform.system),
       watch_(std::make_unique<LockWatch>(platform.wm, modMain, table_, cloak_)),
       iconMenu_(std::make_unique<TrayIconMenu>(platform.forms, *this, underWay_)),
-      hotKeyStatus_(
-          std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
-                                         [this] { return rules_ ? rules_->Caption() : std::string(); })),
-      rules_(std::make_unique<RuleWatch>(platform, *this, password, balloon, [this] { HotKeyChanged(); })),
-      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_)),
+      teller_(std::make_unique<RefusalTeller>(platform.forms, balloon, *this, underWay_,
+                                              [this] { HotKeyChanged(); })),
+      hotKeyStatus_(std::make_unique<HotKeyStatus>(platform.forms, modMain, password, *owner_,
+                                                   [this] {
+                                                       // A refusal told just now comes before what
+                                                       // the rules say of themselves.
+                                                       if (!teller_->Caption().empty()) {
+                                                           return teller_->Caption();
+                                                       }
+                                                       if (rules_ && !rules_->Caption().empty()) {
+                                                           return rules_->Caption();
+                                                       }
+                                                       return away_ ? away_->Caption() : std::string();
+                                                   })),
+      programs_(std::make_unique<RunningPrograms>(platform.wm, platform.system)),
+      rules_(std::make_unique<RuleWatch>(platform, *this, password, *programs_, [this] { HotKeyChanged(); })),
+      away_(std::make_unique<AwayLock>(platform, *this, password, *rules_, [this] { HotKeyChanged(); })),
+      rulesForm_(std::make_unique<RulesForm>(platform, icons, *rules_, *away_, *programs_)),
       door_(std::make_unique<CommandDoor>(
-          platform, *rules_, underWay_, *this,
-          CommandDoor::Checks{[this] { return password_.PasswordInForce() && table_.HasFreeSlot(); },
-                              [this] { return OpenLockedList(); }})),
+          platform, *rules_, *programs_, underWay_, *this,
+          CommandDoor::Checks{
+              [this] { return password_.PasswordInForce() && table_.HasFreeSlot(LockReason::Command); },
+              [this] { return OpenLockedList(); }})),
       lockedForm_(std::make_unique<LockedWindowsForm>(platform.forms, icons, *this)),
       mute_(std::make_unique<AudioMute>(platform.audio, platform.system)) {}
 
@@ -202,6 +203,7 @@ void Form1::Load() {
 void Form1::Form_Load() {
     const Hwnd self = form_->hWnd();
     balloon_.SetMainWindow(self);
+    teller_->SetMainWindow(self);
     icons_.SetWindowIcons(self, "ABC", true);
     icons_.SetWindowIcons(self, "ABC", false);
     password_.LoadLockPassword(*form_);
@@ -245,6 +247,7 @@ void Form1::Form_Load() {
     HotKeyChanged();
     watch_->UpdateWatch();
     rules_->Start(self);
+    away_->Start(self);
 }
 
 void Form1::HotKeyChanged() {
@@ -363,32 +366,10 @@ bool Form1::OpenLockedList() {
 }
 
 bool Form1::Lockable(Hwnd target) {
-    WindowManager& wm = platform_.wm;
-    // Hiding the desktop or a task bar would hide the very icons that unlock, and hiding the
-    // prompt would leave the unlock it stands for waiting on a window no one can reach.
-    const Hwnd shell = wm.GetShellWindow();
-    if (target == shell || target == wm.FindWindowA("Shell_TrayWnd", nullptr) ||
-        ClassIs(wm, target, "Shell_TrayWnd") || ClassIs(wm, target, "Shell_SecondaryTrayWnd")) {
-        return false;
-    }
-    if (shell != 0 && ClassIs(wm, target, "WorkerW")) {
-        std::uint32_t shellProcess = 0;
-        std::uint32_t targetProcess = 0;
-        wm.GetWindowThreadProcessId(shell, &shellProcess);
-        wm.GetWindowThreadProcessId(target, &targetProcess);
-        if (shellProcess != 0 && shellProcess == targetProcess) {
-            return false;
-        }
-    }
+    // Hiding the prompt would leave the unlock it stands for waiting on a window no one can
+    // reach; what else can be locked is the rule the lock rules share.
     const Hwnd prompt = promptWindow_ ? promptWindow_() : 0;
-    if (prompt != 0 && target == prompt) {
-        return false;
-    }
-    // Of Velmora's own windows only the main window locks. Its message boxes and prompt run
-    // modal loops with the main window disabled: hidden, they could never be answered.
-    std::uint32_t targetProcess = 0;
-    wm.GetWindowThreadProcessId(target, &targetProcess);
-    return targetProcess != platform_.system.GetCurrentProcessId() || target == form_->hWnd();
+    return (prompt == 0 || target != prompt) && lockable_.Lockable(target, form_->hWnd());
 }
 
 void Form1::Command1_Click() {
@@ -404,16 +385,6 @@ void Form1::Command1_Click() {
 void Form1::HotKeyLock(Hwnd foreground) {
     form_->SetText("Text1", HandleToText(foreground));
     Command1_Click();
-}
-
-void Form1::TellRefusal(LockReason reason, std::string_view text, std::uint32_t style) {
-    if (reason == LockReason::HotKey || reason == LockReason::HideMe) {
-        platform_.forms.MsgBox(text, style);
-    } else if (reason != LockReason::Start && reason != LockReason::Command) {
-        // A lock that no one asked for at this moment has nobody waiting for a box: the owner
-        // is told once, by a balloon or in the frame.
-        rules_->Refused(text);
-    }
 }
 
 void Form1::CancelOpenDialogs() {
@@ -441,6 +412,7 @@ void Form1::mnuRules_Click(bool fromIconMenu) {
     }
     const RulesForm::Outcome outcome = rulesForm_->EditRules();
     if (outcome != RulesForm::Outcome::Unchanged) {
+        teller_->RulesChanged();
         mute_->SetEnabled(rulesForm_->Mute());
         ShowOneIcon(rulesForm_->OneIcon());
     }
@@ -458,18 +430,22 @@ void Form1::LockNow() {
     // Someone asked for it just now: a lock that cannot be undone is refused in a box, as for
     // the hotkey.
     if (!password_.PasswordInForce()) {
-        TellNoPassword(LockReason::HotKey);
+        teller_->Tell(LockReason::HotKey, Refusal::NoPassword);
         return;
     }
-    rules_->LockAway(LockReason::LockNow);
+    away_->LockAway(LockReason::LockNow);
 }
 
 void Form1::RulesTick() {
     rules_->Tick();
 }
 
+void Form1::AwayTick() {
+    away_->Tick();
+}
+
 void Form1::SessionChange(std::uint32_t code, std::uint32_t session) {
-    rules_->SessionChange(code, session);
+    away_->SessionChange(code, session);
 }
 
 bool Form1::Lock(Hwnd target, LockReason reason) {
@@ -493,12 +469,12 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         watch_->UpdateIconRetry();
         return true;
     }
-    if (!table_.HasFreeSlot()) {
-        TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+    if (!table_.HasFreeSlot(reason)) {
+        teller_->Tell(reason, Refusal::TableFull);
         return false;
     }
     if (!platform_.wm.IsWindow(target) || !Lockable(target)) {
-        TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
+        teller_->Tell(reason, Refusal::NoWindow);
         return false;
     }
     // A box, a palette or a tool window locks the application it belongs to: hiding the box
@@ -509,10 +485,10 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     // Nothing could unlock a window locked without a password, nor bring back the main window
     // where one is typed.
     if (!password_.PasswordInForce()) {
-        TellNoPassword(reason);
+        teller_->Tell(reason, Refusal::NoPassword);
         return false;
     }
-    const std::int32_t slot = table_.FreeSlot();
+    const std::int32_t slot = table_.FreeSlotFor(reason);
     LockTable::Outcome outcome = LockTable::Outcome::Full;
     // Its program is listened to before the hide, so that the hide itself is the first report.
     watch_->Expect(target);
@@ -522,23 +498,25 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     }
     // The listener follows the outcome: a lock refused leaves its program unheard.
     watch_->UpdateWatch();
+    // Refused, nothing is claimed: the slot is as it was, and the window is still in view.
     switch (outcome) {
     case LockTable::Outcome::Locked:
     case LockTable::Outcome::Waits:
         break;
     case LockTable::Outcome::Full:
-        TellRefusal(reason, QuotaFull, win::MB_ICONWARNING | win::MB_OK);
+        teller_->Tell(reason, Refusal::TableFull);
         return false;
     case LockTable::Outcome::NoIcon:
-        TellRefusal(reason, NoIcon, win::MB_ICONWARNING | win::MB_OK);
+        teller_->Tell(reason, Refusal::NoIcon);
         return false;
     case LockTable::Outcome::Gone:
+        teller_->Tell(reason, Refusal::NoWindow);
+        return false;
     case LockTable::Outcome::WouldNotHide:
-        // The window manager would not hide it: nothing is claimed, and the window is still
-        // in view.
-        TellRefusal(reason, NotValid, win::MB_ICONERROR | win::MB_OK);
+        teller_->Tell(reason, Refusal::WouldNotHide);
         return false;
     }
+    teller_->Locked(reason);
     // Once the window is gone from view: a lock that could not mute holds all the same.
     if (const Window* locked = table_.Slot(slot);
         outcome == LockTable::Outcome::Locked && locked != nullptr) {
@@ -559,15 +537,6 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
             });
     }
     return true;
-}
-
-void Form1::TellNoPassword(LockReason reason) {
-    // One box at a time: a held key repeats its hotkey while the box is up.
-    if (!underWay_.Allows(UnderWay::Command::TellNoPassword)) {
-        return;
-    }
-    const UnderWay::Scope telling(underWay_, UnderWay::Activity::TellingNoPassword);
-    TellRefusal(reason, NoPassword, win::MB_ICONWARNING | win::MB_OK);
 }
 
 void Form1::Form1_Mouse(std::int16_t Button, std::int16_t Shift, float x, float y) {
@@ -600,14 +569,14 @@ std::vector<Form1::Covered> Form1::CoveredBy(UnlockScope scope, std::int16_t slo
         }
         break;
     case UnlockScope::All:
-        for (std::int32_t i = 0; i < SlotCount; ++i) {
-            take(table_.Slot(i));
+        for (const std::int32_t id : LockTable::SlotIds()) {
+            take(table_.Slot(id));
         }
         break;
     case UnlockScope::MainWindow:
         // Locked, even more than once: one prompt lets it go from all of its slots.
-        for (std::int32_t i = 0; i < SlotCount; ++i) {
-            if (Window* each = table_.Slot(i); each != nullptr && each->hwnd() == self) {
+        for (const std::int32_t id : LockTable::SlotIds()) {
+            if (Window* each = table_.Slot(id); each != nullptr && each->hwnd() == self) {
                 take(each);
             }
         }
@@ -755,6 +724,7 @@ void Form1::EndSession() {
     // until the next start takes it back.
     underWay_.BeginShutDown();
     rules_->Stop();
+    away_->Stop();
     table_.ForEachHiding([](Window& slot) { slot.KeepTransparent(); });
     watch_->Stop();
     modMain_.RemoveHook(form_->hWnd());
@@ -802,16 +772,19 @@ void Form1::Form_Unload() {
     }
     underWay_.BeginShutDown();
     rules_->Stop();
+    away_->Stop();
     std::size_t offered = 0;
-    for (std::int32_t i = 0; i < SlotCount; ++i) {
+    const std::vector<std::int32_t> ids = LockTable::SlotIds();
+    for (auto id = ids.begin(); id != ids.end(); ++id) {
+        const std::int32_t i = *id;
         const Window* slot = table_.Slot(i);
         if (slot != nullptr && slot->Hiding()) {
             // Counted again at each prompt: a window unlocked another way meanwhile (its icon
             // double-clicked while a prompt was up) is no longer among those left.
             std::size_t left = 0;
-            for (std::int32_t j = i; j < SlotCount; ++j) {
-                const Window* later = table_.Slot(j);
-                left += later != nullptr && later->Hiding() ? 1 : 0;
+            for (auto later = id; later != ids.end(); ++later) {
+                const Window* each = table_.Slot(*later);
+                left += each != nullptr && each->Hiding() ? 1 : 0;
             }
             ++offered;
             // A window whose prompt is refused stays in the record, and comes back into a slot

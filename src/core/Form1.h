@@ -13,6 +13,7 @@
 #include "core/lock/LockRecord.h"
 #include "core/lock/LockRoads.h"
 #include "core/lock/LockTable.h"
+#include "core/lock/LockableWindows.h"
 #include "core/lock/Window.h"
 #include "hook/MainWindowCommands.h"
 #include "platform/Forms.h"
@@ -32,7 +33,10 @@ class ModBalloon;
 class ModMain;
 class modSetAlphaIcon;
 class OwnerCheck;
+class AwayLock;
+class RefusalTeller;
 class RuleWatch;
+class RunningPrograms;
 class RulesForm;
 struct Platform;
 struct WrongTries;
@@ -157,9 +161,11 @@ public:
     // What the main window has under way.
     const UnderWay& underWay() const { return underWay_; }
 
-    // The lock rules and the away lock.
+    // The lock rules, and the away lock.
     RuleWatch& Rules() { return *rules_; }
+    AwayLock& Away() { return *away_; }
     void RulesTick() override;
+    void AwayTick() override;
     void SessionChange(std::uint32_t code, std::uint32_t session) override;
     void AudioSessionCreated() override;
     // What a lock silences.
@@ -179,10 +185,6 @@ private:
     class Events;
 
     bool Lockable(Hwnd target);
-    // A refused lock, told as its reason asks.
-    void TellRefusal(LockReason reason, std::string_view text, std::uint32_t style);
-    // The lock refused for want of a password.
-    void TellNoPassword(LockReason reason);
     // A slot an unlock asks for, with what it held when asked.
     struct Covered {
         Window* window;
@@ -207,11 +209,16 @@ private:
     LockRecord record_;
     Cloak cloak_;
     LockTable table_;
+    LockableWindows lockable_;
     UnderWay underWay_;
     std::unique_ptr<LockWatch> watch_;
     std::unique_ptr<TrayIconMenu> iconMenu_;
+    // Before the frame's caption, which reads it.
+    std::unique_ptr<RefusalTeller> teller_;
     std::unique_ptr<HotKeyStatus> hotKeyStatus_;
+    std::unique_ptr<RunningPrograms> programs_;
     std::unique_ptr<RuleWatch> rules_;
+    std::unique_ptr<AwayLock> away_;
     std::unique_ptr<RulesForm> rulesForm_;
     std::unique_ptr<CommandDoor> door_;
     std::unique_ptr<LockedWindowsForm> lockedForm_;

@@ -14,6 +14,8 @@ public:
     static constexpr int SlotCount = 11;
     // The lock rules' timer on the main window, beside the hook's own.
     static constexpr std::uint32_t RulesTimerId = 5;
+    // The away lock's, beside it.
+    static constexpr std::uint32_t AwayTimerId = 6;
     // Posted to the main window when an audio session was created (WM_APP + 0x10).
     static constexpr std::uint32_t AudioSessionMessage = 0x8000 + 0x10;
 
@@ -41,8 +43,10 @@ public:
     virtual void AnotherStart() = 0;
     // WM_COPYDATA from another program: a command line's command; the answer is the message's.
     virtual Lresult CopyData(Wparam sender, Lparam data) = 0;
-    // The lock rules' timer, and WM_WTSSESSION_CHANGE (its wParam and the session's id).
+    // The lock rules' timer, the away lock's, and WM_WTSSESSION_CHANGE (its wParam and the
+    // session's id).
     virtual void RulesTick() = 0;
+    virtual void AwayTick() = 0;
     virtual void SessionChange(std::uint32_t code, std::uint32_t session) = 0;
     // An audio session was created somewhere.
     virtual void AudioSessionCreated() = 0;

@@ -345,6 +345,8 @@ void ModMain::Dispatch(std::uint32_t msg, Wparam wParam, Lparam lParam) {
         RetryHotKey();
     } else if (msg == win::WM_TIMER && wParam == MainWindowCommands::RulesTimerId) {
         form1_.RulesTick();
+    } else if (msg == win::WM_TIMER && wParam == MainWindowCommands::AwayTimerId) {
+        form1_.AwayTick();
     } else if (msg == win::WM_WTSSESSION_CHANGE) {
         form1_.SessionChange(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
     } else if (msg == MainWindowCommands::AudioSessionMessage) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,18 +141,26 @@ void ModBalloon::DeleteIcon(std::int32_t id) {
     shell_.Shell_NotifyIconA(win::NIM_DELETE, data);
 }
 
-std::u16string GatheredTip(std::size_t locked) {
+std::u16string GatheredTip(std::size_t locked, bool more) {
     std::u16string tip = u"Velmora: ";
     for (const char c : std::to_string(locked)) {
         tip += static_cast<char16_t>(c);
+    }
+    if (more) {
+        tip += u" more";
     }
     tip += locked == 1 ? u" window locked" : u" windows locked";
     return tip;
 }
 
+bool ModBalloon::UnderPadlock(std::int32_t id) const {
+    return gathered_ || id > GatheredIconId;
+}
+
 TrayEntry ModBalloon::Padlock() const {
     TrayEntry entry{};
-    entry.WideTitle = GatheredTip(shown_.size());
+    // Beside an icon each, the padlock stands only for the locks beyond them.
+    entry.WideTitle = GatheredTip(underPadlock_.size(), !gathered_);
     // The count is plain ASCII, and short enough for the oldest shell's field.
     std::size_t n = 0;
     for (; n < entry.WideTitle.size() && n + 1 < sizeof entry.Title; ++n) {
@@ -175,25 +184,37 @@ bool ModBalloon::ShowPadlock(bool again) {
     return padlockShown_;
 }
 
+void ModBalloon::UpdatePadlock() {
+    if (!padlockShown_) {
+        return;
+    }
+    if (underPadlock_.empty()) {
+        DeleteIcon(GatheredIconId);
+        padlockShown_ = false;
+    } else {
+        ModifyTip(Padlock());
+    }
+}
+
 bool ModBalloon::AddTrayIcon(const TrayEntry& entry) {
-    if (gathered_) {
-        shown_.insert(entry.Id);
+    if (UnderPadlock(entry.Id)) {
+        underPadlock_.insert(entry.Id);
         if (ShowPadlock(false)) {
             return true;
         }
-        shown_.erase(entry.Id);
+        underPadlock_.erase(entry.Id);
         return false;
     }
     if (!AddIcon(entry)) {
         return false;
     }
-    shown_.insert(entry.Id);
+    own_.insert(entry.Id);
     return true;
 }
 
 bool ModBalloon::ReAddTrayIcon(const TrayEntry& entry) {
-    if (gathered_) {
-        shown_.insert(entry.Id);
+    if (UnderPadlock(entry.Id)) {
+        underPadlock_.insert(entry.Id);
         return ShowPadlock(true);
     }
     if (AddTrayIcon(entry)) {
@@ -204,13 +225,13 @@ bool ModBalloon::ReAddTrayIcon(const TrayEntry& entry) {
     if (!Request(win::NIM_MODIFY, entry)) {
         return false;
     }
-    shown_.insert(entry.Id);
+    own_.insert(entry.Id);
     return true;
 }
 
 void ModBalloon::ModifyTip(const TrayEntry& entry) {
-    // Gathered, a slot's title is in no tip: the padlock's tip is the count.
-    if (!UnicodeTips() || (gathered_ && entry.Id != GatheredIconId)) {
+    // Under the padlock a slot's title is in no tip: the padlock's tip is the count.
+    if (!UnicodeTips() || (entry.Id != GatheredIconId && UnderPadlock(entry.Id))) {
         return;
     }
     auto data = Addressed<NotifyIconDataW>(entry.Id);
@@ -220,19 +241,13 @@ void ModBalloon::ModifyTip(const TrayEntry& entry) {
 }
 
 void ModBalloon::RemoveTrayIcon(std::int32_t id) {
-    shown_.erase(id);
-    if (!gathered_) {
+    if (underPadlock_.erase(id) != 0) {
+        UpdatePadlock();
+        return;
+    }
+    own_.erase(id);
+    if (!UnderPadlock(id)) {
         DeleteIcon(id);
-        return;
-    }
-    if (!padlockShown_) {
-        return;
-    }
-    if (shown_.empty()) {
-        DeleteIcon(GatheredIconId);
-        padlockShown_ = false;
-    } else {
-        ModifyTip(Padlock());
     }
 }
 
@@ -241,22 +256,24 @@ void ModBalloon::GatherIcons(bool gather, Hicon padlock) {
     if (gather == gathered_) {
         return;
     }
+    gathered_ = gather;
     if (gather) {
-        for (const std::int32_t id : shown_) {
+        for (const std::int32_t id : own_) {
             DeleteIcon(id);
+            underPadlock_.insert(id);
         }
-        gathered_ = true;
-        if (!shown_.empty()) {
+        own_.clear();
+        if (!underPadlock_.empty()) {
             ShowPadlock(false);
         }
         return;
     }
-    if (padlockShown_) {
-        DeleteIcon(GatheredIconId);
-        padlockShown_ = false;
+    // The slots with an icon of their own leave the padlock; the caller gives them their icons
+    // again. Those beyond the icons stay under it.
+    for (auto it = underPadlock_.begin(); it != underPadlock_.end();) {
+        it = *it < GatheredIconId ? underPadlock_.erase(it) : std::next(it);
     }
-    gathered_ = false;
-    shown_.clear();
+    UpdatePadlock();
 }
 
 bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::string_view text,
@@ -264,7 +281,7 @@ bool ModBalloon::ShowBalloon(std::int32_t id, std::string_view title, std::strin
     if (!UnicodeTips()) {
         return false;
     }
-    if (gathered_) {
+    if (UnderPadlock(id)) {
         if (!padlockShown_) {
             return false;
         }

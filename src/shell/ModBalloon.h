@@ -36,8 +36,8 @@ inline constexpr std::uint32_t NIN_KEYSELECT = 0x0401;
 // one icon: above the slots' identifiers, which run from 0.
 inline constexpr std::int32_t GatheredIconId = 11;
 
-// The padlock's tip: how many windows it stands for.
-std::u16string GatheredTip(std::size_t locked);
+// The padlock's tip: how many windows it stands for (more: beside an icon each).
+std::u16string GatheredTip(std::size_t locked, bool more);
 
 // Notification-area icons, one per locked window, and the topmost band.
 class ModBalloon {
@@ -69,10 +69,11 @@ public:
     bool ShowBalloon(std::int32_t id, std::string_view title, std::string_view text,
                      std::uint32_t picture = win::NIIF_WARNING);
 
-    // One padlock in the notification area for every locked window, or an icon each. With one,
-    // a slot's icon is only counted: the padlock is there while any is, its tip says how many,
-    // and a balloon of a slot's comes from it. Icons already in the notification area move to
-    // the padlock at once; the way back needs the slots' own entries again (ReAddTrayIcon).
+    // One padlock in the notification area for every locked window, or an icon each. Under the
+    // padlock a slot's icon is only counted: the padlock is there while any is, its tip says how
+    // many, and a balloon of a slot's comes from it. Icons already in the notification area move
+    // to the padlock at once; the way back needs the slots' own entries again (ReAddTrayIcon).
+    // The slots numbered above the padlock's are always under it.
     void GatherIcons(bool gather, Hicon padlock);
     bool Gathered() const { return gathered_; }
 
@@ -92,6 +93,9 @@ private:
     bool AddIcon(const TrayEntry& entry);
     void DeleteIcon(std::int32_t id);
     TrayEntry Padlock() const;
+    bool UnderPadlock(std::int32_t id) const;
+    // The padlock's tip follows its count; it goes with the last slot it stands for.
+    void UpdatePadlock();
     // The padlock in the notification area with the count in its tip; false when the shell
     // would not take it. Again: the shell may have lost it (it restarted).
     bool ShowPadlock(bool again);
@@ -101,8 +105,9 @@ private:
     WindowManager& wm_;
     Hwnd mainWindow_ = 0;
     std::set<std::int32_t> versionRefused_;
-    // The slots whose icon the shell has, or, gathered, that the padlock stands for.
-    std::set<std::int32_t> shown_;
+    // The slots whose own icon the shell has, and those the padlock stands for.
+    std::set<std::int32_t> own_;
+    std::set<std::int32_t> underPadlock_;
     bool gathered_ = false;
     bool padlockShown_ = false;
     Hicon padlockIcon_ = 0;

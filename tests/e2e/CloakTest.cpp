@@ -15,6 +15,7 @@
 #include "core/lock/HandleText.h"
 #include "support/App.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -127,17 +128,9 @@ protected:
     }
 
     void Unlock(std::uint32_t slot) {
-        for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
-            ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, slot, mouse));
-        }
-        const HWND prompt = WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
+        const HWND prompt = OpenPromptBySlot(slot, velmora.Pid(), mainWindow);
         ASSERT_NE(prompt, nullptr) << "no prompt for slot " << slot;
-        ASSERT_TRUE(BringToForeground(prompt));
-        ASSERT_TRUE(TypeText(Password));
-        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(AnswerPrompt(prompt, Password));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); })) << "the prompt stayed up";
     }
 

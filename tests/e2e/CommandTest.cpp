@@ -15,6 +15,7 @@
 
 #include "support/App.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -121,15 +122,7 @@ protected:
     }
 
     void UnlockWithPassword(int place, HWND window) {
-        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(place)));
-        const HWND prompt = WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
-        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
-        ASSERT_TRUE(BringToForeground(prompt));
-        ASSERT_TRUE(TypeText(Password));
-        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(UnlockByIcon(place, velmora.Pid(), mainWindow, Password)) << "the icon opened no prompt";
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }))
             << "the window did not come back";
     }
@@ -269,8 +262,7 @@ TEST_F(Commands, AHostileMessageFromAnotherProgramChangesNothing) {
     EXPECT_FALSE(IconDrawnAt(1));
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, RecordKey, L"0"), record);
     EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, RecordKey, L"1").has_value());
-    EXPECT_EQ(FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true}),
-              nullptr);
+    EXPECT_EQ(PromptShown(velmora.Pid()), nullptr);
     Shoot(FindTaskbar(), L"command-hostile-tray");
 }
 

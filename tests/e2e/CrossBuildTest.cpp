@@ -10,6 +10,7 @@
 #include "core/lock/HandleText.h"
 #include "support/App.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Text.h"
 #include "support/Tray.h"
@@ -82,15 +83,9 @@ protected:
         EXPECT_TRUE(recorded());
 
         // The slot's icon callback, as the shell sends it for a double-click, asks for the password.
-        ASSERT_TRUE(PostMessageW(main, IconCallbackMessage, 0, WM_LBUTTONDBLCLK));
-        const HWND prompt = WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = taker.Pid(), .visibleOnly = true});
-        });
+        const HWND prompt = OpenPromptBySlot(0, taker.Pid(), main);
         ASSERT_NE(prompt, nullptr) << "the window taken back opened no prompt";
-        ASSERT_TRUE(BringToForeground(prompt));
-        ASSERT_TRUE(TypeText(Password));
-        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(AnswerPrompt(prompt, Password));
         EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }))
             << "the password showed nothing";
         EXPECT_TRUE(WaitUntil([&] { return !recorded(); })) << "the unlock left its record";

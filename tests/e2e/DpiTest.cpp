@@ -11,6 +11,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -83,12 +84,7 @@ void CheckAtDpi(int dpi) {
     // The prompt, for Velmora's own window locked with its button.
     ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow); }));
-    for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
-        ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 0, mouse));
-    }
-    const HWND prompt = WaitFor([&] {
-        return FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-    });
+    const HWND prompt = OpenPromptBySlot(0, velmora.Pid(), mainWindow);
     ASSERT_NE(prompt, nullptr);
     const ui::FormLayout& layout = ui::PasswordFormLayout();
     const SIZE promptClient = ClientSize(prompt);

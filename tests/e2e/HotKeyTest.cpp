@@ -17,6 +17,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -96,8 +97,7 @@ protected:
         // Where a loaded machine drops the Alt, the Space lands in the password box, whose change
         // asks for the password in force: that question is cancelled, and the menu asked again.
         const auto cancelQuestion = [&] {
-            const HWND question =
-                FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+            const HWND question = PromptShown(velmora.Pid());
             return question == nullptr || (BringToForeground(question) && PressKey(VK_ESCAPE) &&
                                            WaitUntil([&] { return IsWindowVisible(question) == FALSE; }));
         };
@@ -111,11 +111,8 @@ protected:
             return nullptr;
         }
         SaveScreen(L"hotkey-system-menu");
-        const auto questionUp = [&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        };
-        PressUntil([] { return PressKey('H'); }, [&] { return questionUp() != nullptr || !menuOpen(); }, "H");
+        PressUntil([] { return PressKey('H'); },
+                   [&] { return PromptShown(velmora.Pid()) != nullptr || !menuOpen(); }, "H");
         const HWND question = velmora.WaitForWindow(L"Enter Password");
         if (question == nullptr) {
             ADD_FAILURE() << "Hotkey... did not ask for the password first";
@@ -163,16 +160,7 @@ protected:
     }
 
     void Unlock(int place) {
-        ASSERT_TRUE(WaitUntil([&] { return IconDrawnAt(place); }));
-        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(place)));
-        const HWND prompt = WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
-        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
-        ASSERT_TRUE(BringToForeground(prompt));
-        ASSERT_TRUE(TypeText(Password));
-        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(UnlockByIcon(place, velmora.Pid(), mainWindow, Password)) << "the icon opened no prompt";
     }
 
     static void SaveScreen(std::wstring_view name) {

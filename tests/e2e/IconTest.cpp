@@ -15,6 +15,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -205,11 +206,7 @@ TEST_F(Icons, TheLockedMainWindowShowsItsBigPadlockInTheTrayAndThePromptTheSmall
     const std::wstring trayShot = SaveScreenshot(ScreenRect(FindTaskbar()), L"tray-with-main-window");
     std::printf("screenshot: %s\n", Narrow(trayShot).c_str());
 
-    ASSERT_TRUE(DoubleClickAt(*icon));
-    HWND prompt = WaitFor([&] {
-        return FindTopLevel(
-            {.caption = L"Enter Password", .className = {}, .processId = app_.Pid(), .visibleOnly = true});
-    });
+    HWND prompt = OpenPromptByIcon(0, app_.Pid(), main_);
     ASSERT_NE(prompt, nullptr) << "the double-click brought no prompt";
     ASSERT_TRUE(Responds(prompt));
     Shoot(prompt, L"prompt");

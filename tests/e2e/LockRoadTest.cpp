@@ -24,6 +24,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -111,10 +112,7 @@ protected:
     void Dismiss(HWND box) { ASSERT_TRUE(DismissWithEnter(box)); }
 
     HWND PromptUp() {
-        return WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
+        return WaitFor([&] { return PromptShown(velmora.Pid()); });
     }
 
     // Types into the prompt and presses Enter. The prompt is one dialog shown again for every
@@ -195,8 +193,7 @@ TEST_F(LockRoad, HotKeyHidesTheWindowInFrontBehindAnIconThatUnlocksIt) {
     EXPECT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
     SaveWindowScreenshot(FindTaskbar(), L"tray-one-icon");
 
-    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
-    const HWND prompt = PromptUp();
+    const HWND prompt = OpenPromptByIcon(0, velmora.Pid(), mainWindow);
     ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
     SaveWindowScreenshot(prompt, L"prompt");
     EXPECT_FALSE(IsWindowVisible(target[0]));
@@ -226,9 +223,7 @@ TEST_F(LockRoad, AHeldCtrlSpaceLocksOneWindowAndTypesNothing) {
     EXPECT_EQ(KeysTypedInto(behind), 0u) << "a key of the hotkey reached the window behind";
     EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora\\Password", L"Password"))
         << "a space reached the password box";
-    EXPECT_EQ(FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true}),
-              nullptr)
-        << "a key reached the password box and asked";
+    EXPECT_EQ(PromptShown(velmora.Pid()), nullptr) << "a key reached the password box and asked";
 }
 
 TEST_F(LockRoad, ElevenLocksFillTheTableAndTheTwelfthIsRefused) {
@@ -307,8 +302,7 @@ TEST_F(LockRoad, HideMeHidesTheMainWindowBehindAnIconTippedVelmora) {
         EXPECT_EQ(tipText, L"Velmora");
     }
 
-    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
-    const HWND prompt = PromptUp();
+    const HWND prompt = OpenPromptByIcon(0, velmora.Pid(), mainWindow);
     ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
     Answer(prompt, Password);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
@@ -363,8 +357,7 @@ TEST_F(LockRoad, IconsComeBackWhenTheShellAnnouncesItself) {
     ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0) && IconDrawnAt(1); })) << "the icons did not come back";
     SaveWindowScreenshot(FindTaskbar(), L"tray-after-shell-restart");
     for (const std::size_t slot : {1u, 0u}) {
-        ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(static_cast<int>(slot))));
-        const HWND prompt = PromptUp();
+        const HWND prompt = OpenPromptByIcon(static_cast<int>(slot), velmora.Pid(), mainWindow);
         ASSERT_NE(prompt, nullptr) << "no prompt for slot " << slot;
         Answer(prompt, Password);
         EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[slot]) != FALSE; })) << slot;
@@ -455,8 +448,7 @@ TEST_F(LockRoad, AKilledVelmoraTakesBackItsLocksAtTheNextStart) {
     SaveWindowScreenshot(FindTaskbar(), L"tray-after-restart");
 
     // The icon in the tray is the new Velmora's: a double-click on it asks for the password.
-    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
-    HWND prompt = PromptUp();
+    HWND prompt = OpenPromptByIcon(0, velmora.Pid(), mainWindow);
     ASSERT_NE(prompt, nullptr) << "the recovered slot's icon opened no prompt";
     Answer(prompt, L"999");
     ASSERT_TRUE(Responds(mainWindow));
@@ -605,8 +597,7 @@ TEST_F(LockRoad, EveryPromptHasTheKeyboardTheMomentItShows) {
 
     // From the tray, with a window of another program in front.
     ASSERT_TRUE(BringToForeground(windows[3]));
-    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
-    HWND prompt = PromptUp();
+    HWND prompt = OpenPromptByIcon(0, velmora.Pid(), mainWindow);
     ASSERT_NE(prompt, nullptr) << "the icon opened no prompt";
     AnswerWithoutClicking(prompt, Password);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(windows[0]) != FALSE && !Recorded(0); }));
@@ -664,8 +655,7 @@ TEST_F(LockRoad, AfterALockOrAWrongPasswordTheKeysGoToTheWindowBelow) {
     ASSERT_TRUE(LockWithCtrlSpace(windows[2]));
     typeAndCount(L"after-lock", 3);
 
-    ASSERT_TRUE(DoubleClickAt(*TrayIconPoint(0)));
-    const HWND prompt = PromptUp();
+    const HWND prompt = OpenPromptByIcon(0, velmora.Pid(), mainWindow);
     ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
     AnswerWithoutClicking(prompt, L"999");
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); }));

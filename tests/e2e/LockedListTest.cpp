@@ -18,6 +18,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -73,6 +74,21 @@ protected:
                           "Ctrl+Space on " + Narrow(WindowText(window)));
     }
 
+    // Three targets started and locked in turn with Ctrl+Space; fewer when one failed.
+    std::vector<HWND> LockThree() {
+        std::vector<HWND> windows;
+        for (const wchar_t* caption :
+             {L"Budget - Lock Target", L"Letter - Lock Target", L"Photos - Lock Target"}) {
+            const HWND window = StartTarget(caption);
+            if (window == nullptr || !Lock(window)) {
+                ADD_FAILURE() << "could not start and lock " << Narrow(caption);
+                break;
+            }
+            windows.push_back(window);
+        }
+        return windows;
+    }
+
     HWND ListUp() {
         return WaitFor([&] {
             return FindTopLevel(
@@ -80,10 +96,7 @@ protected:
         });
     }
     HWND PromptUp() {
-        return WaitFor([&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        });
+        return WaitFor([&] { return PromptShown(velmora.Pid()); });
     }
     static bool MenuOpen() { return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr; }
 
@@ -97,12 +110,12 @@ protected:
     }
 
     HWND OpenListByHotKey() {
-        if (!PressUntil(
-                [] {
-                    return PressChord({VK_CONTROL, VK_SHIFT, VK_SPACE});
-                },
+        // Pressed over the main window, whose box has the keyboard: a dropped Ctrl there would type a
+        // space into it, which is taken out before the press is made again.
+        if (!PressChordOn(
+                mainWindow, {VK_CONTROL, VK_SHIFT, VK_SPACE},
                 [] { return FindTopLevel({.caption = L"Locked windows", .visibleOnly = true}) != nullptr; },
-                mainWindow, "Ctrl+Shift+Space")) {
+                "Ctrl+Shift+Space")) {
             return nullptr;
         }
         return ListUp();
@@ -146,15 +159,8 @@ protected:
 };
 
 TEST_F(LockedList, CtrlShiftSpaceOpensTheListWithTheKeyboardAndDownEnterUnlocksTheSecondOnly) {
-    std::vector<HWND> windows;
-    for (const wchar_t* caption :
-         {L"Budget - Lock Target", L"Letter - Lock Target", L"Photos - Lock Target"}) {
-        windows.push_back(StartTarget(caption));
-        ASSERT_NE(windows.back(), nullptr);
-    }
-    for (const HWND window : windows) {
-        ASSERT_TRUE(Lock(window));
-    }
+    const std::vector<HWND> windows = LockThree();
+    ASSERT_EQ(windows.size(), 3u);
     const HWND list = OpenListByHotKey();
     ASSERT_NE(list, nullptr) << "Ctrl+Shift+Space opened no list";
     ASSERT_TRUE(WaitUntil([&] { return HasKeyboard(list); })) << "the list did not get the keyboard";
@@ -189,8 +195,7 @@ TEST_F(LockedList, CtrlShiftSpaceOpensTheListWithTheKeyboardAndDownEnterUnlocksT
     ASSERT_TRUE(PressKey(VK_ESCAPE));
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(again) || !IsWindowVisible(again); }));
     ASSERT_TRUE(Responds(mainWindow));
-    EXPECT_EQ(FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true}),
-              nullptr);
+    EXPECT_EQ(PromptShown(velmora.Pid()), nullptr);
 }
 
 TEST_F(LockedList, TheIconMenuLeadsToTheListAboutAndTheWayOut) {
@@ -276,15 +281,8 @@ protected:
 };
 
 TEST_F(OneIconList, ThreeLockedWindowsShowOnePadlockWhoseClickOpensTheList) {
-    std::vector<HWND> windows;
-    for (const wchar_t* caption :
-         {L"Budget - Lock Target", L"Letter - Lock Target", L"Photos - Lock Target"}) {
-        windows.push_back(StartTarget(caption));
-        ASSERT_NE(windows.back(), nullptr);
-    }
-    for (const HWND window : windows) {
-        ASSERT_TRUE(Lock(window));
-    }
+    const std::vector<HWND> windows = LockThree();
+    ASSERT_EQ(windows.size(), 3u);
     std::vector<std::wstring> tips;
     const bool counted = WaitUntil([&] {
         tips = TrayTipTexts();

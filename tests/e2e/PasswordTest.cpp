@@ -19,6 +19,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -180,12 +181,7 @@ protected:
 
     // Double-clicks the locked target's icon and waits for the prompt to come to the front.
     HWND AskToUnlock() {
-        const std::optional<POINT> icon = TrayIconPoint(0);
-        EXPECT_TRUE(icon) << "no task bar";
-        if (!icon || !DoubleClickAt(*icon)) {
-            return nullptr;
-        }
-        HWND prompt = app_.WaitForWindow(L"Enter Password");
+        HWND prompt = OpenPromptByIcon(0, app_.Pid(), main_);
         EXPECT_NE(prompt, nullptr) << "the double-click brought no prompt";
         if (prompt != nullptr) {
             EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == prompt; }));

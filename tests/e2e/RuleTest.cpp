@@ -19,6 +19,7 @@
 #include "support/App.h"
 #include "support/Controls.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Screenshot.h"
 #include "support/Text.h"
@@ -86,20 +87,7 @@ protected:
     }
 
     void UnlockWithPassword(int place, HWND window) {
-        const auto promptUp = [&] {
-            return FindTopLevel(
-                {.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-        };
-        // A loaded machine can read the double click as two single ones, which open nothing:
-        // it is made again only while no prompt came of it.
-        EXPECT_TRUE(PressUntil([&] { return DoubleClickAt(*TrayIconPoint(place)); },
-                               [&] { return promptUp() != nullptr; }, mainWindow,
-                               "double click on the icon"));
-        const HWND prompt = WaitFor(promptUp);
-        ASSERT_NE(prompt, nullptr) << "the double click opened no prompt";
-        ASSERT_TRUE(BringToForeground(prompt));
-        ASSERT_TRUE(TypeText(Password));
-        ASSERT_TRUE(PressEnter());
+        ASSERT_TRUE(UnlockByIcon(place, velmora.Pid(), mainWindow, Password)) << "the icon opened no prompt";
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }))
             << "the window did not come back";
     }
@@ -125,6 +113,15 @@ protected:
         return entries;
     }
 
+    // Alt+F on the rules dialog: the open-file dialog, or nullptr.
+    static HWND OpenFileDialog(HWND dialog) {
+        const auto files = [] { return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}); };
+        return PressMnemonic(
+                   dialog, 'F', [&] { return files() != nullptr; }, "Alt+F on the rules dialog")
+                   ? files()
+                   : nullptr;
+    }
+
     static bool EntryCount(HWND list, LRESULT count) {
         return WaitUntil([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == count; });
     }
@@ -138,8 +135,7 @@ protected:
         // asks for the password in force: that question is cancelled, as a person would, and the
         // menu asked for again.
         const auto cancelQuestion = [&] {
-            const HWND question =
-                FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
+            const HWND question = PromptShown(velmora.Pid());
             return question == nullptr || (BringToForeground(question) && PressKey(VK_ESCAPE) &&
                                            WaitUntil([&] { return IsWindowVisible(question) == FALSE; }));
         };
@@ -205,6 +201,56 @@ TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {
     ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window open at start was not locked";
     Shoot(FindTaskbar(), L"rule-locked-at-start-tray");
     UnlockWithPassword(0, window);
+}
+
+// Anyone at the keyboard can fill the eleven icons with Ctrl+Space; a ruled program is locked all
+// the same, beyond them, under Velmora's padlock, and comes back through the list.
+TEST_F(Rules, ElevenCtrlSpaceLocksLeaveARuledProgramLockedUnderThePadlock) {
+    Rule(TargetImage() + L"||Ruled");
+    StartVelmora();
+    AppProcess fillers;
+    ASSERT_TRUE(fillers.Start(TargetPath(), L"\"--caption=Quota\" --count=11")) << Narrow(fillers.Error());
+    for (int i = 1; i <= 11; ++i) {
+        const HWND window = fillers.WaitForWindow(L"Quota " + std::to_wstring(i));
+        ASSERT_NE(window, nullptr) << "Quota " << i;
+        ASSERT_TRUE(PressUntil([&] { return BringToForeground(window) && SendCtrlSpace(); },
+                               [&] { return !IsWindowVisible(window); }, mainWindow,
+                               "Ctrl+Space on Quota " + std::to_string(i)))
+            << "lock " << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(10); }));
+
+    const HWND ruled = StartTarget(L"Ruled - Lock Target");
+    ASSERT_NE(ruled, nullptr);
+    ASSERT_TRUE(LockedWithIcon(ruled, 11)) << "the ruled window was left in view, or no padlock came";
+    const std::vector<std::wstring> tips = TrayTipTexts();
+    EXPECT_NE(std::find(tips.begin(), tips.end(), L"Velmora: 1 more window locked"), tips.end());
+    Shoot(FindTaskbar(), L"rule-beyond-the-icons-tray");
+
+    // A click on the padlock: the list, the ruled window last; End and Enter ask for it alone.
+    const auto listUp = [&] { return VelmoraWindow(L"Locked windows"); };
+    ASSERT_TRUE(PressUntil([] { return ClickAt(*TrayIconPoint(11)); }, [&] { return listUp() != nullptr; },
+                           mainWindow, "a click on the padlock"));
+    const HWND list = listUp();
+    ASSERT_NE(list, nullptr);
+    const HWND entries = FindControl(list, velmora::ui::LockedWindowsLayout(), "WindowList");
+    EXPECT_EQ(SendMessageW(entries, LVM_GETITEMCOUNT, 0, 0), 12);
+    Shoot(list, L"rule-beyond-the-icons-list");
+    ASSERT_TRUE(BringToForeground(list));
+    ASSERT_TRUE(PressKey(VK_END));
+    ASSERT_TRUE(WaitUntil([&] {
+        return SendMessageW(entries, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 11;
+    }));
+    ASSERT_TRUE(PressEnter());
+    const HWND prompt = VelmoraWindow(L"Enter Password");
+    ASSERT_NE(prompt, nullptr) << "Enter asked for nothing";
+    ASSERT_TRUE(BringToForeground(prompt));
+    ASSERT_TRUE(TypeText(Password));
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(ruled) != FALSE; }))
+        << "the ruled window did not come back";
+    EXPECT_TRUE(WaitUntil([] { return !IconDrawnAt(11); })) << "the padlock stayed";
+    fillers.End();
 }
 
 TEST_F(Rules, IdleMinutesLockARuledWindowAndVelmorasOwn) {
@@ -278,13 +324,8 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     EXPECT_EQ(Entries(list), std::vector<std::wstring>{TargetImage()});
 
     // Alt+F: the open-file dialog; a path typed into its name box.
-    const auto filesShown = [] {
-        return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}) != nullptr;
-    };
-    ASSERT_TRUE(PressMnemonic(dialog, 'F', filesShown, "Alt+F on the rules dialog"))
-        << "Add program file... opened no dialog";
-    const HWND files = FindTopLevel({.caption = L"Add Program File", .visibleOnly = true});
-    ASSERT_NE(files, nullptr);
+    const HWND files = OpenFileDialog(dialog);
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
     ASSERT_TRUE(BringToForeground(files));
     ASSERT_TRUE(TypeText(L"C:\\windows\\notepad.exe"));
     Shoot(files, L"rules-open-file");
@@ -331,13 +372,8 @@ TEST_F(Rules, AwayWhileTheOpenFileDialogIsUpClosesItAndTheDialogUnchanged) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
     const HWND dialog = OpenRulesDialog();
     ASSERT_NE(dialog, nullptr);
-    const auto filesShown = [] {
-        return FindTopLevel({.caption = L"Add Program File", .visibleOnly = true}) != nullptr;
-    };
-    ASSERT_TRUE(PressMnemonic(dialog, 'F', filesShown, "Alt+F on the rules dialog"))
-        << "Add program file... opened no dialog";
-    const HWND files = FindTopLevel({.caption = L"Add Program File", .visibleOnly = true});
-    ASSERT_NE(files, nullptr);
+    const HWND files = OpenFileDialog(dialog);
+    ASSERT_NE(files, nullptr) << "Add program file... opened no dialog";
     // Nothing is pressed from here on: a minute later every dialog is gone and Velmora locked.
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(files) || !IsWindowVisible(files); }, 150s))
         << "the open-file dialog stayed up";

@@ -104,16 +104,26 @@ TEST_F(Commands, WhatCannotBeLockedIsRefusedAndChangesNothing) {
     EXPECT_EQ(Watch(NotepadPid), 3);
     EXPECT_TRUE(Visible(target));
     EXPECT_TRUE(Boxes().empty());
-    // The table full.
+    // Eleven Ctrl+Space locks fill the icons, not the table: a command's lock goes beyond them.
+    // Only the whole table full refuses it.
     d.settings.machineValues[{"Velmora", "InitialPassword"}] = "123";
     program.reset();
     StartProgram();
     for (int i = 0; i < Form1::SlotCount; ++i) {
         LockByHotKey(NewTarget("Filler " + std::to_string(i)));
     }
-    EXPECT_EQ(Lock(u"Budget"), 3);
+    EXPECT_EQ(Lock(u"Budget"), 0);
+    EXPECT_FALSE(Visible(target));
+    while (form1().Locked().size() < static_cast<std::size_t>(LockTable::TableSize)) {
+        const std::string title = "Extra #" + std::to_string(form1().Locked().size()) + "#";
+        Open(CalcPid, title);
+        ASSERT_EQ(Lock(std::u16string(title.begin(), title.end())), 0) << title;
+    }
+    const Hwnd more = Open(NotepadPid, "Letter - Notepad");
+    EXPECT_EQ(form1().Locked().size(), static_cast<std::size_t>(LockTable::TableSize));
+    EXPECT_EQ(Lock(u"Letter"), 3);
     EXPECT_EQ(Watch(NotepadPid), 3);
-    EXPECT_TRUE(Visible(target));
+    EXPECT_TRUE(Visible(more));
 }
 
 TEST_F(Commands, AProgramStartedLockedHasEachWindowLockedAsItOpensUntilTheOwnerHasIt) {

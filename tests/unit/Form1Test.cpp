@@ -358,9 +358,13 @@ TEST_F(LockRoad, TheShellsWindowsAndThePromptAreNoWindowsToLock) {
     const Hwnd secondaryTaskBar = d.AddWindow("", "Shell_SecondaryTrayWnd").hwnd;
     sim::SimWindow& shellDesktop = d.AddWindow("", "WorkerW");
     shellDesktop.processId = d.Get(d.shellWindow).processId;
+    // A layer of the desktop that another program draws (a wallpaper behind the icons) is the
+    // desktop all the same, as the lock rules hold too.
+    const Hwnd otherDesktop = d.AddWindow("", "WorkerW").hwnd;
+    const Hwnd otherProgman = d.AddWindow("Program Manager", "Progman").hwnd;
     promptWindow = d.AddWindow("Enter Password", "VelmoraForm").hwnd;
-    for (const Hwnd refused :
-         {d.shellWindow, d.trayWindow, secondaryTaskBar, shellDesktop.hwnd, promptWindow}) {
+    for (const Hwnd refused : {d.shellWindow, d.trayWindow, secondaryTaskBar, shellDesktop.hwnd, otherDesktop,
+                               otherProgman, promptWindow}) {
         d.messageBoxes.clear();
         LockByHotKey(refused);
         EXPECT_EQ(Boxes(), std::vector<std::string>{NotValid}) << d.Get(refused).className;

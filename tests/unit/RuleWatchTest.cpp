@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/rules/AwayLock.h"
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
 
@@ -230,12 +231,13 @@ TEST_F(Rules, NothingIsRuledWhileNoPasswordIsInForce) {
 }
 
 TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
+    // The whole table: the icons' eleven and every slot beyond them.
     std::vector<Hwnd> many;
-    for (int i = 0; i < Form1::SlotCount; ++i) {
+    for (int i = 0; i < LockTable::TableSize; ++i) {
         many.push_back(Open(CalcPid));
     }
     Start({"calc.exe", "notepad.exe"});
-    ASSERT_EQ(form1().Table().FreeSlot(), -1);
+    ASSERT_EQ(form1().Locked().size(), static_cast<std::size_t>(LockTable::TableSize));
     const Hwnd late = OpenLater(NotepadPid);
     d.DeliverWinEvents();
     OpenLater(NotepadPid);
@@ -281,6 +283,26 @@ TEST_F(Rules, AFullTableOrAWindowThatWillNotHideIsToldOnceAndTriedNoMore) {
     EXPECT_EQ(adds, 1); // one try, not one every scan
 }
 
+// A refusal is told by its own value, and the frame's word on it is the teller's: it comes before
+// what the rules say of themselves and, once a ruled window locks, leaves that word standing.
+TEST_F(Rules, ARefusalToldInTheFrameGivesWayAgainToTheRulesOwnWord) {
+    // The whole table, beyond the icons too.
+    std::vector<Hwnd> many;
+    for (int i = 0; i < LockTable::TableSize; ++i) {
+        many.push_back(Open(CalcPid));
+    }
+    Start({"calc.exe", "notepad.exe", "bad\xff.exe"});
+    ASSERT_EQ(Frame(), "A lock rule could not be read: the others apply");
+    OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_EQ(Frame(), "Table full: a ruled window stays in view");
+    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
+    const Hwnd next = OpenLater(NotepadPid);
+    d.DeliverWinEvents();
+    EXPECT_TRUE(Locked(next));
+    EXPECT_EQ(Frame(), "A lock rule could not be read: the others apply");
+}
+
 TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     const Hwnd window = Open(NotepadPid);
     d.settings.values[RulesAt] = "notepad.exe";
@@ -288,7 +310,7 @@ TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
     EXPECT_FALSE(Locked(window));
     EXPECT_EQ(Frame(), "Lock rules could not be read: none apply");
     // Rules put in force later (the dialog's OK) take it back.
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(window));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
@@ -303,7 +325,7 @@ TEST_F(Rules, AStringThatIsNoRuleDropsOnlyItself) {
     EXPECT_FALSE(Locked(calc));
     EXPECT_EQ(Frame(), "3 lock rules could not be read: the others apply");
     // Told once: what the dialog stores next is the owner's own.
-    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}}, {});
+    form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(calc));
     EXPECT_EQ(Frame(), "Welcome to Velmora");
 }
@@ -315,6 +337,12 @@ protected:
         d.settings.numbers[SessionAt] = session ? 1 : 0;
         Start(std::move(rules));
     }
+    // A second of the away lock's own timer, and the rules' scan beside it.
+    bool Tick() {
+        const bool away = d.FireTimer(main(), AwayLock::TimerId);
+        d.FireTimer(main(), RuleWatch::TimerId);
+        return away;
+    }
 };
 
 TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBack) {
@@ -324,9 +352,11 @@ TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBac
     const Hwnd other = Open(CalcPid);
     d.settings.numbers[MinutesAt] = 5;
     StartProgram();
-    EXPECT_TRUE(d.timers.count({main(), RuleWatch::TimerId})); // idle alone: the slow pace
-    EXPECT_EQ((d.timers[{main(), RuleWatch::TimerId}]), RuleWatch::AwayIntervalMs);
-    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}}, {5, false});
+    // Idle alone: the away lock's slow timer, and no scan.
+    EXPECT_EQ((d.timers[{main(), AwayLock::TimerId}]), AwayLock::IntervalMs);
+    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u);
+    form1().Rules().Apply({LockRule{u"notepad.exe", LockWhen::Minimize, u""}});
+    form1().Away().Apply({5, false});
     ASSERT_FALSE(Locked(ruled)); // a minimize rule: not at open
     d.lastInputTick = d.tick;
     d.tick += 5 * 60000 - 1;
@@ -347,6 +377,58 @@ TEST_F(Away, IdleMinutesLockEveryRuledWindowAndVelmorasOwnOnceUntilTheOwnerIsBac
     d.tick += 5 * 60000;
     Tick();
     EXPECT_TRUE(form1().MainWindowLocked());
+}
+
+// Eleven Ctrl+Space locks take every icon, and anyone at the keyboard can make them: a ruled
+// window and the away lock go beyond the icons, under the padlock, and are unlocked, recorded and
+// taken back as any other.
+TEST_F(Away, EveryIconTakenByCtrlSpaceLeavesTheRulesAndTheAwayLockInForce) {
+    StartAway(5, false);
+    for (int i = 0; i < Form1::SlotCount; ++i) {
+        LockByHotKey(NewTarget("Filler " + std::to_string(i)));
+    }
+    ASSERT_FALSE(form1().Table().HasFreeSlot(LockReason::HotKey));
+    const Hwnd ruled = OpenLater(NotepadPid, "Budget");
+    d.DeliverWinEvents();
+    Tick();
+    EXPECT_TRUE(Locked(ruled));
+    EXPECT_GT(SlotOf(ruled), Form1::SlotCount) << "beyond the icons";
+    const sim::TrayIcon* padlock = d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId));
+    ASSERT_NE(padlock, nullptr) << "no padlock for the lock beyond the icons";
+    EXPECT_EQ(sim::Utf8(padlock->wideTip), "Velmora: 1 more window locked");
+    EXPECT_EQ(d.settings.Get("Velmora", "Locked", std::to_string(SlotOf(ruled))).has_value(), true)
+        << "recorded under its slot";
+    // A twelfth Ctrl+Space is still refused: the eleven are the keyboard's.
+    const Hwnd twelfth = NewTarget("Twelfth");
+    LockByHotKey(twelfth);
+    EXPECT_TRUE(Visible(twelfth));
+    d.messageBoxes.clear();
+
+    d.lastInputTick = d.tick;
+    d.tick += 5 * 60000;
+    Tick();
+    EXPECT_TRUE(form1().MainWindowLocked()) << "the away lock locked nothing";
+    EXPECT_GT(SlotOf(main()), Form1::SlotCount);
+    EXPECT_EQ(sim::Utf8(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId))->wideTip),
+              "Velmora: 2 more windows locked");
+
+    // Killed and started again: both are taken back beyond the icons.
+    const int ruledSlot = SlotOf(ruled);
+    program.reset();
+    d.trayIcons.clear();
+    StartProgram();
+    EXPECT_EQ(SlotOf(ruled), ruledSlot);
+    EXPECT_NE(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId)), nullptr);
+
+    // Unlocked from the list as any other; the padlock goes with the last lock beyond the icons.
+    ASSERT_TRUE(form1().Unlock(UnlockScope::Slot, static_cast<std::int16_t>(ruledSlot)));
+    EXPECT_TRUE(Visible(ruled));
+    // The start after a kill locked its own window again; with every icon taken it waits for one.
+    ASSERT_TRUE(form1().MainWindowLocked());
+    ASSERT_TRUE(form1().Unlock(UnlockScope::MainWindow));
+    EXPECT_FALSE(form1().MainWindowLocked());
+    EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(GatheredIconId)), nullptr);
+    EXPECT_EQ(form1().Locked().size(), static_cast<std::size_t>(Form1::SlotCount));
 }
 
 TEST_F(Away, TheIdleTimeIsCountedAcrossTheTickCountsWrap) {
@@ -381,7 +463,7 @@ TEST_F(Away, ASessionLockOfThisSessionLocksAndCancelsThePromptThatIsUp) {
     StartAway(0, true, {"notepad.exe", "calc.exe|minimize"});
     ASSERT_TRUE(Locked(ruled));
     EXPECT_TRUE(d.sessionWindows.empty());
-    for (int i = 0; i < 4 * 5; ++i) {
+    for (int i = 0; i < 4; ++i) { // a second each
         Tick();
     }
     ASSERT_EQ(d.sessionWindows.count(main()), 1u);
@@ -508,11 +590,11 @@ TEST_F(Away, LockNowsHotKeyIsNoneUntilChosenLocksWhatTheAwayLockLocksAndEmptiesT
 TEST_F(Away, SessionNotificationsThatNeverComeAreSaidOnceTheRetriesEnd) {
     d.sessionRegistrationFailures = 1000;
     StartAway(0, true, {});
-    for (int i = 0; i < RuleWatch::SessionRetryLimit + 1; ++i) {
+    for (int i = 0; i < AwayLock::SessionRetryLimit + 1; ++i) {
         Tick();
     }
     EXPECT_EQ(Frame(), "Session lock not heard: no lock when locked");
-    EXPECT_EQ(d.timers.count({main(), RuleWatch::TimerId}), 0u); // and the timer rests
+    EXPECT_EQ(d.timers.count({main(), AwayLock::TimerId}), 0u); // and the timer rests
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "LockRoadFixture.h"
 
+#include "core/rules/AwayLock.h"
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
 #include "core/rules/RulesForm.h"
@@ -140,7 +141,7 @@ TEST_F(RulesDialog, TheAwayMinutesAreANumberFrom1To120) {
     });
     EXPECT_EQ(d.settings.numbers[MinutesAt], 30u);
     EXPECT_EQ(d.settings.numbers[SessionAt], 1u);
-    EXPECT_EQ(form1().Rules().Away(), (AwaySettings{30, true}));
+    EXPECT_EQ(form1().Away().Settings(), (AwaySettings{30, true}));
     // Shown as stored the next time.
     OpenDialog([&](sim::SimForm& f) {
         EXPECT_TRUE(f.Checked("IdleCheck"));
@@ -157,7 +158,7 @@ TEST_F(RulesDialog, TheAwayLockClosesTheDialogWithoutItsChanges) {
     // rules dialog under it.
     d.fileDialogScripts.push_back([&] {
         d.tick = d.lastInputTick + 60000;
-        EXPECT_TRUE(d.FireTimer(main(), RuleWatch::TimerId));
+        EXPECT_TRUE(d.FireTimer(main(), AwayLock::TimerId));
         EXPECT_TRUE(d.fileDialogCancelled);
         return std::optional<std::string>("C:\\a.exe");
     });

@@ -1,5 +1,6 @@
 #include "core/lock/Foreground.h"
 
+#include "core/lock/OwnedWindows.h"
 #include "platform/WinConst.h"
 #include "platform/WindowManager.h"
 
@@ -12,7 +13,9 @@ namespace {
 constexpr int MaxWindowsWalked = 4096;
 
 bool HasTaskBarButton(WindowManager& wm, Hwnd hwnd) {
-    if (!wm.IsWindowVisible(hwnd) || !wm.IsWindowEnabled(hwnd)) {
+    // By the style alone, one question for each window passed over: the walk goes through every
+    // hidden window under the locked one, and a desktop keeps hundreds of them.
+    if (!StyleVisible(wm, hwnd) || !wm.IsWindowEnabled(hwnd)) {
         return false;
     }
     const auto exStyle = static_cast<std::uint32_t>(wm.GetWindowLongPtrW(hwnd, win::GWL_EXSTYLE));

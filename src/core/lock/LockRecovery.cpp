@@ -12,7 +12,7 @@ bool TakeBackRecordedLocks(LockTable& table, LockRecord& record, WindowManager& 
                            Cloak& cloak, const std::function<bool(Hwnd)>& lockable) {
     bool recovered = false;
     const std::uint32_t self = system.GetCurrentProcessId();
-    for (const LockedWindow& entry : record.Load(LockTable::SlotCount)) {
+    for (const LockedWindow& entry : record.Load(LockTable::LastSlotId + 1)) {
         const bool taken = table.HeldHidden(entry.hwnd);
         const LockedWindow now = IdentifyWindow(wm, entry.slot, entry.hwnd);
         const bool same =

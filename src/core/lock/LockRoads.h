@@ -15,6 +15,22 @@ namespace velmora {
 // now locks many windows at once, so it too says a refusal once in a notice.
 enum class LockReason { HotKey, HideMe, Start, Rule, Idle, Session, Command, LockNow };
 
+// Why a lock did not take, as a value: the one place that tells it (core/RefusalTeller) says
+// it by the lock's reason.
+enum class Refusal {
+    // Every slot holds a window.
+    TableFull,
+    // No window by that handle, one that went during the lock, or one that never locks: the
+    // desktop, a task bar, a window of Velmora's own other than its main window.
+    NoWindow,
+    // The window manager would not hide it (its program runs as administrator).
+    WouldNotHide,
+    // The notification area did not take its icon, and without one it could not come back.
+    NoIcon,
+    // No password is in force that could unlock it.
+    NoPassword,
+};
+
 // Which locked windows one password brings back.
 enum class UnlockScope { Slot, All, MainWindow };
 

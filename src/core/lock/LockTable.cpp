@@ -9,18 +9,72 @@ namespace velmora {
 
 void LockTable::CreateSlots(Hicon formIcon) {
     formIcon_ = formIcon;
-    for (int i = 0; i < SlotCount; ++i) {
-        slots_[static_cast<std::size_t>(i)] =
-            std::make_unique<Window>(wm_, system_, balloon_, cloak_, formIcon, i);
+    for (const std::int32_t id : SlotIds()) {
+        slots_[static_cast<std::size_t>(IndexOf(id))] =
+            std::make_unique<Window>(wm_, system_, balloon_, cloak_, formIcon, id);
     }
 }
 
+int LockTable::IndexOf(std::int32_t slot) {
+    if (slot >= 0 && slot < SlotCount) {
+        return slot;
+    }
+    return slot > SlotCount && slot <= LastSlotId ? slot - 1 : -1;
+}
+
+std::vector<std::int32_t> LockTable::SlotIds() {
+    std::vector<std::int32_t> ids;
+    for (int index = 0; index < TableSize; ++index) {
+        ids.push_back(index < SlotCount ? index : index + 1);
+    }
+    return ids;
+}
+
 const Window* LockTable::Slot(std::int32_t slot) const {
-    return slot >= 0 && slot < SlotCount ? slots_[static_cast<std::size_t>(slot)].get() : nullptr;
+    const int index = IndexOf(slot);
+    return index >= 0 ? slots_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 Window* LockTable::Slot(std::int32_t slot) {
-    return slot >= 0 && slot < SlotCount ? slots_[static_cast<std::size_t>(slot)].get() : nullptr;
+    const int index = IndexOf(slot);
+    return index >= 0 ? slots_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+bool LockTable::BeyondTheIcons(LockReason reason) {
+    switch (reason) {
+    case LockReason::Rule:
+    case LockReason::Idle:
+    case LockReason::Session:
+    case LockReason::Command:
+    case LockReason::LockNow:
+        return true;
+    // Ctrl+Space and the main window's button are the eleven of the icons; the start's own
+    // window waits for one of them.
+    case LockReason::HotKey:
+    case LockReason::HideMe:
+    case LockReason::Start:
+        return false;
+    }
+    return false;
+}
+
+std::int32_t LockTable::FreeSlotFor(LockReason reason) {
+    if (HasFreeSlot()) {
+        return freeSlot_;
+    }
+    if (!BeyondTheIcons(reason)) {
+        return -1;
+    }
+    for (std::int32_t id = SlotCount + 1; id <= LastSlotId; ++id) {
+        if (const Window* slot = Slot(id); slot != nullptr && !slot->Hiding()) {
+            return id;
+        }
+    }
+    return -1;
+}
+
+bool LockTable::HasFreeSlot(LockReason reason) {
+    return FreeSlotFor(reason) != -1;
 }
 
 void LockTable::FindFreeSlot() {
@@ -91,10 +145,11 @@ LockTable::Outcome LockTable::Lock(Hwnd target, LockReason reason,
         Window& slot = *Slot(freeSlot_);
         return Hold(slot, target, IdentifyWindow(wm_, slot.Id(), target));
     }
-    if (!HasFreeSlot()) {
+    const std::int32_t free = FreeSlotFor(reason);
+    if (free == -1) {
         return Outcome::Full;
     }
-    Window& slot = *Slot(freeSlot_);
+    Window& slot = *Slot(free);
     LockedWindow identity = IdentifyWindow(wm_, slot.Id(), target);
     // Held transparent by another slot already, the window's own look is the one that slot keeps.
     identity.look = cloak_.Read(target);
@@ -151,8 +206,8 @@ void LockTable::NoteMuted(Window& slot, std::vector<std::uint32_t> muted) {
 }
 
 void LockTable::Release(std::int32_t slot) {
-    if (slot >= 0 && slot < SlotCount && slots_[static_cast<std::size_t>(slot)]) {
-        released_.push_back(std::move(slots_[static_cast<std::size_t>(slot)]));
+    if (const int index = IndexOf(slot); index >= 0 && slots_[static_cast<std::size_t>(index)]) {
+        released_.push_back(std::move(slots_[static_cast<std::size_t>(index)]));
     }
 }
 

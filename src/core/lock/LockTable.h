@@ -27,7 +27,14 @@ class WindowManager;
 // windows whose prompt was refused there stay hidden in it until Velmora ends.
 class LockTable {
 public:
+    // The slots with an icon each: as many as Ctrl+Space may fill.
     static constexpr int SlotCount = MainWindowCommands::SlotCount;
+    // Every slot, those beyond the icons included: a lock that nobody asked for at the keyboard
+    // (a rule, the away lock, Lock now, a command) is never refused for a full row of icons, and
+    // is held under Velmora's padlock instead. The slots beyond the icons are numbered from 12
+    // (11 is the padlock's), so that a number names one slot in the record and the shell alike.
+    static constexpr int TableSize = 64;
+    static constexpr std::int32_t LastSlotId = TableSize;
 
     LockTable(WindowManager& wm, System& system, ModBalloon& balloon, Cloak& cloak, LockRecord& record)
         : wm_(wm), system_(system), balloon_(balloon), cloak_(cloak), record_(record) {}
@@ -70,13 +77,22 @@ public:
     // Whether a lock has a slot to go into: FreeSlot, searched for again when the last search
     // found none.
     bool HasFreeSlot();
+    // Whether a lock for this reason has one: beyond the icons for a lock nobody asked for at
+    // the keyboard.
+    bool HasFreeSlot(LockReason reason);
+    // The slot a lock for this reason fills, or -1.
+    std::int32_t FreeSlotFor(LockReason reason);
+    // Whether a lock for this reason may go beyond the icons.
+    static bool BeyondTheIcons(LockReason reason);
+    // Every slot's number, in the order of the slots.
+    static std::vector<std::int32_t> SlotIds();
     // The slot the next lock fills, or -1 when the last search found none free.
     std::int32_t FreeSlot() const { return freeSlot_; }
     // The lowest slot that is free, or -1; only this sets FreeSlot.
     void FindFreeSlot();
     // The window that waits for a slot, or 0.
     Hwnd Waiting() const { return waiting_; }
-    // A slot (0 to 10), or nullptr for one out of range, not made yet, or released.
+    // A slot (0 to 10, 12 to 64), or nullptr for one out of range, not made yet, or released.
     const Window* Slot(std::int32_t slot) const;
     Window* Slot(std::int32_t slot);
     // Whether a slot holds this window hidden.
@@ -115,7 +131,8 @@ private:
     ModBalloon& balloon_;
     Cloak& cloak_;
     LockRecord& record_;
-    std::array<std::unique_ptr<Window>, SlotCount> slots_;
+    static int IndexOf(std::int32_t slot);
+    std::array<std::unique_ptr<Window>, TableSize> slots_;
     std::vector<std::unique_ptr<Window>> released_;
     std::int32_t freeSlot_ = 0;
     Hwnd waiting_ = 0;

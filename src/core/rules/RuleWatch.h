@@ -18,64 +18,47 @@
 namespace velmora {
 
 class LockPassword;
-class ModBalloon;
+class RunningPrograms;
 struct Platform;
 
 // Locks what the owner chose without a key being pressed: windows of ruled programs as they
-// open or are minimized, and everything ruled plus Velmora's own window when the owner is
-// away (idle, the session locked, switched away from or disconnected). Every lock it makes
-// takes the one lock road.
-// A program with a window in view now, as the rules dialog offers it.
-struct RunningProgram {
-    std::u16string image; // its executable's file name
-    std::u16string title; // the title of one of its windows
-    Hicon icon = 0;       // that window's small icon, or 0
-};
-
+// open or are minimized, and the windows of a program started locked. The away lock
+// (core/rules/AwayLock) asks it which ruled windows are in view. Every lock it makes takes the
+// one lock road.
 class RuleWatch {
 public:
     // One timer on the main window: it scans the top-level windows where the window manager
-    // does not report shown windows of other programs (Wine 8), checks the idle time, and asks
-    // again for session notifications Terminal Services refused. It runs only while one of
-    // those is wanted.
+    // does not report shown windows of other programs (Wine 8). It runs only while there are
+    // rules or programs started locked to watch.
     static constexpr std::uint32_t TimerId = MainWindowCommands::RulesTimerId;
     static constexpr std::uint32_t ScanIntervalMs = 200;
-    static constexpr std::uint32_t AwayIntervalMs = 1000;
     // Once the window manager has reported a window of another program, the scan is only a net
     // for a report that went missing: one tick in this many.
     static constexpr int ScanEveryTicksWithEvents = 5;
-    // At sign-in Terminal Services may not be ready yet; asked again each second for a while.
-    static constexpr int SessionRetryLimit = 120;
 
     // captionChanged: what Caption() says changed, for the main window's frame.
-    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password, ModBalloon& balloon,
-              std::function<void()> captionChanged);
+    RuleWatch(const Platform& platform, LockRoads& roads, LockPassword& password,
+              const RunningPrograms& programs, std::function<void()> captionChanged);
     ~RuleWatch();
     RuleWatch(const RuleWatch&) = delete;
     RuleWatch& operator=(const RuleWatch&) = delete;
 
-    // Reads the rules and the away settings from the store and puts them in force; windows of
-    // a ruled program already open are locked now.
+    // Reads the rules from the store and puts them in force; windows of a ruled program already
+    // open are locked now.
     void Start(Hwnd mainWindow);
-    // New rules and away settings (the dialog's OK): in force at once, windows already open
-    // included.
-    void Apply(std::vector<LockRule> rules, AwaySettings away);
+    // New rules (the dialog's OK): in force at once, windows already open included.
+    void Apply(std::vector<LockRule> rules);
     // Shut-down: nothing more is watched.
     void Stop();
 
     void Tick();
-    // WM_WTSSESSION_CHANGE.
-    void SessionChange(std::uint32_t code, std::uint32_t session);
     // A window came back for the password: a rule leaves it in view until its program hides it
     // and shows it again, or closes it.
     void Revealed(Hwnd hwnd);
-    // A lock this watch made was refused; the owner is told once per kind of refusal.
-    void Refused(std::string_view text);
-    // The away lock: every window of a ruled program and Velmora's own, whatever dialog is up.
-    void LockAway(LockReason reason);
-
-    // Programs with an application window in view now, one entry each, in the windows' order.
-    std::vector<RunningProgram> RunningPrograms();
+    // Every window of a ruled program in view and not locked, whatever its moment: what the
+    // away lock takes. The password let them stay in view; the owner is gone now, so they are
+    // ruled again.
+    std::vector<Hwnd> RuledWindowsInView();
 
     // A program started locked from the command line: the windows of that process alone are
     // locked as they open, as a rule would lock them, until the process ends or the owner
@@ -88,23 +71,17 @@ public:
     // that showed could not be, Ended when the process ended before any showed.
     WatchState ProcessState(std::uint32_t processId) const;
 
-    // Whether a rule could ever apply to the window: no window of Velmora's, no desktop, no
-    // task bar, only application windows, none cloaked. The command line's matching uses it too.
-    bool Candidate(Hwnd hwnd);
-    bool ImageName(Hwnd hwnd, std::u16string& name);
-    std::u16string Title(Hwnd hwnd);
-
     const std::vector<LockRule>& Rules() const { return rules_; }
-    const AwaySettings& Away() const { return away_; }
-    // What the main window's frame says about the rules (a value that could not be read, a
-    // notice no balloon could show); empty when there is nothing to say.
+    // What the main window's frame says about the rules (a value that could not be read); empty
+    // when there is nothing to say. A refused lock is core/RefusalTeller's to tell, the away
+    // lock's word AwayLock's.
     const std::string& Caption() const { return caption_; }
 
     static void WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
                              std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs);
 
 private:
-    void Put(std::vector<LockRule> rules, AwaySettings away);
+    void Put(std::vector<LockRule> rules);
     enum class Verdict { Locked, NotRuled, Refused, Later };
     Verdict Examine(Hwnd hwnd, WindowChange change, bool reportedShown = false);
     bool RuleFor(Hwnd hwnd, WindowChange change);
@@ -119,23 +96,19 @@ private:
     void EndWatch(WatchedProcess& process);
     void CheckWatchedProcesses();
     void Scan();
-    void CheckIdle();
-    void RegisterSession();
     void Update();
     void Event(std::uint32_t event, Hwnd hwnd);
     void RunDeferred();
     void SetCaption(std::string text);
-    void Notify(std::string_view key, std::string_view balloon, std::string_view caption);
 
     const Platform& platform_;
     LockRoads& roads_;
     LockPassword& password_;
-    ModBalloon& balloon_;
+    const RunningPrograms& programs_;
     std::function<void()> captionChanged_;
     Hwnd main_ = 0;
     bool stopped_ = false;
     std::vector<LockRule> rules_;
-    AwaySettings away_;
     // What the frame says of the stored rules until the owner stores new ones.
     std::string storeNotice_;
 
@@ -155,17 +128,10 @@ private:
     // The watches of processes started locked, and how the last ones ended.
     std::vector<WatchedProcess> processes_;
 
-    bool awayLocked_ = false;
+    // This Velmora's session: a program started locked must run in it.
     std::uint32_t sessionId_ = 0;
-    bool sessionRegistered_ = false;
-    int sessionRetriesLeft_ = 0;
-    bool sessionFailed_ = false;
 
-    std::set<std::string, std::less<>> told_;
     std::string caption_;
-    // The frame shows a refusal told once, which a later lock by a rule makes stale.
-    bool noticeInCaption_ = false;
-    std::uint32_t timerInterval_ = 0;
 
     UniqueWinEventHook showHook_;
     UniqueWinEventHook minimizeHook_;

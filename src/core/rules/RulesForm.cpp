@@ -98,9 +98,11 @@ private:
     std::optional<std::u16string> chosen_;
 };
 
-RulesForm::RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch)
+RulesForm::RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch, AwayLock& away,
+                     const RunningPrograms& programs)
     : forms_(platform.forms), system_(platform.system), unattended_(platform.wm, platform.system),
-      icons_(icons), watch_(watch), picker_(std::make_unique<Picker>(platform.forms, icons)) {}
+      icons_(icons), watch_(watch), away_(away), programs_(programs),
+      picker_(std::make_unique<Picker>(platform.forms, icons)) {}
 
 RulesForm::~RulesForm() = default;
 
@@ -290,7 +292,7 @@ void RulesForm::AddRunning_Click() {
     if (dialog_ == nullptr) {
         return;
     }
-    if (std::optional<std::u16string> chosen = picker_->Choose(watch_.RunningPrograms())) {
+    if (std::optional<std::u16string> chosen = picker_->Choose(programs_.List())) {
         AddProgram(std::move(*chosen));
     }
 }
@@ -341,7 +343,8 @@ void RulesForm::OKButton_Click() {
     saveFailed_ = !rulesStored || !awayStored || !muteStored || !oneIconStored;
     changed_ = true;
     dialog_->Hide();
-    watch_.Apply(editing_, away);
+    watch_.Apply(editing_);
+    away_.Apply(away);
 }
 
 void RulesForm::CancelButton_Click() {

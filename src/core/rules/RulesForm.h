@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/rules/AwayLock.h"
 #include "core/rules/LockRules.h"
 #include "core/rules/RuleWatch.h"
+#include "core/rules/RunningPrograms.h"
 #include "platform/Forms.h"
 #include "platform/UnattendedClose.h"
 
@@ -21,7 +23,8 @@ struct Platform;
 // take effect on OK; two minutes alone, or another program in front, close it unchanged.
 class RulesForm final : public FormEvents {
 public:
-    RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch);
+    RulesForm(const Platform& platform, modSetAlphaIcon& icons, RuleWatch& watch, AwayLock& away,
+              const RunningPrograms& programs);
     ~RulesForm() override;
     RulesForm(const RulesForm&) = delete;
     RulesForm& operator=(const RulesForm&) = delete;
@@ -74,6 +77,8 @@ private:
     UnattendedClose unattended_;
     modSetAlphaIcon& icons_;
     RuleWatch& watch_;
+    AwayLock& away_;
+    const RunningPrograms& programs_;
     std::unique_ptr<Form> dialog_;
     std::unique_ptr<Picker> picker_;
     std::vector<LockRule> editing_;

@@ -1,5 +1,7 @@
 #include "platform/win32/Diagnostics.h"
 
+#include "platform/win32/WideDecimal.h"
+
 #include <string>
 
 namespace velmora::win32 {
@@ -12,17 +14,8 @@ void Diagnose(std::string_view what, DWORD error) {
         line.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<wchar_t>(c) : L'?');
     }
     if (error != ERROR_SUCCESS) {
-        // By hand: std::to_wstring is swprintf, and would bring the printf family into the exe
-        // for this one number.
-        wchar_t digits[10];
-        int n = 0;
-        for (DWORD rest = error; rest != 0 || n == 0; rest /= 10) {
-            digits[n++] = static_cast<wchar_t>(L'0' + rest % 10);
-        }
         line += L" (error ";
-        while (n > 0) {
-            line.push_back(digits[--n]);
-        }
+        AppendDecimal(line, error);
         line += L")";
     }
     line += L"\n";

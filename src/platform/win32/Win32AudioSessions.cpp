@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/win32/HandleCast.h"
+#include "platform/win32/WideDecimal.h"
 
 namespace velmora::win32 {
 
@@ -217,7 +218,8 @@ std::int32_t Win32AudioSessions::EnumSessions(std::vector<AudioSessionEntry>& se
             if (SUCCEEDED(control2->GetSessionInstanceIdentifier(&instance)) && instance != nullptr) {
                 name = instance;
             } else {
-                name = L"@" + std::to_wstring(reinterpret_cast<std::uintptr_t>(control.get()));
+                name = L"@";
+                AppendDecimal(name, reinterpret_cast<std::uintptr_t>(control.get()));
             }
             ::CoTaskMemFree(instance);
             auto [it, added] = state_->ids.emplace(name, 0);

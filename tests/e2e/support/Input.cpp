@@ -55,11 +55,15 @@ bool PressKey(WORD virtualKey) {
 }
 
 bool PressChord(std::initializer_list<WORD> virtualKeys) {
+    return PressChord(std::vector<WORD>(virtualKeys));
+}
+
+bool PressChord(const std::vector<WORD>& virtualKeys) {
     std::vector<INPUT> inputs;
     for (WORD key : virtualKeys) {
         inputs.push_back(Key(key, false));
     }
-    for (auto it = std::rbegin(virtualKeys); it != std::rend(virtualKeys); ++it) {
+    for (auto it = virtualKeys.rbegin(); it != virtualKeys.rend(); ++it) {
         inputs.push_back(Key(*it, true));
     }
     return Send(inputs);
@@ -220,32 +224,44 @@ bool PressUntil(const std::function<bool()>& press, const std::function<bool()>&
     return false;
 }
 
-bool PressMnemonic(HWND dialog, WORD letter, const std::function<bool()>& done, std::string_view what) {
+bool PressChordOn(HWND window, std::initializer_list<WORD> virtualKeys, const std::function<bool()>& done,
+                  std::string_view what) {
     using namespace std::chrono_literals;
-    const auto focusOf = [dialog] {
+    const std::vector<WORD> keys(virtualKeys);
+    const auto focusOf = [window] {
         GUITHREADINFO gui{};
         gui.cbSize = sizeof gui;
-        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) ? gui.hwndFocus : nullptr;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) ? gui.hwndFocus : nullptr;
     };
+    if (!BringToForeground(window)) {
+        return false;
+    }
     const HWND focus = focusOf();
     const std::wstring before = focus != nullptr ? WindowText(focus) : std::wstring();
-    const auto letterTyped = [&] {
+    const auto typedAndTakenOut = [&] {
         if (focus == nullptr || !IsWindow(focus) || WindowText(focus) == before) {
             return false;
         }
-        std::fprintf(stderr, "note: %s came as a bare letter; taking it out\n", std::string(what).c_str());
-        return BringToForeground(dialog) && PressKey(VK_BACK) &&
-               WaitUntil([&] { return WindowText(focus) == before; }, 5s);
+        std::fprintf(stderr, "note: %s came without its modifier and was typed; taking it out\n",
+                     std::string(what).c_str());
+        if (!BringToForeground(window)) {
+            return false;
+        }
+        // One character per press that came so: never more than the box gained.
+        for (std::size_t n = WindowText(focus).size(); n > before.size(); --n) {
+            PressKey(VK_BACK);
+        }
+        return WaitUntil([&] { return WindowText(focus) == before; }, 5s);
     };
-    return PressUntil(
-        [&] {
-            return BringToForeground(dialog) && PressChord({VK_MENU, letter});
-        },
-        done, dialog, what,
-        [&] {
-            // A letter taken out is a press never seen; anything else the program began on.
-            return !letterTyped() && focusOf() != focus;
-        });
+    return PressUntil([&] { return BringToForeground(window) && PressChord(keys); }, done, window, what,
+                      [&] {
+                          // A character taken out is a press never seen; anything else the program began on.
+                          return !typedAndTakenOut() && focusOf() != focus;
+                      });
+}
+
+bool PressMnemonic(HWND dialog, WORD letter, const std::function<bool()>& done, std::string_view what) {
+    return PressChordOn(dialog, {VK_MENU, letter}, done, what);
 }
 
 } // namespace velmora::e2e

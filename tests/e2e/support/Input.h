@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace velmora::e2e {
 
@@ -16,6 +17,7 @@ namespace velmora::e2e {
 bool PressKey(WORD virtualKey);
 // Presses the keys in order and releases them in reverse, as for Ctrl+Space.
 bool PressChord(std::initializer_list<WORD> virtualKeys);
+bool PressChord(const std::vector<WORD>& virtualKeys);
 bool SendCtrlSpace();
 // Holds the keys down as a person holds a chord a moment too long: the keys pressed in order,
 // then the last one's key-down sent again `repeats` times, gapMs apart, as the keyboard's
@@ -47,6 +49,13 @@ bool DismissWithEnter(HWND box);
 // press set off is over before the test goes on.
 bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, HWND answering,
                 std::string_view what, const std::function<bool()>& taken = {});
+
+// A chord with window in front, pressed again (as PressUntil does) while done() does not hold.
+// Where a modifier was dropped on the way, what is left may be typed into the box with the
+// keyboard (a space, a letter): it is taken out again with Backspace before the next press, as a
+// person would.
+bool PressChordOn(HWND window, std::initializer_list<WORD> virtualKeys, const std::function<bool()>& done,
+                  std::string_view what);
 
 // Alt+letter on a dialog, pressed again (as PressUntil does) while done() does not hold. Where the
 // Alt was dropped on the way, the bare letter went to the control with the keyboard: typed into a

@@ -13,13 +13,10 @@
 // are disabled while it is up, as a dialog box does, and it is closed by CloseBoxMessage.
 #include <windows.h>
 
-#include <shellapi.h>
-
-#include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "target/CloakColours.h"
+#include "target/TargetProgram.h"
 
 namespace {
 
@@ -114,36 +111,18 @@ LRESULT CALLBACK OwnedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// No background brush: each window paints the whole of itself in its colour.
 bool Register(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = proc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = name;
-    return RegisterClassExW(&windowClass) != 0;
+    return velmora::target::RegisterWindowClass(instance, name, proc, 0, -1);
 }
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    std::wstring caption = L"Cloak Target";
-    bool palette = false;
-    int layeredAlpha = -1;
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv != nullptr && i < argc; ++i) {
-        const std::wstring_view arg = argv[i];
-        if (arg.starts_with(L"--caption=")) {
-            caption = arg.substr(10);
-        } else if (arg == L"--palette") {
-            palette = true;
-        } else if (arg.starts_with(L"--layered=")) {
-            layeredAlpha = static_cast<int>(std::wcstol(argv[i] + 10, nullptr, 10));
-        }
-    }
-    LocalFree(argv);
+    const velmora::target::Arguments args;
+    const std::wstring caption = args.Text(L"--caption", L"Cloak Target");
+    const bool palette = args.Flag(L"--palette");
+    const int layeredAlpha = static_cast<int>(args.Number(L"--layered", -1));
 
     if (HWND first = FindWindowW(MainClass, caption.c_str())) {
         ShowWindow(first, SW_SHOW);
@@ -172,11 +151,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                     instance, nullptr);
     }
     SetForegroundWindow(g_main);
-
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
+    return velmora::target::RunMessageLoop();
 }

@@ -8,10 +8,9 @@
 // is free. It ends with exit code 2 when Ctrl+Space was already taken.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <string>
-#include <string_view>
+
+#include "target/TargetProgram.h"
 
 namespace {
 
@@ -36,31 +35,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    std::wstring caption = L"Hotkey Target";
-    bool hold = false;
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv != nullptr && i < argc; ++i) {
-        const std::wstring_view arg = argv[i];
-        if (arg.starts_with(L"--caption=")) {
-            caption = arg.substr(10);
-        } else if (arg == L"--hold") {
-            hold = true;
-        }
-    }
-    if (argv != nullptr) {
-        LocalFree(argv);
-    }
-
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &WindowProc;
-    wc.hInstance = instance;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-    wc.lpszClassName = L"VelmoraHotKeyHolder";
-    if (RegisterClassW(&wc) == 0) {
+    const velmora::target::Arguments args;
+    const std::wstring caption = args.Text(L"--caption", L"Hotkey Target");
+    const bool hold = args.Flag(L"--hold");
+    constexpr const wchar_t* ClassName = L"VelmoraHotKeyHolder";
+    if (!velmora::target::RegisterWindowClass(instance, ClassName, &WindowProc)) {
         return 1;
     }
-    HWND window = CreateWindowExW(0, wc.lpszClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 320, 120,
+    HWND window = CreateWindowExW(0, ClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 320, 120,
                                   nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         return 1;
@@ -70,10 +52,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     // Shown only once the key is held: the test waits for the window before it starts Velmora.
     ShowWindow(window, SW_SHOWNORMAL);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
+    return velmora::target::RunMessageLoop();
 }

@@ -11,12 +11,10 @@
 // With --tool, window K is a tool window (a floating palette: no button in the task bar).
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <string_view>
+
+#include "target/TargetProgram.h"
 
 namespace {
 
@@ -59,54 +57,27 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    std::wstring caption = L"Lock Target";
-    int count = 1;
-    int tool = 0;
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv != nullptr && i < argc; ++i) {
-        const std::wstring_view arg = argv[i];
-        if (arg.starts_with(L"--caption=")) {
-            caption = arg.substr(10);
-        } else if (arg.starts_with(L"--count=")) {
-            count = static_cast<int>(std::wcstol(argv[i] + 8, nullptr, 10));
-        } else if (arg.starts_with(L"--tool=")) {
-            tool = static_cast<int>(std::wcstol(argv[i] + 7, nullptr, 10));
-        } else if (arg.starts_with(L"--show-again-after=")) {
-            g_showAgainAfterMs = static_cast<UINT>(std::wcstoul(argv[i] + 19, nullptr, 10));
-        }
-    }
-    LocalFree(argv);
+    const velmora::target::Arguments args;
+    const std::wstring caption = args.Text(L"--caption", L"Lock Target");
+    const long count = args.Number(L"--count", 1);
+    const long tool = args.Number(L"--tool", 0);
+    g_showAgainAfterMs = static_cast<UINT>(args.Number(L"--show-again-after", 0));
     if (count < 1 || count > 32) {
         return 2;
     }
-
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = L"VelmoraLockTarget";
-    RegisterClassExW(&windowClass);
+    constexpr const wchar_t* ClassName = L"VelmoraLockTarget";
+    velmora::target::RegisterWindowClass(instance, ClassName, WindowProc);
 
     for (int i = 1; i <= count; ++i) {
         const std::wstring title = count == 1 ? caption : caption + L" " + std::to_wstring(i);
-        HWND window = CreateWindowExW(i == tool ? WS_EX_TOOLWINDOW : 0, windowClass.lpszClassName,
-                                      title.c_str(), WS_OVERLAPPEDWINDOW, 20 + 24 * (i - 1),
-                                      20 + 18 * (i - 1), 360, 200, nullptr, nullptr, instance, nullptr);
+        HWND window = CreateWindowExW(i == tool ? WS_EX_TOOLWINDOW : 0, ClassName, title.c_str(),
+                                      WS_OVERLAPPEDWINDOW, 20 + 24 * (i - 1), 20 + 18 * (i - 1), 360, 200,
+                                      nullptr, nullptr, instance, nullptr);
         if (window == nullptr) {
             return 1;
         }
         ShowWindow(window, SW_SHOWNORMAL);
         SetForegroundWindow(window);
     }
-
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
+    return velmora::target::RunMessageLoop();
 }

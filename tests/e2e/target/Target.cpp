@@ -14,9 +14,9 @@
 
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <string>
-#include <string_view>
+
+#include "target/TargetProgram.h"
 
 namespace {
 
@@ -131,23 +131,15 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 Options ParseOptions() {
+    const velmora::target::Arguments args;
     Options options;
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    for (int i = 1; argv != nullptr && i < argc; ++i) {
-        const std::wstring_view arg = argv[i];
-        if (arg.starts_with(L"--caption=")) {
-            options.caption = arg.substr(10);
-        } else if (arg == L"--hotkey") {
-            options.hotkey = true;
-        } else if (arg == L"--tray") {
-            options.tray = true;
-        } else if (arg.starts_with(L"--exit-code=")) {
-            options.exitAtOnce = true;
-            options.exitCode = static_cast<int>(std::wcstol(argv[i] + 12, nullptr, 10));
-        }
+    options.caption = args.Text(L"--caption", options.caption);
+    options.hotkey = args.Flag(L"--hotkey");
+    options.tray = args.Flag(L"--tray");
+    if (args.Text(L"--exit-code")) {
+        options.exitAtOnce = true;
+        options.exitCode = static_cast<int>(args.Number(L"--exit-code", 0));
     }
-    LocalFree(argv);
     return options;
 }
 
@@ -159,20 +151,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         return options.exitCode;
     }
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = L"VelmoraE2eTarget";
-    RegisterClassExW(&windowClass);
+    constexpr const wchar_t* ClassName = L"VelmoraE2eTarget";
+    velmora::target::RegisterWindowClass(instance, ClassName, WindowProc, CS_DBLCLKS);
     taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
 
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, options.caption.c_str(), WS_OVERLAPPEDWINDOW,
-                                  40, 40, 400, 300, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, ClassName, options.caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 400,
+                                  300, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         return 1;
     }
@@ -192,11 +176,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
         SetTimer(window, TrayRetryTimer, TrayRetryMs, nullptr);
         TryAddTrayIcons(window);
     }
-
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return static_cast<int>(msg.wParam);
+    return velmora::target::RunMessageLoop();
 }
