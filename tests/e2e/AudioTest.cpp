@@ -15,6 +15,7 @@
 
 #include "support/App.h"
 #include "support/Input.h"
+#include "support/Prompt.h"
 #include "support/Registry.h"
 #include "support/Text.h"
 #include "support/Tray.h"
@@ -162,9 +163,7 @@ TEST_F(Audio, TheLockMutesTheSessionOfItsProgramAndTheUnlockGivesItsSoundBack) {
     for (const UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
         ASSERT_TRUE(PostMessageW(mainWindow, IconCallbackMessage, 0, mouse));
     }
-    const HWND prompt = WaitFor([&] {
-        return FindTopLevel({.caption = L"Enter Password", .processId = velmora.Pid(), .visibleOnly = true});
-    });
+    const HWND prompt = WaitFor([&] { return PromptShown(velmora.Pid()); });
     ASSERT_NE(prompt, nullptr);
     ASSERT_TRUE(BringToForeground(prompt));
     ASSERT_TRUE(TypeText(Password));

@@ -88,9 +88,64 @@ protected:
         return velmora::e2e::PressUntil(press, done, mainWindow, what);
     }
 
+    // Alt+Space opens the title bar's menu; H is the mnemonic of "Hotkey...". Only the password's
+    // owner changes the hotkey: the question comes first. The dialog, or nullptr.
+    HWND OpenDialog() {
+        const auto menuOpen = [] {
+            return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
+        };
+        // Where a loaded machine drops the Alt, the Space lands in the password box, whose change
+        // asks for the password in force: that question is cancelled, and the menu asked again.
+        const auto cancelQuestion = [&] {
+            const HWND question = PromptShown(velmora.Pid());
+            return question == nullptr || (BringToForeground(question) && PressKey(VK_ESCAPE) &&
+                                           WaitUntil([&] { return IsWindowVisible(question) == FALSE; }));
+        };
+        if (!PressUntil(
+                [&] {
+                    return cancelQuestion() && BringToForeground(mainWindow) &&
+                           PressChord({VK_MENU, VK_SPACE});
+                },
+                menuOpen, "Alt+Space")) {
+            ADD_FAILURE() << "the system menu did not open";
+            return nullptr;
+        }
+        SaveScreen(L"hotkey-system-menu");
+        PressUntil([] { return PressKey('H'); },
+                   [&] { return PromptShown(velmora.Pid()) != nullptr || !menuOpen(); }, "H");
+        const HWND question = velmora.WaitForWindow(L"Enter Password");
+        if (question == nullptr) {
+            ADD_FAILURE() << "Hotkey... did not ask for the password first";
+            return nullptr;
+        }
+        EXPECT_EQ(WindowText(FindControl(question, velmora::ui::PasswordFormLayout(), "WindowLabel")),
+                  L"to change the hotkey");
+        if (!BringToForeground(question) || !TypeText(Password) || !PressEnter()) {
+            ADD_FAILURE() << "could not answer the question";
+            return nullptr;
+        }
+        const HWND dialog = DialogUp();
+        EXPECT_NE(dialog, nullptr) << "Hotkey... opened no dialog";
+        return dialog;
+    }
+
+    // Whether the control has the keyboard in its thread.
+    static bool HasFocus(HWND control) {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(control, nullptr), &gui) && gui.hwndFocus == control;
+    }
+
+    // Tab, until the control has the keyboard.
+    bool ReachWithTab(HWND dialog, HWND control) {
+        return BringToForeground(dialog) &&
+               PressUntil([] { return PressKey(VK_TAB); }, [&] { return HasFocus(control); }, "Tab");
+    }
+
     // Presses a combination into the dialog's hotkey control and waits until it shows it.
-    void PressIntoControl(HWND dialog, std::initializer_list<WORD> keys, WORD expected) {
-        HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "HotKey");
+    void PressIntoControl(HWND dialog, std::initializer_list<WORD> keys, WORD expected,
+                          std::string_view box = "HotKey") {
+        HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), box);
         ASSERT_NE(control, nullptr);
         const auto holds = [&] { return LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0)) == expected; };
         ASSERT_TRUE(
@@ -155,29 +210,8 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
     const HWND behind = StartTarget(L"Behind - Lock Target");
     ASSERT_NE(behind, nullptr);
 
-    // Alt+Space opens the title bar's menu; H is the mnemonic of "Hotkey...".
-    const auto menuOpen = [] {
-        return FindTopLevel({.className = L"#32768", .visibleOnly = true}) != nullptr;
-    };
-    ASSERT_TRUE(PressUntil(
-        [&] {
-            return BringToForeground(mainWindow) && PressChord({VK_MENU, VK_SPACE});
-        },
-        menuOpen, "Alt+Space"))
-        << "the system menu did not open";
-    SaveScreen(L"hotkey-system-menu");
-    ASSERT_TRUE(PressUntil([] { return PressKey('H'); },
-                           [&] { return PromptShown(velmora.Pid()) != nullptr || !menuOpen(); }, "H"));
-    // Only the password's owner changes the hotkey: the question comes first.
-    const HWND question = velmora.WaitForWindow(L"Enter Password");
-    ASSERT_NE(question, nullptr) << "Hotkey... did not ask for the password first";
-    EXPECT_EQ(WindowText(FindControl(question, velmora::ui::PasswordFormLayout(), "WindowLabel")),
-              L"to change the hotkey");
-    ASSERT_TRUE(BringToForeground(question));
-    ASSERT_TRUE(TypeText(Password));
-    ASSERT_TRUE(PressEnter());
-    const HWND dialog = DialogUp();
-    ASSERT_NE(dialog, nullptr) << "Hotkey... opened no dialog";
+    const HWND dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
     HWND control = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "HotKey");
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(LOWORD(SendMessageW(control, HKM_GETHOTKEY, 0, 0)), MAKEWORD(VK_SPACE, HOTKEYF_CONTROL))
@@ -223,6 +257,47 @@ TEST_F(HotKey, AChosenHotKeyLocksAndCtrlSpaceNoLonger) {
     SaveScreen(L"hotkey-chosen-locked");
     Unlock(0);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(second) != FALSE; }));
+}
+
+// Lock now's hotkey: none at first, chosen in the third box (Tab reaches it: a hotkey box takes
+// Alt with a letter as a combination), held by Velmora once OK stores it, and Backspace empties the box back
+// to none, which lets the key go.
+TEST_F(HotKey, LockNowsHotKeyIsChosenInItsBoxAndBackspaceEmptiesItToNone) {
+    const auto heldByVelmora = [] {
+        if (RegisterHotKey(nullptr, 0x7A, MOD_CONTROL | MOD_ALT, 'K')) {
+            UnregisterHotKey(nullptr, 0x7A);
+            return false;
+        }
+        return true;
+    };
+    StartVelmora();
+    EXPECT_FALSE(heldByVelmora()) << "Ctrl+Alt+K is taken before it was chosen";
+    HWND dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND box = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "LockNowHotKey");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(LOWORD(SendMessageW(box, HKM_GETHOTKEY, 0, 0)), 0) << "Lock now has a hotkey by default";
+    ASSERT_TRUE(ReachWithTab(dialog, box));
+    PressIntoControl(dialog, {VK_CONTROL, VK_MENU, 'K'}, MAKEWORD('K', HOTKEYF_CONTROL | HOTKEYF_ALT),
+                     "LockNowHotKey");
+    SaveWindowScreenshot(dialog, L"hotkey-dialog-lock-now");
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockNowHotkey"), L"Ctrl+Alt+K");
+    EXPECT_TRUE(heldByVelmora());
+
+    dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    box = FindControl(dialog, velmora::ui::HotKeyFormLayout(), "LockNowHotKey");
+    ASSERT_TRUE(ReachWithTab(dialog, box));
+    ASSERT_TRUE(PressUntil([] { return PressKey(VK_BACK); },
+                           [&] { return LOWORD(SendMessageW(box, HKM_GETHOTKEY, 0, 0)) == 0; }, "Backspace"))
+        << "Backspace left " << std::hex << LOWORD(SendMessageW(box, HKM_GETHOTKEY, 0, 0));
+    SaveWindowScreenshot(dialog, L"hotkey-dialog-lock-now-none");
+    ASSERT_TRUE(PressEnter());
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"LockNowHotkey"), L"");
+    EXPECT_TRUE(WaitUntil([&] { return !heldByVelmora(); })) << "none still holds Ctrl+Alt+K";
 }
 
 TEST_F(HotKey, TrayStartsWithTheMainWindowBehindItsPadlock) {
