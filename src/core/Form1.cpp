@@ -532,7 +532,11 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         // window.
         modMain_.WhenHotKeyReleased(
             [this, front = locked->FrontBefore(), after = platform_.wm.GetForegroundWindow()] {
-                if (platform_.wm.GetForegroundWindow() == after && !modMain_.HotKeyPressWaiting()) {
+                // Windows activates the window right under the hidden one on its own, and on a
+                // busy machine it does so after the lock has ended: that is no step of the user's.
+                const Hwnd now = platform_.wm.GetForegroundWindow();
+                if ((now == after || now == FirstShownBelow(platform_.wm, front)) &&
+                    !modMain_.HotKeyPressWaiting()) {
                     PassForegroundOn(platform_.wm, front);
                 }
             });

@@ -104,6 +104,25 @@ TEST_F(ForegroundTest, TheKeyboardStaysWithTheWindowTheUserWentToMeanwhile) {
     EXPECT_GE(SlotOf(next), 0);
 }
 
+// Windows activates the window right under the hidden one on its own, on a busy machine only
+// after the lock has ended: a tool window there is no window the user went to, and the keyboard
+// still goes to the application window below it at the release.
+TEST_F(ForegroundTest, TheWindowsOwnActivationAfterTheLockIsNoStepOfTheUsers) {
+    const Hwnd below = NewTarget("Below");
+    sim::SimWindow& tool = d.AddWindow("Palette");
+    tool.exStyle = win::WS_EX_TOOLWINDOW;
+    const Hwnd front = NewTarget("Front");
+    d.foreground = front;
+    d.KeyEvent(0x11, true);
+    d.KeyEvent(win::VK_SPACE, true);
+    d.Dispatch(main(), win::WM_HOTKEY, ModMain::HotKeyId, 0);
+    ASSERT_GE(SlotOf(front), 0);
+    d.foreground = tool.hwnd;
+    d.KeyEvent(win::VK_SPACE, false);
+    d.KeyEvent(0x11, false);
+    EXPECT_EQ(d.foreground, below);
+}
+
 TEST_F(ForegroundTest, NothingBelowButTheDesktopLeavesItToWindows) {
     d.Get(main()).visible = false;
     const Hwnd desktop = NewTarget("Program Manager");

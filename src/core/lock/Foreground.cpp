@@ -42,6 +42,21 @@ Hwnd NextApplicationWindow(WindowManager& wm, Hwnd gone) {
     return 0;
 }
 
+Hwnd FirstShownBelow(WindowManager& wm, Hwnd gone) {
+    const Hwnd desktop = wm.GetShellWindow();
+    Hwnd next = gone;
+    for (int i = 0; i < MaxWindowsWalked; ++i) {
+        next = wm.GetWindow(next, win::GW_HWNDNEXT);
+        if (next == 0 || next == desktop) {
+            return 0;
+        }
+        if (next != gone && StyleVisible(wm, next)) {
+            return next;
+        }
+    }
+    return 0;
+}
+
 void PassForegroundOn(WindowManager& wm, Hwnd gone) {
     const Hwnd next = NextApplicationWindow(wm, gone);
     if (next != 0 && wm.GetForegroundWindow() != next) {
