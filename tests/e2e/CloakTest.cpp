@@ -77,7 +77,8 @@ protected:
             WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", Password));
         StartVelmora();
         ASSERT_TRUE(IsWindowVisible(mainWindow));
-        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+        // The shell draws its task bar a moment after the first window of the prefix, later under load.
+        ASSERT_NE(WaitFor([] { return FindTaskbar(); }), nullptr) << "no virtual desktop with a task bar";
     }
 
     // Its main window is built hidden when the start takes locks back.

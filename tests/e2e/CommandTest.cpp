@@ -79,7 +79,8 @@ protected:
         });
         ASSERT_NE(mainWindow, nullptr) << "Velmora's main window was not built";
         ASSERT_TRUE(Responds(mainWindow));
-        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+        // The shell draws its task bar a moment after the first window of the prefix, later under load.
+        ASSERT_NE(WaitFor([] { return FindTaskbar(); }), nullptr) << "no virtual desktop with a task bar";
     }
 
     // The target's windows, all of them shown.

@@ -57,7 +57,8 @@ protected:
                 {.caption = L"Velmora", .className = L"Velmora.Form", .processId = velmora.Pid()});
         });
         ASSERT_NE(mainWindow, nullptr) << "Velmora's main window was not built";
-        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+        // The shell draws its task bar a moment after the first window of the prefix, later under load.
+        ASSERT_NE(WaitFor([] { return FindTaskbar(); }), nullptr) << "no virtual desktop with a task bar";
     }
 
     HWND StartTarget(const std::wstring& caption) {

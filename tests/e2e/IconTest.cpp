@@ -190,7 +190,8 @@ TEST_F(Icons, TheMainWindowsTitleBarShowsTheSmallPadlock) {
 }
 
 TEST_F(Icons, TheLockedMainWindowShowsItsBigPadlockInTheTrayAndThePromptTheSmallOne) {
-    ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+    // The shell draws its task bar a moment after the first window of the prefix, later under load.
+    ASSERT_NE(WaitFor([] { return FindTaskbar(); }), nullptr) << "no virtual desktop with a task bar";
     HWND hideMe = FindChildById(main_, ControlIdOf(velmora::ui::MainWindowLayout(), "HideMe"));
     ASSERT_NE(hideMe, nullptr);
     ASSERT_TRUE(BringToForeground(main_));

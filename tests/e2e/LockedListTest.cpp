@@ -51,7 +51,8 @@ protected:
         mainWindow = velmora.WaitForWindow(L"Velmora", 30s);
         ASSERT_NE(mainWindow, nullptr) << "Velmora's main window did not show";
         ASSERT_TRUE(Responds(mainWindow));
-        ASSERT_NE(FindTaskbar(), nullptr) << "no virtual desktop with a task bar";
+        // The shell draws its task bar a moment after the first window of the prefix, later under load.
+        ASSERT_NE(WaitFor([] { return FindTaskbar(); }), nullptr) << "no virtual desktop with a task bar";
     }
 
     // A window of a program started for the test, once it shows.
