@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,11 +90,17 @@ protected:
     // the keyboard, Velmora idle, nothing locked or recorded. Such a press is made again, but
     // only once nothing of the first can still be on its way: Velmora has answered a message
     // sent behind it, and the window is neither hidden nor in the record.
+    // A press whose Ctrl Wine dropped types its Space into the window: that key is the test's own
+    // and is counted as such (droppedKeys), not as one that went astray from Velmora.
     bool LockWithCtrlSpace(HWND window) {
-        return PressUntil([&] { return PressCtrlSpaceOn(window); }, [&] { return !IsWindowVisible(window); },
-                          mainWindow, "Ctrl+Space on " + Narrow(WindowText(window)),
-                          [&] { return InRecord(window); });
+        const std::uintptr_t before = KeysTypedInto(window);
+        const bool locked = PressUntil(
+            [&] { return PressCtrlSpaceOn(window); }, [&] { return !IsWindowVisible(window); }, mainWindow,
+            "Ctrl+Space on " + Narrow(WindowText(window)), [&] { return InRecord(window); });
+        droppedKeys[window] += KeysTypedInto(window) - before;
+        return locked;
     }
+    std::map<HWND, std::uintptr_t> droppedKeys;
 
     static bool InRecord(HWND window) {
         for (int slot = 0; slot < velmora::Form1::SlotCount; ++slot) {
@@ -621,7 +628,8 @@ TEST_F(LockRoad, EveryPromptHasTheKeyboardTheMomentItShows) {
     }
     EXPECT_TRUE(velmora.WaitForExit().has_value()) << "Velmora did not end";
     for (const HWND w : windows) {
-        EXPECT_EQ(KeysTypedInto(w), 0u) << "keys meant for the prompt went into " << Narrow(WindowText(w));
+        EXPECT_EQ(KeysTypedInto(w), droppedKeys[w])
+            << "keys meant for the prompt went into " << Narrow(WindowText(w));
     }
 }
 

@@ -295,9 +295,10 @@ TEST_F(Installer, InstalledVelmoraUnlocksAWindowWithTheInitialPassword) {
         << testing::PrintToString(target.Error());
     const HWND window = target.WaitForWindow(TargetCaption);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(BringToForeground(window));
-    ASSERT_TRUE(SendCtrlSpace());
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
+    // Pressed again where Wine dropped the Ctrl and the Space went into the target's box.
+    ASSERT_TRUE(PressChordOn(
+        window, {VK_CONTROL, VK_SPACE}, [&] { return !IsWindowVisible(window); },
+        "Ctrl+Space on the target"));
     ASSERT_TRUE(Responds(mainWindow));
 
     // One wrong try first: the window must come back for the installed password, not for any.
