@@ -530,16 +530,17 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
         // the next press of the hotkey, whose lock takes the window in front when it is read: on
         // a busy machine that comes late, and the keyboard moved under it would lock the wrong
         // window.
-        modMain_.WhenHotKeyReleased(
-            [this, front = locked->FrontBefore(), after = platform_.wm.GetForegroundWindow()] {
-                // Windows activates the window right under the hidden one on its own, and on a
-                // busy machine it does so after the lock has ended: that is no step of the user's.
-                const Hwnd now = platform_.wm.GetForegroundWindow();
-                if ((now == after || now == FirstShownBelow(platform_.wm, front)) &&
-                    !modMain_.HotKeyPressWaiting()) {
-                    PassForegroundOn(platform_.wm, front);
-                }
-            });
+        modMain_.WhenHotKeyReleased([this, front = locked->FrontBefore(),
+                                     after = platform_.wm.GetForegroundWindow(),
+                                     under = FirstShownBelow(platform_.wm, locked->FrontBefore())] {
+            // Windows activates the window right under the hidden one on its own, and on a
+            // busy machine it does so after the lock has ended: that is no step of the user's.
+            // It is read as the lock ends, since the activation raises it above the hidden one.
+            const Hwnd now = platform_.wm.GetForegroundWindow();
+            if ((now == after || (now != 0 && now == under)) && !modMain_.HotKeyPressWaiting()) {
+                PassForegroundOn(platform_.wm, front);
+            }
+        });
     }
     return true;
 }

@@ -117,6 +117,8 @@ TEST_F(ForegroundTest, TheWindowsOwnActivationAfterTheLockIsNoStepOfTheUsers) {
     d.KeyEvent(win::VK_SPACE, true);
     d.Dispatch(main(), win::WM_HOTKEY, ModMain::HotKeyId, 0);
     ASSERT_GE(SlotOf(front), 0);
+    // Activated, it comes to the top, above the window just hidden.
+    d.BringToTop(tool.hwnd);
     d.foreground = tool.hwnd;
     d.KeyEvent(win::VK_SPACE, false);
     d.KeyEvent(0x11, false);
