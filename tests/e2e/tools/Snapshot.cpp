@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     Responds(window);
+    // A program just started on a busy machine may not have drawn its controls yet: they are
+    // asked to draw now, and the picture waits until the program has answered behind that.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Responds(window);
     const std::wstring path = SaveWindowScreenshot(window, name);
     if (path.empty()) {
         std::fprintf(stderr, "snapshot: could not save the screenshot\n");
