@@ -30,8 +30,9 @@ public:
     static constexpr std::uint32_t WatchIntervalMs = 100;
     // Once the locks have kept still for a while, the watch looks this often: each look at a
     // window is a round trip to the window server, and a tray tool at rest should cost nothing
-    // a laptop's battery notices. A window that shows itself is see-through all the same.
-    static constexpr std::uint32_t WatchRestingIntervalMs = 500;
+    // a laptop's battery notices (eleven locks polled every 100 ms cost Wine 8 a third of a
+    // second a minute). A locked window that shows itself is see-through all the same.
+    static constexpr std::uint32_t WatchRestingIntervalMs = 1000;
     // A lock whose icon the shell refused (at sign-in the task bar may not be there yet) asks
     // again this often, this many times; "TaskbarCreated" also brings it, but it can come before
     // Velmora listens.

@@ -60,7 +60,7 @@ public:
     static constexpr int WalkEveryTicks = 5;
     // After this many ticks in which no lock needed a hide again, and none was taken, the locks
     // are resting: the timer slows to ModMain::WatchRestingIntervalMs, and each of its ticks
-    // walks, so that a box or a title is seen as soon as before. A program that fights its
+    // walks, so that a box or a title is seen within that period. A program that fights its
     // hide does so at once: the first ticks after a lock, or after a hide again, stay quick.
     static constexpr int RestAfterTicks = 20;
 
