@@ -9,6 +9,7 @@ Host rows show their time over the memory floor. Windows rows are judged as Velm
 wrote them: figure / floor (each pair taken in turn, the median of their quotients), figure -
 floor, or the median alone, each beside its limit; a missed limit is marked.
 """
+import os
 import json
 import sys
 
@@ -81,7 +82,8 @@ def lock_row(path):
 
 
 def show_two_cores(build, quiet, loaded):
-    print(f"\n{build}: Ctrl+Space until hidden and its icon drawn, the whole run on two cores (taskset -c 0,1)")
+    pair = os.environ.get("VELMORA_BENCH_PAIR", "0,1")
+    print(f"\n{build}: Ctrl+Space until hidden and its icon drawn, the whole run on two cores (taskset -c {pair})")
     print(f"  {'run':<62} {'p50':>12} {'p99':>10} {'runs':>6}")
     for label, path in (("quiet", quiet), ("a CPU hog on both cores, started and ended by the bench", loaded)):
         try:

@@ -118,7 +118,7 @@ stage "table"
     version="$("${in_root[@]}" /usr/lib/wine/wine64 --version 2>/dev/null ||
         "${in_root[@]}" wine --version 2>/dev/null)" || version="Wine $wine, which cannot run here"
     echo "Velmora benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $version"
-    python3 bench/table.py "$results/host.json" "${tables[@]}" "${two_core_tables[@]}"
+    VELMORA_BENCH_PAIR="$pair" python3 bench/table.py "$results/host.json" "${tables[@]}" "${two_core_tables[@]}"
 } | tee "$results/table.txt"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "bench: FAILED: ${failed[*]}" >&2

@@ -1146,7 +1146,10 @@ void Bench::Keystrokes(AppProcess& velmora, HWND mainWindow) {
         return stored;
     };
     for (int i = 0; i < runs_; ++i) {
-        const std::wstring next = typed_ + static_cast<wchar_t>(L'a' + i % 26);
+        // The first is five keys, not one: a single star in the prompt is too few dark pixels for
+        // ShowsText to see, and a run that begins here (--only=lock) has set nothing before.
+        const std::wstring next =
+            (typed_.empty() ? std::wstring(L"Bench") : typed_) + static_cast<wchar_t>(L'a' + i % 26);
         if (box == nullptr || !BringToForeground(mainWindow) || !ClickAt(Centre(ScreenRect(box))) ||
             !Responds(mainWindow)) {
             Fail("could not put the focus into the Password box");
