@@ -478,6 +478,36 @@ TEST_F(Opening, AWindowPassedOverIsLockedOnceItBecomesOneARuleLocks) {
     }
 }
 
+// A window that would not hide is told as what stopped it: the window manager's refusal (an
+// administrator's program) stays, a program that did not answer may pass.
+TEST_F(Opening, ARuledWindowThatCouldNotBeHiddenIsToldWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimWindow&)> make;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {"an administrator's window", [](sim::SimWindow& w) { w.refusesShowWindow = true; },
+         "A ruled window could not be hidden"},
+        {"a hung window", [](sim::SimWindow& w) { w.hung = true; },
+         "A ruled window did not answer: locked once it does"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start({"notepad.exe"});
+        sim::SimWindow& w = d.AddWindow("x");
+        w.processId = NotepadPid;
+        w.visible = false;
+        c.make(w);
+        d.ApplyVisibility(w, true);
+        Look(true);
+        ASSERT_FALSE(Locked(w.hwnd));
+        EXPECT_EQ(Frame(), c.frame);
+        program.reset();
+        d.settings.values.clear();
+    }
+}
+
 // A window that does not answer cannot be hidden; it is tried again once it answers, not
 // while it hangs.
 TEST_F(Opening, ARuledWindowThatHangsAsItOpensIsLockedOnceItAnswers) {
@@ -492,7 +522,6 @@ TEST_F(Opening, ARuledWindowThatHangsAsItOpensIsLockedOnceItAnswers) {
         d.ApplyVisibility(w, true);
         Look(reported);
         ASSERT_FALSE(Locked(w.hwnd));
-        EXPECT_EQ(Frame(), "A ruled window could not be hidden");
         const std::size_t requests = d.trayRequests.size();
         for (int i = 0; i < 3; ++i) {
             d.Advance(RuleWatch::RetryRefusedMs);
