@@ -83,12 +83,12 @@ void RefusalTeller::Tell(LockReason reason, Refusal refusal) {
             Notify("hung",
                    "A window of a ruled program did not answer, so it could not be hidden yet. Its program "
                    "is busy or hung; the window is locked as soon as it answers.",
-                   "A ruled window did not answer: locked once it does");
+                   "Ruled window not answering: locked later");
         } else {
             Notify("hung",
                    "A window of a ruled program did not answer, so it could not be hidden. Its program is "
                    "busy or hung.",
-                   "A ruled window did not answer and could not be hidden");
+                   "A ruled window hung: it is still in view");
         }
         break;
     case Refusal::NoIcon:

@@ -292,7 +292,7 @@ TEST_F(Rules, ARefusalToldInTheFrameGivesWayAgainToTheRulesOwnWord) {
         many.push_back(Open(CalcPid));
     }
     Start({"calc.exe", "notepad.exe", "bad\xff.exe"});
-    ASSERT_EQ(Frame(), "A lock rule could not be read: the others apply");
+    ASSERT_EQ(Frame(), "One lock rule unreadable: the rest apply");
     OpenLater(NotepadPid);
     d.DeliverWinEvents();
     EXPECT_EQ(Frame(), "Table full: a ruled window stays in view");
@@ -300,7 +300,7 @@ TEST_F(Rules, ARefusalToldInTheFrameGivesWayAgainToTheRulesOwnWord) {
     const Hwnd next = OpenLater(NotepadPid);
     d.DeliverWinEvents();
     EXPECT_TRUE(Locked(next));
-    EXPECT_EQ(Frame(), "A lock rule could not be read: the others apply");
+    EXPECT_EQ(Frame(), "One lock rule unreadable: the rest apply");
 }
 
 TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
@@ -323,7 +323,7 @@ TEST_F(Rules, AStringThatIsNoRuleDropsOnlyItself) {
     Start({"bad\xff.exe", "notepad.exe", "C:\\calc.exe", "calc.exe|open|\xed\xa0\x80"});
     EXPECT_TRUE(Locked(notepad));
     EXPECT_FALSE(Locked(calc));
-    EXPECT_EQ(Frame(), "3 lock rules could not be read: the others apply");
+    EXPECT_EQ(Frame(), "3 lock rules unreadable: the rest apply");
     // Told once: what the dialog stores next is the owner's own.
     form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(calc));
@@ -490,7 +490,7 @@ TEST_F(Opening, ARuledWindowThatCouldNotBeHiddenIsToldWhy) {
         {"an administrator's window", [](sim::SimWindow& w) { w.refusesShowWindow = true; },
          "A ruled window could not be hidden"},
         {"a hung window", [](sim::SimWindow& w) { w.hung = true; },
-         "A ruled window did not answer: locked once it does"},
+         "Ruled window not answering: locked later"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

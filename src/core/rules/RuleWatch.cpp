@@ -37,9 +37,9 @@ void RuleWatch::Start(Hwnd mainWindow) {
     if (stored.unreadable) {
         storeNotice_ = "Lock rules could not be read: none apply";
     } else if (stored.refused == 1) {
-        storeNotice_ = "A lock rule could not be read: the others apply";
+        storeNotice_ = "One lock rule unreadable: the rest apply";
     } else if (stored.refused > 1) {
-        storeNotice_ = std::to_string(stored.refused) + " lock rules could not be read: the others apply";
+        storeNotice_ = std::to_string(stored.refused) + " lock rules unreadable: the rest apply";
     }
     std::uint32_t session = 0;
     if (platform_.system.ProcessIdToSessionId(platform_.system.GetCurrentProcessId(), &session)) {
