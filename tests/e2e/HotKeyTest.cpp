@@ -318,6 +318,7 @@ TEST_F(HotKey, TheDialogLeftAloneForTwoMinutesClosesUnchanged) {
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"Hotkey"), stored)
         << "the dialog closed alone stored its key";
     EXPECT_EQ(ControlText("Label2"), L"Press CTRL +  SPACE on the window that you want to lock");
+    ASSERT_TRUE(Responds(mainWindow));
     SaveWindowScreenshot(mainWindow, L"hotkey-dialog-closed-alone-main-window");
 }
 

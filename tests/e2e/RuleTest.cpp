@@ -319,9 +319,14 @@ TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {
 }
 
 // Anyone at the keyboard can fill the eleven icons with Ctrl+Space; a ruled program is locked all
-// the same, beyond them, under Velmora's padlock, and comes back through the list.
-TEST_F(Rules, ElevenCtrlSpaceLocksLeaveARuledProgramLockedUnderThePadlock) {
+// the same, beyond them, under Velmora's padlock, and comes back through the list. The away lock
+// then still locks it, with Velmora's own window.
+TEST_F(Rules, ElevenCtrlSpaceLocksLeaveTheRulesAndTheAwayLockInForceUnderThePadlock) {
     Rule(TargetImage() + L"||Ruled");
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockWhenIdleMinutes", 1));
+    // The prefix may have had no input for longer than the minute: the owner was here just now.
+    ASSERT_TRUE(MoveMouseTo({300, 300}));
+    ASSERT_TRUE(MoveMouseTo({310, 310}));
     StartVelmora();
     AppProcess fillers;
     ASSERT_TRUE(fillers.Start(TargetPath(), L"\"--caption=Quota\" --count=11")) << Narrow(fillers.Error());
@@ -365,6 +370,17 @@ TEST_F(Rules, ElevenCtrlSpaceLocksLeaveARuledProgramLockedUnderThePadlock) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(ruled) != FALSE; }))
         << "the ruled window did not come back";
     EXPECT_TRUE(WaitUntil([] { return !IconDrawnAt(11); })) << "the padlock stayed";
+
+    // Nothing is pressed or moved from here on: a minute later the away lock takes the ruled
+    // window and Velmora's own, both beyond the icons.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(ruled) && !IsWindowVisible(mainWindow); }, 150s))
+        << "with every icon taken the away lock locked nothing";
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(11); })) << "no padlock came";
+    EXPECT_TRUE(WaitUntil([] {
+        const std::vector<std::wstring> now = TrayTipTexts();
+        return std::find(now.begin(), now.end(), L"Velmora: 2 more windows locked") != now.end();
+    })) << "the padlock does not count both";
+    Shoot(FindTaskbar(), L"away-beyond-the-icons-tray");
     fillers.End();
 }
 
@@ -502,7 +518,9 @@ TEST_F(Rules, TheDialogLeftAloneForTwoMinutesClosesUnchanged) {
     EXPECT_FALSE(ReadRegistryDword(HKEY_CURRENT_USER, UserKey, L"MuteLockedPrograms").has_value())
         << "the dialog closed alone stored its change";
     EXPECT_TRUE(IsWindowVisible(mainWindow));
+    ASSERT_TRUE(Responds(mainWindow));
     Shoot(mainWindow, L"rules-dialog-closed-alone-main-window");
+    Shoot(GetDesktopWindow(), L"rules-dialog-closed-alone-screen");
 }
 
 TEST_F(Rules, AwayWhileTheOpenFileDialogIsUpClosesItAndTheDialogUnchanged) {
