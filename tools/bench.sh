@@ -5,12 +5,14 @@
 # one table of every figure beside its floor and limit, one part per build.
 #
 # Usage: tools/bench.sh [--wine=8|--wine=10] [--arch=win64|--arch=win32] [--only=rules|--only=growth]
-#                       [--before=Velmora.exe] [runs]
+#                       [--only=two-cores] [--cores=A,B] [--before=Velmora.exe] [runs]
 #   runs of each Windows figure (default 21), on this machine's Wine 8 (the default) or on
 #   Wine 10 in the Debian 13 root of tools/setup-wine10.sh, of both builds or one. The table's
 #   first line names the Wine. The 32-bit build needs a kernel that runs 32-bit programs.
 #   --only= runs those figures alone; --before= sets another build's exe (of the same width)
-#   beside this one in the growth table, taken in turn with it.
+#   beside this one in the growth table, taken in turn with it. --only=two-cores runs the lock
+#   on two cores alone; --cores= names the two (default 0,1), so that it can run on a pair that
+#   nothing else of this machine uses.
 # Results: build/bench/results/ (host.json, win64.tsv, win32.tsv, table.txt); results-wine10/
 # for Wine 10
 set -uo pipefail
@@ -20,8 +22,12 @@ wine=8
 arches=(win64 win32)
 runs=21
 extra=()
+pair=0,1
+two_cores_only=0
 for arg in "$@"; do
     case "$arg" in
+    --only=two-cores) two_cores_only=1 ;;
+    --cores=[0-9]*,[0-9]*) pair="${arg#--cores=}" ;;
     --wine=8 | --wine=10) wine="${arg#--wine=}" ;;
     --arch=win64 | --arch=win32) arches=("${arg#--arch=}") ;;
     --only=rules | --only=growth | --before=*) extra+=("$arg") ;;
@@ -49,7 +55,7 @@ else
 fi
 
 # The lock on two cores, the whole of it (X server, wineserver, shell, Velmora, target, bench)
-# pinned to cores 0 and 1 as on a busy two-core laptop: once quiet, once with a CPU hog on both
+# pinned to two cores (0 and 1 unless --cores= names others) as on a busy two-core laptop: once quiet, once with a CPU hog on both
 # cores, the hog started here and ended here by its PID. p50 and p99 of each.
 two_cores() {
     local win="$1"
@@ -60,12 +66,12 @@ two_cores() {
                 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends stress-ng >/dev/null ||
                     { failed+=("$arch-2cores-hog"); return; }
             fi
-            taskset -c 0,1 stress-ng --cpu 2 --cpu-method all --quiet &
+            taskset -c "$pair" stress-ng --cpu 2 --cpu-method all --quiet &
             hog=$!
             # Ended however the run ends, by its PID only.
             trap 'kill "$hog" 2>/dev/null' EXIT
         fi
-        VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 taskset -c 0,1 bash tools/wine/run-test.sh \
+        VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 taskset -c "$pair" bash tools/wine/run-test.sh \
             "$win/bench/VelmoraBench.exe" "$@" --only=lock --out="$results/$arch-2cores-$load.tsv" ||
             failed+=("$arch-2cores-$load")
         if [ -n "$hog" ]; then
@@ -90,8 +96,10 @@ for arch in "${arches[@]}"; do
             bench_args=(--app="$win/src/app/Velmora.exe" --target="$win/tests/e2e/velmora_e2e_lock_target.exe"
                 --bare="$win/bench/VelmoraBareWindow.exe" --native-hash="$repo/build/bench/bench/velmora_native_hash"
                 --scratch="$results/native-hash.txt" --runs="$runs")
-            VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
-                "${bench_args[@]}" --out="$results/$arch.tsv" "${extra[@]}" || failed+=("$arch")
+            if [ "$two_cores_only" = 0 ]; then
+                VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
+                    "${bench_args[@]}" --out="$results/$arch.tsv" "${extra[@]}" || failed+=("$arch")
+            fi
             two_cores "$win" "${bench_args[@]}"
         else
             failed+=("$arch-wine-prefix")
@@ -99,7 +107,7 @@ for arch in "${arches[@]}"; do
     else
         failed+=("$arch-build")
     fi
-    tables+=("$arch=$results/$arch.tsv")
+    [ "$two_cores_only" = 1 ] || tables+=("$arch=$results/$arch.tsv")
 done
 
 stage "table"

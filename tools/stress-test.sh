@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # The whole test command, several times in a row, while a CPU hog keeps every core busy: a test
 # that passes only on a quiet machine is a broken test. Not part of CI.
-#   tools/stress-test.sh [--two-cores] [--no-hog] [RUNS]
+#   tools/stress-test.sh [--two-cores] [--cores=A,B] [--no-hog] [RUNS]
 #     RUNS        how many runs (default 3); needs tools/test.sh's set-up, installs stress-ng
 #     --two-cores the whole run, hog included, on cores 0 and 1 (taskset -c 0,1), as a busy
 #                 two-core laptop or CI machine has them
+#     --cores=A,B the two cores for --two-cores (default 0,1), so that runs can go side by side on
+#                 pairs of their own, each its own two-core machine
 #     --no-hog    no CPU hog: the same cores, only as busy as the rest of the machine makes them
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$repo" || exit 1
 runs=3
 two_cores=0
+pair=0,1
 hog_wanted=1
 for arg in "$@"; do
     case "$arg" in
     --two-cores) two_cores=1 ;;
+    --cores=[0-9]*,[0-9]*) pair="${arg#--cores=}" ;;
     --no-hog) hog_wanted=0 ;;
     [0-9]*) runs="$arg" ;;
     *)
-        echo "usage: ${0##*/} [--two-cores] [--no-hog] [RUNS]" >&2
+        echo "usage: ${0##*/} [--two-cores] [--cores=A,B] [--no-hog] [RUNS]" >&2
         exit 2
         ;;
     esac
@@ -26,7 +30,7 @@ done
 # Pinned once, here, so that every process of the run (Xvfb, the wineservers, Velmora, the tests
 # and the hog) inherits the two cores, and tools/test.sh's nproc sees two.
 if [ "$two_cores" = 1 ] && [ -z "${VELMORA_STRESS_PINNED:-}" ]; then
-    VELMORA_STRESS_PINNED=1 exec taskset -c 0,1 bash "$0" "$@"
+    VELMORA_STRESS_PINNED=1 exec taskset -c "$pair" bash "$0" "$@"
 fi
 
 SUDO=""

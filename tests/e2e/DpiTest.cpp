@@ -82,8 +82,8 @@ void CheckAtDpi(int dpi) {
     EXPECT_EQ(Width(ScreenRect(hideMe)), ui::TwipsToPixels(main.Find("HideMe")->width, dpi));
 
     // The prompt, for Velmora's own window locked with its button.
-    ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow); }));
+    ASSERT_TRUE(ClickUntil(
+        hideMe, [&] { return !IsWindowVisible(mainWindow); }, mainWindow, "the click on Hide me"));
     const HWND prompt = OpenPromptBySlot(0, velmora.Pid(), mainWindow);
     ASSERT_NE(prompt, nullptr);
     const ui::FormLayout& layout = ui::PasswordFormLayout();

@@ -195,8 +195,9 @@ TEST_F(Icons, TheLockedMainWindowShowsItsBigPadlockInTheTrayAndThePromptTheSmall
     HWND hideMe = FindChildById(main_, ControlIdOf(velmora::ui::MainWindowLayout(), "HideMe"));
     ASSERT_NE(hideMe, nullptr);
     ASSERT_TRUE(BringToForeground(main_));
-    ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main_); })) << "HideMe did not lock the main window";
+    ASSERT_TRUE(ClickUntil(
+        hideMe, [&] { return !IsWindowVisible(main_); }, main_, "the click on Hide me"))
+        << "HideMe did not lock the main window";
 
     const std::optional<POINT> icon = WaitFor([] { return TrayIconPoint(0); });
     ASSERT_TRUE(icon) << "no icon in the notification area";

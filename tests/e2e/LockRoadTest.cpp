@@ -291,8 +291,8 @@ TEST_F(LockRoad, AWindowThatDoesNotAnswerIsNotLockedAndVelmoraKeepsAnswering) {
 TEST_F(LockRoad, HideMeHidesTheMainWindowBehindAnIconTippedVelmora) {
     const HWND hideMe = FindChildById(mainWindow, ControlIdOf(velmora::ui::MainWindowLayout(), "HideMe"));
     ASSERT_NE(hideMe, nullptr);
-    ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow); }));
+    ASSERT_TRUE(ClickUntil(
+        hideMe, [&] { return !IsWindowVisible(mainWindow); }, mainWindow, "the click on Hide me"));
     ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); }));
 
     // The tip shows while the mouse rests on the icon.
@@ -578,8 +578,9 @@ TEST_F(LockRoad, ASecondStartChangesNothingAndHandsOverToTheRunningOne) {
 
     const HWND hideMe = FindControl(mainWindow, velmora::ui::MainWindowLayout(), "HideMe");
     ASSERT_NE(hideMe, nullptr);
-    ASSERT_TRUE(ClickAt(Centre(ScreenRect(hideMe))));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(mainWindow) && IconDrawnAt(1); }));
+    ASSERT_TRUE(ClickUntil(
+        hideMe, [&] { return !IsWindowVisible(mainWindow); }, mainWindow, "the click on Hide me"));
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(1); }));
 
     startAgain(L"main window locked");
     const HWND box = MessageBoxUp();

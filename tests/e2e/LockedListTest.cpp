@@ -111,8 +111,21 @@ protected:
     }
 
     HWND OpenListByHotKey() {
-        // Pressed over the main window, whose box has the keyboard: a dropped Ctrl there would type a
-        // space into it, which is taken out before the press is made again.
+        // Pressed over the main window with its password box clicked first: a dropped Ctrl there types
+        // a space into the box, which is taken out before the press is made again, where the same
+        // space on a focused button would have pressed it.
+        const HWND box = FindControl(mainWindow, velmora::ui::MainWindowLayout(), "Password");
+        RECT place{};
+        if (!BringToForeground(mainWindow) || !GetWindowRect(box, &place) ||
+            !ClickAt({(place.left + place.right) / 2, (place.top + place.bottom) / 2}) || !WaitUntil([&] {
+                GUITHREADINFO gui{};
+                gui.cbSize = sizeof gui;
+                return GetGUIThreadInfo(GetWindowThreadProcessId(mainWindow, nullptr), &gui) &&
+                       gui.hwndFocus == box;
+            })) {
+            ADD_FAILURE() << "the main window's password box did not take the keyboard";
+            return nullptr;
+        }
         if (!PressChordOn(
                 mainWindow, {VK_CONTROL, VK_SHIFT, VK_SPACE},
                 [] { return FindTopLevel({.caption = L"Locked windows", .visibleOnly = true}) != nullptr; },

@@ -549,8 +549,9 @@ TEST_F(PasswordTest, CancelsCountNothingAndTheNextPromptTakesTheTypedPasswordAnd
     HWND prompt = AskToUnlock();
     ASSERT_NE(prompt, nullptr);
     const HWND cancel = FindControl(prompt, ui::PasswordFormLayout(), "CancelButton");
-    ASSERT_TRUE(ClickAt(Centre(ScreenRect(cancel))));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(prompt); })) << "the click on Cancel was lost";
+    ASSERT_TRUE(ClickUntil(
+        cancel, [&] { return !IsWindowVisible(prompt); }, main_, "the click on Cancel"))
+        << "the click on Cancel was lost";
     ASSERT_TRUE(Responds(main_));
 
     prompt = AskToUnlock();

@@ -224,6 +224,16 @@ bool PressUntil(const std::function<bool()>& press, const std::function<bool()>&
     return false;
 }
 
+bool ClickUntil(HWND control, const std::function<bool()>& done, HWND answering, std::string_view what) {
+    return PressUntil(
+        [control] {
+            RECT place{};
+            return GetWindowRect(control, &place) &&
+                   ClickAt({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+        },
+        done, answering, what);
+}
+
 bool PressChordOn(HWND window, std::initializer_list<WORD> virtualKeys, const std::function<bool()>& done,
                   std::string_view what) {
     using namespace std::chrono_literals;

@@ -50,6 +50,10 @@ bool DismissWithEnter(HWND box);
 bool PressUntil(const std::function<bool()>& press, const std::function<bool()>& done, HWND answering,
                 std::string_view what, const std::function<bool()>& taken = {});
 
+// A click in the middle of control, made again (as PressUntil does) while done() does not hold:
+// a loaded Wine loses a click now and then, as it drops a key.
+bool ClickUntil(HWND control, const std::function<bool()>& done, HWND answering, std::string_view what);
+
 // A chord with window in front, pressed again (as PressUntil does) while done() does not hold.
 // Where a modifier was dropped on the way, what is left may be typed into the box with the
 // keyboard (a space, a letter): it is taken out again with Backspace before the next press, as a
