@@ -287,9 +287,11 @@ TEST_F(TargetWindow, TypedTextAndEnterReachTheFocusedBox) {
 
 TEST_F(TargetWindow, CtrlSpaceFiresTheHotkey) {
     Start(L"--hotkey");
-    ASSERT_TRUE(BringToForeground(window));
-    ASSERT_TRUE(SendCtrlSpace());
-    EXPECT_TRUE(Logged(L"hotkey 1")) << LogText();
+    // As every test presses it: again where a loaded Wine dropped the Ctrl and typed the space.
+    EXPECT_TRUE(PressChordOn(
+        window, {VK_CONTROL, VK_SPACE},
+        [&] { return WindowText(log).find(L"hotkey 1") != std::wstring::npos; }, "Ctrl+Space"))
+        << LogText();
 }
 
 TEST_F(TargetWindow, DoubleClickArrivesAtThePointInClientCoordinates) {
