@@ -34,6 +34,9 @@ def part(origin):
             "libmsvcrt.a": "msvcrt imports",
         }
         return names.get(lib, "import libraries" if lib.startswith("lib") and lib.endswith(".a") else lib)
+    if ".ltrans" in origin:
+        # Velmora.exe is linked with link-time optimisation: our code comes out as one object.
+        return "Velmora's own code (optimised at link time as one)"
     if "velmora_resources" in origin or origin.endswith(".res") or ".rc." in origin:
         return "resources"
     if "/src/app/" in origin or "Velmora.dir" in origin:

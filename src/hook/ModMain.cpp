@@ -155,14 +155,19 @@ void ModMain::StopRetry() {
     hotKeyRetryTimer_.reset();
 }
 
-void ModMain::WatchLockedWindows(bool anyLocked) {
-    if (hookedWindow_ == 0 || anyLocked == static_cast<bool>(watchTimer_)) {
+void ModMain::WatchLockedWindows(bool anyLocked, bool resting) {
+    const std::uint32_t intervalMs = !anyLocked ? 0 : resting ? WatchRestingIntervalMs : WatchIntervalMs;
+    if (hookedWindow_ == 0 || intervalMs == watchIntervalMs_) {
         return;
     }
+    // The old timer goes first: it has the same identifier, and its end would end the new one.
+    watchTimer_.reset();
+    watchIntervalMs_ = 0;
     if (anyLocked) {
-        watchTimer_ = StartTimer(WatchTimerId, WatchIntervalMs);
-    } else {
-        watchTimer_.reset();
+        watchTimer_ = StartTimer(WatchTimerId, intervalMs);
+        if (watchTimer_) {
+            watchIntervalMs_ = intervalMs;
+        }
     }
 }
 
@@ -195,6 +200,7 @@ void ModMain::RemoveHook(Hwnd hwnd) {
     }
     hotKeyRetryTimer_.reset();
     watchTimer_.reset();
+    watchIntervalMs_ = 0;
     iconRetryTimer_.reset();
     afterRelease_ = nullptr;
     held_.Watch({});

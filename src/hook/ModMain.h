@@ -28,6 +28,11 @@ public:
     // that reports no window showing (Wine reports none of another program's) or misses one.
     static constexpr std::uint32_t WatchTimerId = 1;
     static constexpr std::uint32_t WatchIntervalMs = 100;
+    // Once the locks have kept still for a while, the watch looks this often: each look at a
+    // window is a round trip to the window server, and a tray tool at rest should cost nothing
+    // a laptop's battery notices (eleven locks polled every 100 ms cost Wine 8 a third of a
+    // second a minute). A locked window that shows itself is see-through all the same.
+    static constexpr std::uint32_t WatchRestingIntervalMs = 1000;
     // A lock whose icon the shell refused (at sign-in the task bar may not be there yet) asks
     // again this often, this many times; "TaskbarCreated" also brings it, but it can come before
     // Velmora listens.
@@ -70,8 +75,9 @@ public:
 
     void InstallHook(Hwnd hwnd);
     void RemoveHook(Hwnd hwnd);
-    // Runs the watch timer while any window is locked, so that an idle Velmora sleeps.
-    void WatchLockedWindows(bool anyLocked);
+    // Runs the watch timer while any window is locked, so that an idle Velmora sleeps; at
+    // WatchRestingIntervalMs once the locks are resting.
+    void WatchLockedWindows(bool anyLocked, bool resting = false);
     // Runs the icon retry while some lock has no icon.
     void RetryTrayIcons(bool anyMissing);
     static Lresult HookWindowProc(Hwnd hwnd, std::uint32_t msg, Wparam wParam, Lparam lParam);
@@ -133,6 +139,7 @@ private:
     UniqueWinEventHook winEventHook_;
     UniqueTimer iconRetryTimer_;
     UniqueTimer watchTimer_;
+    std::uint32_t watchIntervalMs_ = 0;
     UniqueTimer hotKeyRetryTimer_;
     std::array<Registered, HotKeyRoleCount> hotKeys_;
     UniqueKeyWatch keyWatch_;

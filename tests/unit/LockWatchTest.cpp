@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LockRoadFixture.h"
+#include "core/lock/LockWatch.h"
 
 namespace velmora::test {
 namespace {
@@ -96,6 +97,48 @@ TEST_F(LockWatchTest, AReportedLockIsWatchedByReportsAlone) {
     ASSERT_TRUE(d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(slot)));
     EXPECT_TRUE(Visible(target));
     EXPECT_EQ(d.winEventHooks.size(), 1u) << "a program no lock holds is not listened to";
+}
+
+// Where nothing is reported, locks that keep still are looked at less often, and each look
+// then takes in everything the quick ones took in over as long: a window shown on its own, a
+// box its program opened, a new title. A show found, or a new lock, makes the looks quick again.
+TEST_F(LockWatchTest, AnUnreportedLockAtRestIsLookedAtLessOftenAndAsWell) {
+    d.winEventsDelivered = false;
+    const Hwnd target = NewProgram("Inbox - Mail");
+    LockByHotKey(target);
+    const int slot = SlotOf(target);
+    ASSERT_GE(slot, 0);
+    const auto period = [&] {
+        const auto it = d.timers.find({main(), ModMain::WatchTimerId});
+        return it == d.timers.end() ? 0u : it->second;
+    };
+    const auto rest = [&] {
+        for (int i = 0; i < LockWatch::RestAfterTicks; ++i) {
+            ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+        }
+        ASSERT_EQ(period(), ModMain::WatchRestingIntervalMs);
+    };
+    EXPECT_EQ(period(), ModMain::WatchIntervalMs) << "quick right after the lock";
+    rest();
+
+    d.ShowOnItsOwn(target);
+    ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+    EXPECT_FALSE(Visible(target));
+    EXPECT_EQ(period(), ModMain::WatchIntervalMs) << "a program that showed its window once may do it again";
+    rest();
+
+    sim::SimWindow& box = d.AddWindow("Save changes?");
+    box.owner = target;
+    box.processId = d.Get(target).processId;
+    box.threadId = d.Get(target).threadId;
+    d.SetTitle(target, "Inbox (1) - Mail");
+    ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+    EXPECT_FALSE(box.visible) << "one resting tick walks the locked window's thread";
+    EXPECT_EQ(d.Icon(main(), static_cast<std::uint32_t>(slot))->tip, "Inbox (1) - Mail");
+    rest();
+
+    LockByHotKey(NewProgram("Notes"));
+    EXPECT_EQ(period(), ModMain::WatchIntervalMs) << "a new lock";
 }
 
 } // namespace

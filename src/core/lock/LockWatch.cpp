@@ -56,6 +56,7 @@ void LockWatch::Listen(std::uint32_t processId) {
 }
 
 void LockWatch::Expect(Hwnd target) {
+    quietTicks_ = 0;
     std::uint32_t processId = 0;
     wm_.GetWindowThreadProcessId(target, &processId);
     Listen(processId);
@@ -117,6 +118,9 @@ void LockWatch::WindowShown(Hwnd hwnd) {
     });
     // Wine can report a show before the window's style says it is visible: the hide asked for
     // is queued behind the show, and the next tick makes sure.
+    if (hid) {
+        quietTicks_ = 0;
+    }
     if (hid && !confirm_) {
         confirm_ = true;
         UpdateWatch();
@@ -127,12 +131,15 @@ void LockWatch::WindowShown(Hwnd hwnd) {
 void LockWatch::HideShownWindows() {
     const bool all = confirm_;
     confirm_ = false;
-    walkTick_ = all || ticks_++ % WalkEveryTicks == 0;
+    walkTick_ = all || Resting() || ticks_++ % WalkEveryTicks == 0;
+    bool hid = false;
     table_.ForEachHiding([&](Window& slot) {
         if ((all || !Reported(slot)) && slot.AnyShown(walkTick_) && slot.StillTheSame()) {
             slot.HideAgain();
+            hid = true;
         }
     });
+    quietTicks_ = hid ? 0 : std::min(quietTicks_ + 1, RestAfterTicks);
     RetryLooks();
     UpdateWatch();
 }
@@ -179,6 +186,10 @@ bool LockWatch::NeedsPoll() const {
     return poll;
 }
 
+bool LockWatch::Resting() const {
+    return quietTicks_ >= RestAfterTicks && !confirm_ && !cloak_.Waiting();
+}
+
 void LockWatch::UpdateWatch() {
     // A program no lock holds any more is not listened to; a lock taken back at start is
     // listened to from here on.
@@ -189,7 +200,7 @@ void LockWatch::UpdateWatch() {
         return !held;
     });
     table_.ForEachHiding([&](const Window& slot) { Listen(slot.Identity().processId); });
-    modMain_.WatchLockedWindows(NeedsPoll());
+    modMain_.WatchLockedWindows(NeedsPoll(), Resting());
 }
 
 void LockWatch::UpdateIconRetry() {

@@ -58,6 +58,11 @@ public:
     // Where nothing is reported: a window of the lock that shows itself is hidden within one
     // tick of the watch's timer; a box its program opens, and a new title, within this many.
     static constexpr int WalkEveryTicks = 5;
+    // After this many ticks in which no lock needed a hide again, and none was taken, the locks
+    // are resting: the timer slows to ModMain::WatchRestingIntervalMs, and each of its ticks
+    // walks, so that a box or a title is seen within that period. A program that fights its
+    // hide does so at once: the first ticks after a lock, or after a hide again, stay quick.
+    static constexpr int RestAfterTicks = 20;
 
     static void WinEventProc(Hhook hook, std::uint32_t event, Hwnd hwnd, std::int32_t idObject,
                              std::int32_t idChild, std::uint32_t eventThread, std::uint32_t eventTimeMs);
@@ -74,6 +79,7 @@ private:
     void Listen(std::uint32_t processId);
     void Event(Listener& listener, std::uint32_t event, Hwnd hwnd);
     bool NeedsPoll() const;
+    bool Resting() const;
     // Windows unlocked while they did not answer get their look back once they do.
     void RetryLooks();
 
@@ -91,6 +97,8 @@ private:
     // threads for a box opened since and reads their titles.
     int ticks_ = 0;
     bool walkTick_ = false;
+    // Ticks since the last lock or hide again, up to RestAfterTicks.
+    int quietTicks_ = 0;
     bool stopped_ = false;
 };
 
