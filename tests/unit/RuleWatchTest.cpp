@@ -478,6 +478,42 @@ TEST_F(Opening, AWindowPassedOverIsLockedOnceItBecomesOneARuleLocks) {
     }
 }
 
+// The lock of a framework's main window hides it, and so a box it opens then has a hidden owner
+// of its program too: that box joins the lock, it is no second main window with a slot of its own.
+TEST_F(Opening, ABoxOfALockedFrameworkMainWindowJoinsItsLock) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "reported" : "scanned");
+        d.winEventsDelivered = reported;
+        Start({"notepad.exe"});
+        sim::SimWindow& owner = d.AddWindow("framework");
+        owner.processId = NotepadPid;
+        owner.visible = false;
+        sim::SimWindow& form = d.AddWindow("Main form");
+        form.processId = NotepadPid;
+        form.owner = owner.hwnd;
+        form.visible = false;
+        d.ApplyVisibility(form, true);
+        Look(reported);
+        ASSERT_TRUE(Locked(owner.hwnd));
+        ASSERT_FALSE(form.visible);
+
+        sim::SimWindow& box = d.AddWindow("Save changes?");
+        box.processId = NotepadPid;
+        box.owner = form.hwnd;
+        box.visible = false;
+        d.ApplyVisibility(box, true);
+        Look(reported);
+        for (int i = 0; i < RuleWatch::ScanEveryTicksWithEvents; ++i) {
+            ASSERT_TRUE(Tick());
+        }
+        ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+        EXPECT_FALSE(box.visible);
+        EXPECT_EQ(form1().Locked().size(), 1u) << "the box took a slot of its own";
+        program.reset();
+        d.settings.values.clear();
+    }
+}
+
 // A window that would not hide is told as what stopped it: the window manager's refusal (an
 // administrator's program) stays, a program that did not answer may pass.
 TEST_F(Opening, ARuledWindowThatCouldNotBeHiddenIsToldWhy) {
