@@ -5,12 +5,13 @@
 # one table of every figure beside its floor and limit, one part per build.
 #
 # Usage: tools/bench.sh [--wine=8|--wine=10] [--arch=win64|--arch=win32] [--only=rules|--only=growth]
-#                       [--only=two-cores] [--cores=A,B] [--before=Velmora.exe] [runs]
+#                       [--only=onscreen] [--only=two-cores] [--cores=A,B] [--before=Velmora.exe] [runs]
 #   runs of each Windows figure (default 21), on this machine's Wine 8 (the default) or on
 #   Wine 10 in the Debian 13 root of tools/setup-wine10.sh, of both builds or one. The table's
 #   first line names the Wine. The 32-bit build needs a kernel that runs 32-bit programs.
 #   --only= runs those figures alone; --before= sets another build's exe (of the same width)
-#   beside this one in the growth table, taken in turn with it. --only=two-cores runs the lock
+#   beside this one in the growth table, taken in turn with it. --only=onscreen, a ruled program's
+#   colour on the screen alone, has no two-core row. --only=two-cores runs the lock
 #   on two cores alone; --cores= names the two (default 0,1), so that it can run on a pair that
 #   nothing else of this machine uses.
 # Results: build/bench/results/ (host.json, win64.tsv, win32.tsv, table.txt); results-wine10/
@@ -24,6 +25,7 @@ runs=21
 extra=()
 pair=0,1
 two_cores_only=0
+no_two_cores=0
 for arg in "$@"; do
     case "$arg" in
     --only=two-cores) two_cores_only=1 ;;
@@ -31,6 +33,10 @@ for arg in "$@"; do
     --wine=8 | --wine=10) wine="${arg#--wine=}" ;;
     --arch=win64 | --arch=win32) arches=("${arg#--arch=}") ;;
     --only=rules | --only=growth | --before=*) extra+=("$arg") ;;
+    --only=onscreen)
+        extra+=("$arg")
+        no_two_cores=1
+        ;;
     *) runs="$arg" ;;
     esac
 done
@@ -100,7 +106,7 @@ for arch in "${arches[@]}"; do
                 VELMORA_TEST_NAME=bench VELMORA_TIMEOUT=900 bash tools/wine/run-test.sh "$win/bench/VelmoraBench.exe" \
                     "${bench_args[@]}" --out="$results/$arch.tsv" "${extra[@]}" || failed+=("$arch")
             fi
-            two_cores "$win" "${bench_args[@]}"
+            [ "$no_two_cores" = 1 ] || two_cores "$win" "${bench_args[@]}"
         else
             failed+=("$arch-wine-prefix")
         fi

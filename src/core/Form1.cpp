@@ -516,6 +516,9 @@ bool Form1::Lock(Hwnd target, LockReason reason) {
     case LockTable::Outcome::WouldNotHide:
         teller_->Tell(reason, Refusal::WouldNotHide);
         return false;
+    case LockTable::Outcome::NoAnswer:
+        teller_->Tell(reason, Refusal::NoAnswer);
+        return false;
     }
     teller_->Locked(reason);
     // Once the window is gone from view: a lock that could not mute holds all the same.

@@ -40,6 +40,7 @@ void RefusalTeller::Tell(LockReason reason, Refusal refusal) {
             break;
         case Refusal::NoWindow:
         case Refusal::WouldNotHide:
+        case Refusal::NoAnswer:
             forms_.MsgBox(NotValid, win::MB_ICONERROR | win::MB_OK);
             break;
         case Refusal::NoIcon:
@@ -74,6 +75,21 @@ void RefusalTeller::Tell(LockReason reason, Refusal refusal) {
                "A window of a ruled program could not be hidden. A program that runs as administrator "
                "cannot be locked by Velmora, which does not.",
                "A ruled window could not be hidden");
+        break;
+    case Refusal::NoAnswer:
+        // Not the administrator's: a busy or hung program. The rules try such a window again
+        // once it answers; the other locks do not come back to it on their own.
+        if (reason == LockReason::Rule) {
+            Notify("hung",
+                   "A window of a ruled program did not answer, so it could not be hidden yet. Its program "
+                   "is busy or hung; the window is locked as soon as it answers.",
+                   "Ruled window not answering: locked later");
+        } else {
+            Notify("hung",
+                   "A window of a ruled program did not answer, so it could not be hidden. Its program is "
+                   "busy or hung.",
+                   "A ruled window hung: it is still in view");
+        }
         break;
     case Refusal::NoIcon:
         Notify("icon", NoIcon, "A ruled window could not be locked");

@@ -301,6 +301,27 @@ TEST_F(HotKey, LockNowsHotKeyIsChosenInItsBoxAndBackspaceEmptiesItToNone) {
     EXPECT_TRUE(WaitUntil([&] { return !heldByVelmora(); })) << "none still holds Ctrl+Alt+K";
 }
 
+// Nobody at it: two minutes after the last key the dialog closes, and the key chosen in it is not
+// taken. Nothing shortens the two minutes, so this waits them out.
+TEST_F(HotKey, TheDialogLeftAloneForTwoMinutesClosesUnchanged) {
+    StartVelmora();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    const auto stored = ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"Hotkey");
+    const HWND dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    PressIntoControl(dialog, {VK_CONTROL, VK_MENU, 'L'}, MAKEWORD('L', HOTKEYF_CONTROL | HOTKEYF_ALT));
+    SaveWindowScreenshot(dialog, L"hotkey-dialog-left-alone");
+    // Nothing is pressed or moved from here on.
+    const auto closed = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
+    EXPECT_FALSE(WaitUntil(closed, 90s)) << "the dialog closed long before two minutes";
+    ASSERT_TRUE(WaitUntil(closed, 75s)) << "the dialog stayed up for more than two minutes alone";
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, L"Software\\Velmora", L"Hotkey"), stored)
+        << "the dialog closed alone stored its key";
+    EXPECT_EQ(ControlText("Label2"), L"Press CTRL +  SPACE on the window that you want to lock");
+    ASSERT_TRUE(Responds(mainWindow));
+    SaveWindowScreenshot(mainWindow, L"hotkey-dialog-closed-alone-main-window");
+}
+
 TEST_F(HotKey, TrayStartsWithTheMainWindowBehindItsPadlock) {
     StartVelmora(L"/tray");
     ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(0); })) << "no padlock in the notification area";

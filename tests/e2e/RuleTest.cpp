@@ -204,15 +204,23 @@ TEST_F(Rules, ARuledWindowThatDropsItsToolWindowStyleIsLocked) {
     Shoot(FindTaskbar(), L"rule-tool-dropped-tray");
 }
 
-TEST_F(Rules, AMainWindowOwnedByAHiddenWindowOfItsProgramIsLocked) {
+// Its box is owned by it, and so, at the root, by the hidden window too: it goes with it.
+TEST_F(Rules, AMainWindowOwnedByAHiddenWindowOfItsProgramIsLockedWithItsBox) {
     Rule(TargetImage());
     StartVelmora();
-    const HWND window = StartTarget(L"Owned - Lock Target", L"--owned");
+    const HWND window = StartTarget(L"Owned - Lock Target", L"--owned --box");
     ASSERT_NE(window, nullptr);
     ASSERT_NE(GetWindow(window, GW_OWNER), nullptr);
+    const HWND box = WaitFor(
+        [&] { return FindTopLevel({.caption = L"Owned - Lock Target box", .processId = target.Pid()}); });
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(GetWindow(box, GW_OWNER), window);
     ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window owned by a hidden one was not locked";
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(box); })) << "its box stayed in view";
+    Shoot(FindTaskbar(), L"rule-owned-locked-tray");
     UnlockWithPassword(0, window);
-    Shoot(window, L"rule-owned-unlocked");
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(box) != FALSE; })) << "its box did not come back";
+    Shoot(GetDesktopWindow(), L"rule-owned-unlocked-screen");
 }
 
 // Longer than the five seconds after which the window manager calls a window hung.
@@ -224,6 +232,79 @@ TEST_F(Rules, ARuledWindowThatHangsAsItOpensIsLockedOnceItAnswers) {
     ASSERT_TRUE(LockedWithIcon(window, 0)) << "the window that hung as it opened was not locked";
     ASSERT_TRUE(Responds(mainWindow));
     UnlockWithPassword(0, window);
+}
+
+// One string in the store that is no text at all (half of a surrogate pair) drops only itself:
+// the rule after it still locks, and the main window's frame says one rule was left out.
+TEST_F(Rules, OneBadStringAmongTheRulesLeavesTheOthersInForce) {
+    const std::wstring bad = std::wstring(L"bad") + static_cast<wchar_t>(0xD800) + L".exe";
+    ASSERT_TRUE(WriteRegistryStrings(HKEY_CURRENT_USER, UserKey, L"LockRules", {bad, TargetImage()}));
+    StartVelmora();
+    const HWND frame = FindControl(mainWindow, velmora::ui::MainWindowLayout(), "Frame1");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(frame) == L"One lock rule unreadable: the rest apply"; }))
+        << "the frame says \"" << Narrow(WindowText(frame)) << "\"";
+    const HWND window = StartTarget(L"Ruled - Lock Target");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(LockedWithIcon(window, 0)) << "the good rule was not in force";
+    Shoot(mainWindow, L"rule-bad-string-main-window");
+    Shoot(FindTaskbar(), L"rule-bad-string-tray");
+}
+
+// The image name as the program was started, not as the rule spells it: with a capital the rule
+// has in lower case (outside ASCII too), or by the 8.3 name of a long one.
+TEST_F(Rules, ACapitalisedOrShortNamedCopyOfARuledProgramIsLocked) {
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* rule;
+        bool byShortName;
+    };
+    const Case cases[] = {
+        {L"\u0490rog.exe", L"\u0491rog.exe", false},
+        {L"Capital.exe", L"capital.exe", false},
+        {L"mylongprogramname.exe", L"mylongprogramname.exe", true},
+    };
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring folder = std::wstring(temp) + L"velmora names";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    std::vector<std::wstring> rules;
+    for (const Case& c : cases) {
+        rules.emplace_back(c.rule);
+    }
+    ASSERT_TRUE(WriteRegistryStrings(HKEY_CURRENT_USER, UserKey, L"LockRules", rules));
+    StartVelmora();
+
+    AppProcess copies[std::size(cases)];
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(Narrow(c.file));
+        std::wstring path = folder + L"\\" + c.file;
+        ASSERT_TRUE(CopyFileW(WindowsPath(TargetPath()).c_str(), path.c_str(), FALSE));
+        if (c.byShortName) {
+            wchar_t shortPath[MAX_PATH] = {};
+            const DWORD got = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+            ASSERT_TRUE(got > 0 && got < MAX_PATH);
+            path = shortPath;
+        }
+        const std::wstring caption = L"Name " + std::to_wstring(i + 1) + L" - Lock Target";
+        ASSERT_TRUE(copies[i].Start(path, L"\"--caption=" + caption + L"\"")) << Narrow(copies[i].Error());
+        const HWND window =
+            WaitFor([&] { return FindTopLevel({.caption = caption, .processId = copies[i].Pid()}); });
+        ASSERT_NE(window, nullptr);
+        // What this Wine reports as the program's image, for the log: the start's own name or
+        // the long one.
+        if (const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, copies[i].Pid())) {
+            wchar_t image[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+                std::printf("started as %s, image reported as %s\n", Narrow(path).c_str(),
+                            Narrow(image).c_str());
+            }
+            CloseHandle(process);
+        }
+        ASSERT_TRUE(LockedWithIcon(window, static_cast<int>(i))) << "the copy was not locked";
+    }
+    Shoot(FindTaskbar(), L"rule-names-tray");
 }
 
 TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {
@@ -238,9 +319,14 @@ TEST_F(Rules, AProgramOpenAtStartIsLockedAtStart) {
 }
 
 // Anyone at the keyboard can fill the eleven icons with Ctrl+Space; a ruled program is locked all
-// the same, beyond them, under Velmora's padlock, and comes back through the list.
-TEST_F(Rules, ElevenCtrlSpaceLocksLeaveARuledProgramLockedUnderThePadlock) {
+// the same, beyond them, under Velmora's padlock, and comes back through the list. The away lock
+// then still locks it, with Velmora's own window.
+TEST_F(Rules, ElevenCtrlSpaceLocksLeaveTheRulesAndTheAwayLockInForceUnderThePadlock) {
     Rule(TargetImage() + L"||Ruled");
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, UserKey, L"LockWhenIdleMinutes", 1));
+    // The prefix may have had no input for longer than the minute: the owner was here just now.
+    ASSERT_TRUE(MoveMouseTo({300, 300}));
+    ASSERT_TRUE(MoveMouseTo({310, 310}));
     StartVelmora();
     AppProcess fillers;
     ASSERT_TRUE(fillers.Start(TargetPath(), L"\"--caption=Quota\" --count=11")) << Narrow(fillers.Error());
@@ -284,6 +370,17 @@ TEST_F(Rules, ElevenCtrlSpaceLocksLeaveARuledProgramLockedUnderThePadlock) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(ruled) != FALSE; }))
         << "the ruled window did not come back";
     EXPECT_TRUE(WaitUntil([] { return !IconDrawnAt(11); })) << "the padlock stayed";
+
+    // Nothing is pressed or moved from here on: a minute later the away lock takes the ruled
+    // window and Velmora's own, both beyond the icons.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(ruled) && !IsWindowVisible(mainWindow); }, 150s))
+        << "with every icon taken the away lock locked nothing";
+    ASSERT_TRUE(WaitUntil([] { return IconDrawnAt(11); })) << "no padlock came";
+    EXPECT_TRUE(WaitUntil([] {
+        const std::vector<std::wstring> now = TrayTipTexts();
+        return std::find(now.begin(), now.end(), L"Velmora: 2 more windows locked") != now.end();
+    })) << "the padlock does not count both";
+    Shoot(FindTaskbar(), L"away-beyond-the-icons-tray");
     fillers.End();
 }
 
@@ -397,6 +494,33 @@ TEST_F(Rules, TheDialogAddsARunningProgramAndAFileAndRemovesOne) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }));
     ASSERT_TRUE(LockedWithIcon(window, 0)) << "the rule added was not in force";
     Shoot(FindTaskbar(), L"rules-dialog-locked-tray");
+}
+
+// Nobody at it: two minutes after the last key the dialog closes, and what was changed in it
+// is not stored. Nothing shortens the two minutes, so this waits them out.
+TEST_F(Rules, TheDialogLeftAloneForTwoMinutesClosesUnchanged) {
+    StartVelmora();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(mainWindow) != FALSE; }));
+    const HWND dialog = OpenRulesDialog();
+    ASSERT_NE(dialog, nullptr);
+    const HWND mute = FindControl(dialog, velmora::ui::RulesFormLayout(), "MuteCheck");
+    ASSERT_NE(mute, nullptr);
+    const LRESULT before = SendMessageW(mute, BM_GETCHECK, 0, 0);
+    ASSERT_TRUE(PressMnemonic(
+        dialog, 'U', [&] { return SendMessageW(mute, BM_GETCHECK, 0, 0) != before; },
+        "Alt+U on the rules dialog"))
+        << "Alt+U did not change the check box";
+    Shoot(dialog, L"rules-dialog-left-alone");
+    // Nothing is pressed or moved from here on.
+    const auto closed = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
+    EXPECT_FALSE(WaitUntil(closed, 90s)) << "the dialog closed long before two minutes";
+    ASSERT_TRUE(WaitUntil(closed, 75s)) << "the dialog stayed up for more than two minutes alone";
+    EXPECT_FALSE(ReadRegistryDword(HKEY_CURRENT_USER, UserKey, L"MuteLockedPrograms").has_value())
+        << "the dialog closed alone stored its change";
+    EXPECT_TRUE(IsWindowVisible(mainWindow));
+    ASSERT_TRUE(Responds(mainWindow));
+    Shoot(mainWindow, L"rules-dialog-closed-alone-main-window");
+    Shoot(GetDesktopWindow(), L"rules-dialog-closed-alone-screen");
 }
 
 TEST_F(Rules, AwayWhileTheOpenFileDialogIsUpClosesItAndTheDialogUnchanged) {

@@ -176,19 +176,44 @@ TEST_F(CloakRoad, ALockOfAnOwnedWindowTakesItsWholeApplication) {
     }
 }
 
-// Many programs own their windows by one that never shows: the lock takes them through it, and
-// the unlock shows what was on the screen, not the hidden owner.
+// Many programs own their windows by one that never shows: the lock takes them through it, with
+// the boxes of the main window (their root owner is the hidden one), open at the lock or opened
+// during it, and the unlock shows what was on the screen, not the hidden owner.
 TEST_F(CloakRoad, AHiddenOwnerLocksTheWindowsItOwnsAndStaysHidden) {
-    sim::SimWindow& owner = d.AddWindow("Application");
-    owner.visible = false;
-    sim::SimWindow& form = d.AddWindow("Main form");
-    form.owner = owner.hwnd;
-    LockByHotKey(form.hwnd);
-    EXPECT_EQ(SlotOf(owner.hwnd), 0);
-    EXPECT_FALSE(form.visible);
-    ASSERT_TRUE(d.DoubleClickTrayIcon(main(), 0));
-    EXPECT_TRUE(form.Seen());
-    EXPECT_FALSE(owner.visible);
+    for (const bool winEvents : {true, false}) {
+        SCOPED_TRACE(winEvents ? "told by a WinEvent" : "found by the timer");
+        d.winEventsDelivered = winEvents;
+        sim::SimWindow& owner = d.AddWindow("Application");
+        owner.visible = false;
+        sim::SimWindow& form = d.AddWindow("Main form");
+        form.owner = owner.hwnd;
+        sim::SimWindow& box = d.AddWindow("Properties");
+        box.owner = form.hwnd;
+        LockByHotKey(form.hwnd);
+        const int slot = SlotOf(owner.hwnd);
+        ASSERT_GE(slot, 0);
+        EXPECT_FALSE(form.visible);
+        EXPECT_FALSE(box.visible) << "the main window's box stayed in view";
+
+        sim::SimWindow& later = d.AddWindow("Reminder");
+        later.owner = form.hwnd;
+        later.visible = false;
+        d.ShowOnItsOwn(later.hwnd);
+        if (winEvents) {
+            d.DeliverWinEvents();
+        } else {
+            ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+        }
+        EXPECT_FALSE(later.visible) << "a box opened during the lock stayed in view";
+        d.ShowOnItsOwn(box.hwnd);
+        EXPECT_FALSE(box.Seen());
+
+        ASSERT_TRUE(d.DoubleClickTrayIcon(main(), static_cast<std::uint32_t>(slot)));
+        for (sim::SimWindow* w : {&form, &box, &later}) {
+            EXPECT_TRUE(w->Seen()) << w->title;
+        }
+        EXPECT_FALSE(owner.visible);
+    }
 }
 
 TEST_F(CloakRoad, ABoxTheProgramOpensWhileItsOwnerIsLockedJoinsTheLock) {

@@ -292,7 +292,7 @@ TEST_F(Rules, ARefusalToldInTheFrameGivesWayAgainToTheRulesOwnWord) {
         many.push_back(Open(CalcPid));
     }
     Start({"calc.exe", "notepad.exe", "bad\xff.exe"});
-    ASSERT_EQ(Frame(), "A lock rule could not be read: the others apply");
+    ASSERT_EQ(Frame(), "One lock rule unreadable: the rest apply");
     OpenLater(NotepadPid);
     d.DeliverWinEvents();
     EXPECT_EQ(Frame(), "Table full: a ruled window stays in view");
@@ -300,7 +300,7 @@ TEST_F(Rules, ARefusalToldInTheFrameGivesWayAgainToTheRulesOwnWord) {
     const Hwnd next = OpenLater(NotepadPid);
     d.DeliverWinEvents();
     EXPECT_TRUE(Locked(next));
-    EXPECT_EQ(Frame(), "A lock rule could not be read: the others apply");
+    EXPECT_EQ(Frame(), "One lock rule unreadable: the rest apply");
 }
 
 TEST_F(Rules, AValueThatCannotBeReadMeansNoRulesAndTheFrameSaysSo) {
@@ -323,7 +323,7 @@ TEST_F(Rules, AStringThatIsNoRuleDropsOnlyItself) {
     Start({"bad\xff.exe", "notepad.exe", "C:\\calc.exe", "calc.exe|open|\xed\xa0\x80"});
     EXPECT_TRUE(Locked(notepad));
     EXPECT_FALSE(Locked(calc));
-    EXPECT_EQ(Frame(), "3 lock rules could not be read: the others apply");
+    EXPECT_EQ(Frame(), "3 lock rules unreadable: the rest apply");
     // Told once: what the dialog stores next is the owner's own.
     form1().Rules().Apply({LockRule{u"calc.exe", LockWhen::Open, u""}});
     EXPECT_TRUE(Locked(calc));
@@ -478,6 +478,72 @@ TEST_F(Opening, AWindowPassedOverIsLockedOnceItBecomesOneARuleLocks) {
     }
 }
 
+// The lock of a framework's main window hides it, and so a box it opens then has a hidden owner
+// of its program too: that box joins the lock, it is no second main window with a slot of its own.
+TEST_F(Opening, ABoxOfALockedFrameworkMainWindowJoinsItsLock) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "reported" : "scanned");
+        d.winEventsDelivered = reported;
+        Start({"notepad.exe"});
+        sim::SimWindow& owner = d.AddWindow("framework");
+        owner.processId = NotepadPid;
+        owner.visible = false;
+        sim::SimWindow& form = d.AddWindow("Main form");
+        form.processId = NotepadPid;
+        form.owner = owner.hwnd;
+        form.visible = false;
+        d.ApplyVisibility(form, true);
+        Look(reported);
+        ASSERT_TRUE(Locked(owner.hwnd));
+        ASSERT_FALSE(form.visible);
+
+        sim::SimWindow& box = d.AddWindow("Save changes?");
+        box.processId = NotepadPid;
+        box.owner = form.hwnd;
+        box.visible = false;
+        d.ApplyVisibility(box, true);
+        Look(reported);
+        for (int i = 0; i < RuleWatch::ScanEveryTicksWithEvents; ++i) {
+            ASSERT_TRUE(Tick());
+        }
+        ASSERT_TRUE(d.FireTimer(main(), ModMain::WatchTimerId));
+        EXPECT_FALSE(box.visible);
+        EXPECT_EQ(form1().Locked().size(), 1u) << "the box took a slot of its own";
+        program.reset();
+        d.settings.values.clear();
+    }
+}
+
+// A window that would not hide is told as what stopped it: the window manager's refusal (an
+// administrator's program) stays, a program that did not answer may pass.
+TEST_F(Opening, ARuledWindowThatCouldNotBeHiddenIsToldWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimWindow&)> make;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {"an administrator's window", [](sim::SimWindow& w) { w.refusesShowWindow = true; },
+         "A ruled window could not be hidden"},
+        {"a hung window", [](sim::SimWindow& w) { w.hung = true; },
+         "Ruled window not answering: locked later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start({"notepad.exe"});
+        sim::SimWindow& w = d.AddWindow("x");
+        w.processId = NotepadPid;
+        w.visible = false;
+        c.make(w);
+        d.ApplyVisibility(w, true);
+        Look(true);
+        ASSERT_FALSE(Locked(w.hwnd));
+        EXPECT_EQ(Frame(), c.frame);
+        program.reset();
+        d.settings.values.clear();
+    }
+}
+
 // A window that does not answer cannot be hidden; it is tried again once it answers, not
 // while it hangs.
 TEST_F(Opening, ARuledWindowThatHangsAsItOpensIsLockedOnceItAnswers) {
@@ -492,7 +558,6 @@ TEST_F(Opening, ARuledWindowThatHangsAsItOpensIsLockedOnceItAnswers) {
         d.ApplyVisibility(w, true);
         Look(reported);
         ASSERT_FALSE(Locked(w.hwnd));
-        EXPECT_EQ(Frame(), "A ruled window could not be hidden");
         const std::size_t requests = d.trayRequests.size();
         for (int i = 0; i < 3; ++i) {
             d.Advance(RuleWatch::RetryRefusedMs);

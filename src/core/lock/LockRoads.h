@@ -25,6 +25,8 @@ enum class Refusal {
     NoWindow,
     // The window manager would not hide it (its program runs as administrator).
     WouldNotHide,
+    // It did not hide and did not answer: its program is busy or hung, and may answer later.
+    NoAnswer,
     // The notification area did not take its icon, and without one it could not come back.
     NoIcon,
     // No password is in force that could unlock it.

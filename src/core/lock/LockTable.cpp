@@ -175,6 +175,9 @@ LockTable::Outcome LockTable::Lock(Hwnd target, LockReason reason,
     case Window::LockFailure::WouldNotHide:
         record_.Erase(slot.Id());
         return Outcome::WouldNotHide;
+    case Window::LockFailure::NoAnswer:
+        record_.Erase(slot.Id());
+        return Outcome::NoAnswer;
     }
     if (slot.Identity() != identity) {
         record_.Save(slot.Identity());

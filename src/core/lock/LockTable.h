@@ -54,6 +54,8 @@ public:
         NoIcon,
         // The window manager would not hide it.
         WouldNotHide,
+        // It did not hide and did not answer: its program is busy or hung.
+        NoAnswer,
     };
     // The one entry of a lock, into the slot FreeSlot names. Start holds a window that is hidden
     // already: Velmora's own window at start (it waits for a slot when every one is taken), or

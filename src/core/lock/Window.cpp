@@ -136,7 +136,11 @@ Window::LockFailure Window::HideBehindIcon() {
         }
         members_.clear();
         balloon_.RemoveTrayIcon(id_);
-        return LockFailure::WouldNotHide;
+        std::uintptr_t ignored = 0;
+        return wm_.SendMessageTimeoutA(order[i], win::WM_NULL, 0, 0, win::SMTO_ABORTIFHUNG, AnswerAfterHideMs,
+                                       &ignored)
+                   ? LockFailure::WouldNotHide
+                   : LockFailure::NoAnswer;
     }
     iconShown_ = true;
     hiding_ = true;

@@ -48,7 +48,9 @@ public:
     std::uint64_t LockOrder() const { return lockOrder_; }
 
     // Why a lock did not take.
-    enum class LockFailure { None, Gone, NoIcon, WouldNotHide };
+    // NoAnswer: the window that would not hide did not answer either (its thread is busy or
+    // hung), which is no refusal of the window manager and may pass.
+    enum class LockFailure { None, Gone, NoIcon, WouldNotHide, NoAnswer };
 
     // Asks the shell for the icon again, after it lost it or refused it; true once it is there.
     bool ReAddToTray();
@@ -78,6 +80,9 @@ public:
     static constexpr std::uint32_t IconRequestTimeoutMs = 200;
     static constexpr std::uint32_t HideConfirmTimeoutMs = 500;
     static constexpr std::uint32_t HideConfirmPollMs = 1;
+    // How long a window that would not hide is given to answer after all: briefly, as a window
+    // the window manager already calls hung is told so at once.
+    static constexpr std::uint32_t AnswerAfterHideMs = 50;
 
 private:
     friend class LockTable;

@@ -7,6 +7,7 @@
 
 #include "access/LockPassword.h"
 #include "core/lock/Cloak.h"
+#include "core/lock/OwnedWindows.h"
 #include "core/rules/RunningPrograms.h"
 #include "platform/Platform.h"
 #include "platform/WinConst.h"
@@ -37,9 +38,9 @@ void RuleWatch::Start(Hwnd mainWindow) {
     if (stored.unreadable) {
         storeNotice_ = "Lock rules could not be read: none apply";
     } else if (stored.refused == 1) {
-        storeNotice_ = "A lock rule could not be read: the others apply";
+        storeNotice_ = "One lock rule unreadable: the rest apply";
     } else if (stored.refused > 1) {
-        storeNotice_ = std::to_string(stored.refused) + " lock rules could not be read: the others apply";
+        storeNotice_ = std::to_string(stored.refused) + " lock rules unreadable: the rest apply";
     }
     std::uint32_t session = 0;
     if (platform_.system.ProcessIdToSessionId(platform_.system.GetCurrentProcessId(), &session)) {
@@ -287,6 +288,11 @@ RuleWatch::Verdict RuleWatch::Examine(Hwnd hwnd, WindowChange change, bool repor
     // style says it is visible.
     const bool visible = reportedShown || wm.IsWindowVisible(hwnd);
     if (exempt_.count(hwnd) != 0 || roads_.IsLocked(hwnd) || !visible) {
+        return Verdict::NotRuled;
+    }
+    // A box of a locked window is the lock's own to hide. A framework's main window once locked
+    // is hidden, so its box has a hidden owner of its program and would pass for a main window.
+    if (const Hwnd root = RootOwner(wm, hwnd); root != hwnd && roads_.IsLocked(root)) {
         return Verdict::NotRuled;
     }
     if (!programs_.Candidate(hwnd)) {

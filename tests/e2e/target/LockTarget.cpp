@@ -3,7 +3,7 @@
 //
 //   velmora_e2e_lock_target.exe --caption=TEXT [--count=N] [--show-again-after=MS] [--tool=K]
 //                               [--drop-tool-after=MS] [--owned] [--hang-at-open=MS]
-//                               [--colour=RRGGBB] [--show-after=MS]
+//                               [--colour=RRGGBB] [--show-after=MS] [--box]
 //
 // One window "TEXT", or N windows "TEXT 1" to "TEXT N", shown side by side, the last in front.
 // A window that is posted HangMessage with wParam = N stops answering for N milliseconds, as a
@@ -15,6 +15,8 @@
 // shows, as a program does that opens as a splash or palette and becomes its main window.
 // With --owned, every window is owned by a hidden window of this program, as some frameworks
 // make every main window.
+// With --box, the first window opens a box of its own, "TEXT box", as a program asks a question
+// over its main window.
 // With --hang-at-open, the program stops answering for MS milliseconds once its windows show,
 // as one does that loads its document on its only thread.
 // With --colour, every window is painted all over in that colour (RRGGBB, hexadecimal), for a
@@ -86,6 +88,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_showAgainAfterMs = static_cast<UINT>(args.Number(L"--show-again-after", 0));
     const auto dropToolAfterMs = static_cast<UINT>(args.Number(L"--drop-tool-after", 0));
     const bool owned = args.Flag(L"--owned");
+    const bool box = args.Flag(L"--box");
     const auto hangAtOpenMs = static_cast<DWORD>(args.Number(L"--hang-at-open", 0));
     const auto showAfterMs = static_cast<DWORD>(args.Number(L"--show-after", 0));
     const std::optional<std::wstring> colour = args.Text(L"--colour");
@@ -138,6 +141,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         if (static_cast<long>(i) + 1 == tool && dropToolAfterMs != 0) {
             SetTimer(windows[i], DropToolTimer, dropToolAfterMs, nullptr);
         }
+    }
+    if (box) {
+        HWND question = CreateWindowExW(WS_EX_DLGMODALFRAME, ClassName, (caption + L" box").c_str(),
+                                        WS_POPUP | WS_CAPTION | WS_SYSMENU, 120, 90, 240, 120,
+                                        windows.front(), nullptr, instance, nullptr);
+        if (question == nullptr) {
+            return 1;
+        }
+        ShowWindow(question, SW_SHOWNORMAL);
+        UpdateWindow(question);
+        SetForegroundWindow(question);
     }
     if (hangAtOpenMs != 0) {
         Sleep(hangAtOpenMs);
