@@ -11,9 +11,9 @@
 #   first line names the Wine. The 32-bit build needs a kernel that runs 32-bit programs.
 #   --only= runs those figures alone; --before= sets another build's exe (of the same width)
 #   beside this one in the growth table, taken in turn with it. --only=onscreen, a ruled program's
-#   colour on the screen alone, has no two-core row. --only=two-cores runs the lock
-#   on two cores alone; --cores= names the two (default 0,1), so that it can run on a pair that
-#   nothing else of this machine uses.
+#   colour on the screen alone, and --only=growth, the growth table alone, have no two-core row.
+#   --only=two-cores runs the lock on two cores alone; --cores= names the two (default 0,1), so
+#   that it can run on a pair that nothing else of this machine uses.
 # Results: build/bench/results/ (host.json, win64.tsv, win32.tsv, table.txt); results-wine10/
 # for Wine 10
 set -uo pipefail
@@ -32,8 +32,8 @@ for arg in "$@"; do
     --cores=[0-9]*,[0-9]*) pair="${arg#--cores=}" ;;
     --wine=8 | --wine=10) wine="${arg#--wine=}" ;;
     --arch=win64 | --arch=win32) arches=("${arg#--arch=}") ;;
-    --only=rules | --only=growth | --before=*) extra+=("$arg") ;;
-    --only=onscreen)
+    --only=rules | --before=*) extra+=("$arg") ;;
+    --only=onscreen | --only=growth)
         extra+=("$arg")
         no_two_cores=1
         ;;

@@ -825,11 +825,22 @@ struct Bench::GrowthFigures {
     Figure* memoryLocked[2];
     Figure* firstLock[2];
     Figure* lastLock[2];
+    Figure* settle[2];
+    Figure* settleLocked[2];
+    Figure* rePresses[2];
 };
 
 constexpr int GrowthOthers[2] = {0, 500};
 constexpr int GrowthLocks = 11;
 constexpr double GrowthBoundMs = 60000;
+// Presses of Ctrl+Space for one lock at most, and how long the first sign of a lock may take
+// before Velmora is asked whether it is busy with one.
+constexpr int GrowthPresses = 4;
+constexpr double GrowthBeginMs = 3000;
+// The desktop is at rest once the wineserver has worked no more than this in each of two
+// seconds in a row (two ticks of 10 ms), and it is given this long to get there.
+constexpr double QuietServerMsPerSecond = 20;
+constexpr double GrowthSettleBoundMs = 60000;
 
 // A fresh Velmora at rest beside the same Velmora with eleven windows locked, with so many other
 // windows open: its CPU, the wineserver's, its private memory, and the time of each lock.
@@ -860,6 +871,20 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
         Fail("Velmora did not start for the growth table");
         return;
     }
+    // Wine's task bar makes a button for every top-level window, hidden or not, and lays all of
+    // them out again at every icon request and every window shown or hidden: 500 new windows
+    // keep it and the wineserver busy for seconds. The rest is measured once that is over.
+    auto settle = [&](Figure& settled) {
+        const double t0 = NowMs();
+        std::optional<double> last = ServerCpuMs(prefix);
+        for (int quiet = 0; quiet < 2 && NowMs() - t0 < GrowthSettleBoundMs;) {
+            Sleep(1000);
+            const std::optional<double> now = ServerCpuMs(prefix);
+            quiet = now && last && *now - *last <= QuietServerMsPerSecond ? quiet + 1 : 0;
+            last = now;
+        }
+        settled.samples.push_back(NowMs() - t0);
+    };
     auto rest = [&](Figure& cpu, Figure& server, Figure& memory) {
         Sleep(IdleSettleMs);
         const std::optional<double> before = LinuxCpuMs("Velmora.exe", prefix);
@@ -878,30 +903,56 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
         memory.samples.push_back(KiB(Private(*counters)));
         return true;
     };
+    settle(*f.settle[at]);
     if (!rest(*f.idle[at], *f.server[at], *f.memory[at])) {
         return;
     }
+    const HWND main = velmora.WaitForWindow(L"Velmora", 1s);
+    int rePresses = 0;
     for (int k = 0; k < GrowthLocks; ++k) {
+        const HWND w = windows[k];
+        // A lock has begun once its window is see-through, hidden, or its icon drawn.
+        const auto begun = [&] {
+            return !IsWindowVisible(w) || IconDrawnAt(k) ||
+                   (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        };
         std::optional<double> locked;
-        // A press Wine dropped (the window still in view, no icon, Velmora answering) is made again.
-        for (int press = 0; press < 3 && !locked; ++press) {
-            if (!BringToForeground(windows[k])) {
+        for (int press = 0; press < GrowthPresses && !locked; ++press) {
+            if (press > 0) {
+                std::fprintf(
+                    stderr,
+                    "VelmoraBench: Ctrl+Space %d of the growth table was never seen; pressing again\n",
+                    k + 1);
+                ++rePresses;
+            }
+            if (!BringToForeground(w)) {
                 Fail("a lock target did not come to the front");
                 return;
             }
             const double t0 = NowMs();
-            if (SendCtrlSpace()) {
-                // Hundreds of other windows can hold a lock up for seconds: it is measured, not given up on.
-                locked = Until(
-                    t0, [&] { return !IsWindowVisible(windows[k]) && IconDrawnAt(k); }, GrowthBoundMs);
+            if (!SendCtrlSpace()) {
+                continue;
             }
-            if (!locked && (!IsWindowVisible(windows[k]) || IconDrawnAt(k))) {
-                break;
+            // A press that came to nothing (the window in view and opaque, no icon, Velmora
+            // answering all the same) is made again; a lock begun is waited for, however long
+            // hundreds of other windows hold it up.
+            if (Until(t0, begun, GrowthBeginMs) || main == nullptr || !Responds(main, 10000) ||
+                WaitUntil(begun, 1s)) {
+                locked = Until(
+                    t0, [&] { return !IsWindowVisible(w) && IconDrawnAt(k); }, GrowthBoundMs);
+                if (!locked) {
+                    break;
+                }
             }
         }
         if (!locked) {
             Fail("Ctrl+Space did not lock a window of the growth table");
             return;
+        }
+        // What Velmora does behind the state seen (the keyboard handed on once the keys are up)
+        // is over before the next press, which would otherwise find the keyboard moved under it.
+        if (main != nullptr) {
+            Responds(main, 10000);
         }
         if (k == 0) {
             f.firstLock[at]->samples.push_back(*locked);
@@ -909,6 +960,8 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
             f.lastLock[at]->samples.push_back(*locked);
         }
     }
+    f.rePresses[at]->samples.push_back(rePresses);
+    settle(*f.settleLocked[at]);
     rest(*f.idleLocked[at], *f.serverLocked[at], *f.memoryLocked[at]);
     velmora.End();
     for (auto& target : targets) {
@@ -974,6 +1027,11 @@ void Bench::Growth() {
                                    at == 0 ? Rule::None : Rule::Ratio, 1.1, f.firstLock[0]);
             f.lastLock[at] =
                 &Add(name + "_lock11", "the 11th lock" + with, "ms", Rule::Ratio, 1.1, f.firstLock[0]);
+            f.rePresses[at] = &Add(name + "_represses", "Ctrl+Space pressed again, of 11" + with, "presses");
+            f.settle[at] =
+                &Add(name + "_settle", "the desktop's settling before the rest, nothing locked" + with, "ms");
+            f.settleLocked[at] =
+                &Add(name + "_settle_locks", "the desktop's settling before the rest, 11 locks" + with, "ms");
         }
     }
     // A sample is some 40 s of each build at each size: one for each seven runs asked for.
