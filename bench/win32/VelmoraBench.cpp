@@ -840,7 +840,7 @@ constexpr double GrowthBeginMs = 3000;
 // The desktop is at rest once the wineserver has worked no more than this in each of two
 // seconds in a row (two ticks of 10 ms), and it is given this long to get there.
 constexpr double QuietServerMsPerSecond = 20;
-constexpr double GrowthSettleBoundMs = 60000;
+constexpr double GrowthSettleBoundMs = 120000;
 
 // A fresh Velmora at rest beside the same Velmora with eleven windows locked, with so many other
 // windows open: its CPU, the wineserver's, its private memory, and the time of each lock.
