@@ -570,17 +570,16 @@ std::optional<std::string> ReadText(const std::wstring& path) {
 }
 
 // Wine reports no process times for another process, so they are read where Linux keeps them:
-// /proc, which Wine shows on drive Z:. The CPU (user and system, in ms) of every Linux process
-// whose first argument ends with `program` and, when `prefix` is given, whose environment
-// names that WINEPREFIX: this run's, not another run's on the same machine.
-std::optional<double> LinuxCpuMs(std::string_view program, const std::string& prefix = {}) {
+// /proc, which Wine shows on drive Z:. The process ids of every Linux process whose first
+// argument ends with `program` and, when `prefix` is given, whose environment names that
+// WINEPREFIX: this run's, not another run's on the same machine.
+std::vector<std::wstring> LinuxPids(std::string_view program, const std::string& prefix = {}) {
+    std::vector<std::wstring> pids;
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
     if (search == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return pids;
     }
-    double total = 0;
-    bool any = false;
     do {
         const std::wstring pid = found.cFileName;
         if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos) {
@@ -602,7 +601,18 @@ std::optional<double> LinuxCpuMs(std::string_view program, const std::string& pr
                 continue;
             }
         }
-        const std::optional<std::string> stat = ReadText(dir + L"stat");
+        pids.push_back(pid);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return pids;
+}
+
+// The user and system time so far of the processes named, in ms; none when none is there.
+std::optional<double> LinuxCpuMsOf(const std::vector<std::wstring>& pids) {
+    double total = 0;
+    bool any = false;
+    for (const std::wstring& pid : pids) {
+        const std::optional<std::string> stat = ReadText(L"Z:\\proc\\" + pid + L"\\stat");
         const std::size_t name = stat ? stat->rfind(')') : std::string::npos;
         if (name == std::string::npos) {
             continue;
@@ -627,21 +637,26 @@ std::optional<double> LinuxCpuMs(std::string_view program, const std::string& pr
         }
         total += ticks * 10.0;
         any = true;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    }
     return any ? std::optional(total) : std::nullopt;
 }
 
-// The wineserver of this run's prefix: wineserver64 where Wine has both halves, wineserver
-// where it has one.
+// The CPU (user and system, in ms) of those processes so far.
+std::optional<double> LinuxCpuMs(std::string_view program, const std::string& prefix = {}) {
+    return LinuxCpuMsOf(LinuxPids(program, prefix));
+}
+
+// The wineserver of this prefix, whichever loader's it is. Found once: each look through /proc
+// opens every process's files through Wine, and so asks the server itself hundreds of times.
+std::vector<std::wstring> ServerPids(const std::string& prefix) {
+    std::vector<std::wstring> pids = LinuxPids("wineserver64", prefix);
+    const std::vector<std::wstring> other = LinuxPids("wineserver", prefix);
+    pids.insert(pids.end(), other.begin(), other.end());
+    return pids;
+}
+
 std::optional<double> ServerCpuMs(const std::string& prefix) {
-    std::optional<double> total;
-    for (const char* name : {"wineserver64", "wineserver"}) {
-        if (const std::optional<double> ms = LinuxCpuMs(name, prefix)) {
-            total = total.value_or(0) + *ms;
-        }
-    }
-    return total;
+    return LinuxCpuMsOf(ServerPids(prefix));
 }
 
 // What Velmora costs at rest: CPU time per minute and private memory, without lock rules (its
@@ -879,10 +894,11 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
     // keep it and the wineserver busy for seconds. The rest is measured once that is over.
     auto settle = [&](Figure& settled) {
         const double t0 = NowMs();
-        std::optional<double> last = ServerCpuMs(prefix);
+        const std::vector<std::wstring> server = ServerPids(prefix);
+        std::optional<double> last = LinuxCpuMsOf(server);
         for (int quiet = 0; quiet < 2 && NowMs() - t0 < GrowthSettleBoundMs;) {
             Sleep(1000);
-            const std::optional<double> now = ServerCpuMs(prefix);
+            const std::optional<double> now = LinuxCpuMsOf(server);
             quiet = now && last && *now - *last <= QuietServerMsPerSecond ? quiet + 1 : 0;
             last = now;
         }
@@ -949,6 +965,12 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
             }
         }
         if (!locked) {
+            std::fprintf(stderr,
+                         "VelmoraBench: lock %d of the growth table: window %s, %s, icon %s, Velmora %s\n",
+                         k + 1, IsWindowVisible(w) ? "in view" : "hidden",
+                         (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 ? "layered" : "opaque",
+                         IconDrawnAt(k) ? "drawn" : "not drawn",
+                         main != nullptr && Responds(main, 10000) ? "answering" : "not answering");
             Fail("Ctrl+Space did not lock a window of the growth table");
             return;
         }
