@@ -930,10 +930,11 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
     int rePresses = 0;
     for (int k = 0; k < GrowthLocks; ++k) {
         const HWND w = windows[k];
-        // A lock has begun once its window is see-through, hidden, or its icon drawn.
+        // A lock has begun once its window is see-through or hidden. Not by the icon's place, once
+        // seen drawn before any lock: while Wine's task bar holds no icon, its buttons (a dozen
+        // here) stretch to its right edge.
         const auto begun = [&] {
-            return !IsWindowVisible(w) || IconDrawnAt(k) ||
-                   (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+            return !IsWindowVisible(w) || (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
         };
         std::optional<double> locked;
         for (int press = 0; press < GrowthPresses && !locked; ++press) {
@@ -952,9 +953,9 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
             if (!SendCtrlSpace()) {
                 continue;
             }
-            // A press that came to nothing (the window in view and opaque, no icon, Velmora
-            // answering all the same) is made again; a lock begun is waited for, however long
-            // hundreds of other windows hold it up.
+            // A press that came to nothing (the window in view and opaque, Velmora answering all
+            // the same) is made again; a lock begun is waited for, however long hundreds of other
+            // windows hold it up.
             if (Until(t0, begun, GrowthBeginMs) || main == nullptr || !Responds(main, 10000) ||
                 WaitUntil(begun, 1s)) {
                 locked = Until(
