@@ -366,6 +366,10 @@ public:
         std::wstring nativeHash; // a Linux program
         std::wstring scratch;    // a Linux path
         std::wstring before;     // another Velmora.exe to set beside this one in the growth table
+        // A Linux folder: the growth table leaves there Velmora's /proc smaps and status at each
+        // rest and after each lock, for tools/smaps-diff.py.
+        std::wstring trace;
+        bool noMute = false; // the growth table's Velmora with MuteLockedPrograms = 0
     };
     Bench(Programs programs, int runs) : p_(std::move(programs)), runs_(runs) {}
 
@@ -400,7 +404,9 @@ private:
     bool LockFloor(HWND target, HWND owner, Figure& floor);
     bool HotKeyWayIn(HWND target, Figure& wayIn);
     struct GrowthFigures;
-    void GrowthOnce(const std::wstring& app, int others, const std::string& prefix, GrowthFigures& f);
+    void GrowthOnce(const std::wstring& app, const std::string& tag, int others, const std::string& prefix,
+                    GrowthFigures& f);
+    void TraceMemory(const std::string& prefix, const std::string& name);
 
     Programs p_;
     int runs_;
@@ -559,25 +565,23 @@ std::optional<std::string> ReadText(const std::wstring& path) {
     std::string text;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (1u << 20)) {
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (16u << 20)) {
         text.append(buffer, got);
     }
     CloseHandle(file);
     return text;
 }
 
-// Wine reports no process times for another process, so they are read where Linux keeps them:
-// /proc, which Wine shows on drive Z:. The CPU (user and system, in ms) of every Linux process
-// whose first argument ends with `program` and, when `prefix` is given, whose environment
-// names that WINEPREFIX: this run's, not another run's on the same machine.
-std::optional<double> LinuxCpuMs(std::string_view program, const std::string& prefix = {}) {
+// The /proc folder (Z:\\proc\\PID\\) of every Linux process whose first argument ends with
+// `program` and, when `prefix` is given, whose environment names that WINEPREFIX: this run's, not
+// another run's on the same machine.
+std::vector<std::wstring> LinuxProcessDirs(std::string_view program, const std::string& prefix = {}) {
+    std::vector<std::wstring> dirs;
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
     if (search == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return dirs;
     }
-    double total = 0;
-    bool any = false;
     do {
         const std::wstring pid = found.cFileName;
         if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos) {
@@ -599,6 +603,19 @@ std::optional<double> LinuxCpuMs(std::string_view program, const std::string& pr
                 continue;
             }
         }
+        dirs.push_back(dir);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return dirs;
+}
+
+// Wine reports no process times for another process, so they are read where Linux keeps them:
+// /proc, which Wine shows on drive Z:. The CPU (user and system, in ms) of the processes of
+// LinuxProcessDirs.
+std::optional<double> LinuxCpuMs(std::string_view program, const std::string& prefix = {}) {
+    double total = 0;
+    bool any = false;
+    for (const std::wstring& dir : LinuxProcessDirs(program, prefix)) {
         const std::optional<std::string> stat = ReadText(dir + L"stat");
         const std::size_t name = stat ? stat->rfind(')') : std::string::npos;
         if (name == std::string::npos) {
@@ -624,8 +641,7 @@ std::optional<double> LinuxCpuMs(std::string_view program, const std::string& pr
         }
         total += ticks * 10.0;
         any = true;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    }
     return any ? std::optional(total) : std::nullopt;
 }
 
@@ -833,10 +849,15 @@ constexpr double GrowthBoundMs = 60000;
 
 // A fresh Velmora at rest beside the same Velmora with eleven windows locked, with so many other
 // windows open: its CPU, the wineserver's, its private memory, and the time of each lock.
-void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& prefix, GrowthFigures& f) {
+void Bench::GrowthOnce(const std::wstring& app, const std::string& tag, int others, const std::string& prefix,
+                       GrowthFigures& f) {
     const int at = others == 0 ? 0 : 1;
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
+    if (p_.noMute) {
+        WriteRegistryDword(HKEY_CURRENT_USER, L"Software\\Velmora", L"MuteLockedPrograms", 0);
+    }
+    const std::string traceName = tag + "growth" + std::to_string(others) + "_";
     OtherWindows desktop(others);
     if (desktop.Made() != others) {
         Fail("could not make the other windows");
@@ -881,6 +902,7 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
     if (!rest(*f.idle[at], *f.server[at], *f.memory[at])) {
         return;
     }
+    TraceMemory(prefix, traceName + "idle");
     for (int k = 0; k < GrowthLocks; ++k) {
         std::optional<double> locked;
         // A press Wine dropped (the window still in view, no icon, Velmora answering) is made again.
@@ -908,8 +930,15 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
         } else if (k == GrowthLocks - 1) {
             f.lastLock[at]->samples.push_back(*locked);
         }
+        if (!p_.trace.empty()) {
+            // What the lock left once its own work is done.
+            Sleep(IdleSettleMs);
+            TraceMemory(prefix, traceName + "lock" + std::to_string(k + 1));
+        }
     }
-    rest(*f.idleLocked[at], *f.serverLocked[at], *f.memoryLocked[at]);
+    if (rest(*f.idleLocked[at], *f.serverLocked[at], *f.memoryLocked[at])) {
+        TraceMemory(prefix, traceName + "locks");
+    }
     velmora.End();
     for (auto& target : targets) {
         target->End();
@@ -918,6 +947,30 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
     WaitUntil([] { return !IconDrawnAt(0); });
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
+}
+
+// Velmora's Linux process as the kernel counts its memory (what Wine reads for another process's
+// counters is its status), mapping by mapping; one sample each, the last one kept.
+void Bench::TraceMemory(const std::string& prefix, const std::string& name) {
+    if (p_.trace.empty()) {
+        return;
+    }
+    const std::vector<std::wstring> dirs = LinuxProcessDirs("Velmora.exe", prefix);
+    if (dirs.size() != 1) {
+        Fail("no single Velmora process to trace");
+        return;
+    }
+    for (const wchar_t* file : {L"smaps", L"status"}) {
+        const std::optional<std::string> text = ReadText(dirs[0] + file);
+        const std::wstring path = WindowsPath(p_.trace + L"/" + Wide(name) + L"." + file);
+        FILE* out = _wfopen(path.c_str(), L"wb");
+        if (!text || out == nullptr || std::fwrite(text->data(), 1, text->size(), out) != text->size()) {
+            Fail("cannot write the memory trace");
+        }
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+    }
 }
 
 // What Velmora costs as the desktop grows: at rest with eleven locks, and the first and the
@@ -981,7 +1034,7 @@ void Bench::Growth() {
     for (int i = 0; i < samples && !failed_; ++i) {
         for (int at = 0; at < 2 && !failed_; ++at) {
             for (Build& b : builds) {
-                GrowthOnce(b.app, GrowthOthers[at], prefix, b.f);
+                GrowthOnce(b.app, b.tag, GrowthOthers[at], prefix, b.f);
             }
         }
     }
@@ -1475,7 +1528,7 @@ int main(int argc, char** argv) {
         {"--app=", &programs.app},         {"--target=", &programs.target},
         {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
         {"--scratch=", &programs.scratch}, {"--out=", &out},
-        {"--before=", &programs.before},
+        {"--before=", &programs.before},   {"--trace=", &programs.trace},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -1496,6 +1549,9 @@ int main(int argc, char** argv) {
             // The growth table alone: idle and locks with 0 and 500 other windows, beside
             // --before=Velmora.exe of another build when given.
             onlyGrowth = true;
+        } else if (arg == "--no-mute") {
+            // The growth table's Velmora with muting off: what the audio stack adds, by difference.
+            programs.noMute = true;
         } else if (arg.starts_with("--runs=")) {
             runs = std::max(3, std::atoi(argv[i] + 7));
         } else {
@@ -1508,7 +1564,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
                      "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] "
-                     "[--only=rules|--only=lock|--only=growth|--only=onscreen] [--before=Velmora.exe]\n");
+                     "[--only=rules|--only=lock|--only=growth|--only=onscreen] [--before=Velmora.exe] "
+                     "[--trace=DIR] [--no-mute]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);
