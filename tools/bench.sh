@@ -13,9 +13,9 @@
 #   --only= runs those figures alone; --before= sets another build's exe (of the same width)
 #   beside this one in the growth table, taken in turn with it. --trace=DIR leaves Velmora's
 #   smaps and status there at each of the growth table's rests and locks (tools/smaps-diff.py
-#   reads them); --no-mute runs the growth table's Velmora with muting off. --only=onscreen, a ruled program's
-#   colour on the screen alone, has no two-core row. --only=two-cores runs the lock
-#   on two cores alone; --cores= names the two (default 0,1), so that it can run on a pair that
+#   reads them); --no-mute runs the growth table's Velmora with muting off. --only=onscreen, a
+#   ruled program's colour on the screen alone, and --only=growth have no two-core row.
+#   --only=two-cores runs the lock on two cores alone; --cores= names the two (default 0,1), so that it can run on a pair that
 #   nothing else of this machine uses.
 # Results: build/bench/results/ (host.json, win64.tsv, win32.tsv, table.txt); results-wine10/
 # for Wine 10
@@ -35,8 +35,8 @@ for arg in "$@"; do
     --cores=[0-9]*,[0-9]*) pair="${arg#--cores=}" ;;
     --wine=8 | --wine=10) wine="${arg#--wine=}" ;;
     --arch=win64 | --arch=win32) arches=("${arg#--arch=}") ;;
-    --only=rules | --only=growth | --before=* | --trace=* | --no-mute) extra+=("$arg") ;;
-    --only=onscreen)
+    --only=rules | --before=* | --trace=* | --no-mute) extra+=("$arg") ;;
+    --only=growth | --only=onscreen)
         extra+=("$arg")
         no_two_cores=1
         ;;
