@@ -4,8 +4,11 @@
 // figures.
 //
 //   VelmoraBareWindow.exe       one visible window "Velmora Bench Bare"; ends when it is closed
-//   VelmoraBareDlls.exe         the same, with every system DLL Velmora.exe imports loaded, as
-//                               the floor of its memory at rest: those DLLs' pages are not its own
+//   VelmoraBareDlls.exe         the same, with every system DLL Velmora.exe imports loaded and a
+//                               thread of its own that holds a low-level keyboard hook, as
+//                               Velmora's does: the floor of its memory at rest. Those DLLs' pages
+//                               are not Velmora's, nor is what Wine keeps for a thread (about
+//                               1 MiB of resident stack, whatever the thread does)
 #include <windows.h>
 
 #include <commctrl.h>
@@ -16,6 +19,24 @@
 #include "target/TargetProgram.h"
 
 namespace {
+
+#ifdef VELMORA_BARE_WITH_VELMORAS_DLLS
+LRESULT CALLBACK KeyProc(int code, WPARAM wParam, LPARAM lParam) {
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+DWORD WINAPI KeyThread(LPVOID) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    const HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyProc, GetModuleHandleW(nullptr), 0);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    }
+    if (hook != nullptr) {
+        UnhookWindowsHookEx(hook);
+    }
+    return 0;
+}
+#endif
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
@@ -39,6 +60,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     LocalFree(CommandLineToArgvW(GetCommandLineW(), &count));
     DWORD handle = 0;
     GetFileVersionInfoSizeW(L"shell32.dll", &handle);
+    DWORD threadId = 0;
+    if (const HANDLE thread = CreateThread(nullptr, 0, &KeyThread, nullptr, 0, &threadId)) {
+        CloseHandle(thread);
+    }
 #endif
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);

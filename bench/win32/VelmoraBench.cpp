@@ -535,11 +535,14 @@ bool Bench::StartOnce(const std::wstring& exe, const wchar_t* caption, Figure& s
 void Bench::Start() {
     Figure& bareStart = Add("start_bare", "start of a bare one-window program, same manifest", "ms");
     Figure& bareIdle = Add("idle_bare", "private memory at idle, the bare program", "KiB");
-    Figure& dllsStart = Add("start_bare_dlls", "start of the bare program with Velmora's system DLLs", "ms");
+    Figure& dllsStart =
+        Add("start_bare_dlls", "start of the bare program with Velmora's system DLLs and hook thread", "ms");
     Figure& dllsIdle =
-        Add("idle_bare_dlls", "private memory at idle, the bare program with Velmora's system DLLs", "KiB");
+        Add("idle_bare_dlls", "private memory at idle, the bare program with Velmora's DLLs and hook thread",
+            "KiB");
     Figure& start = Add("start", "start until the main window shows", "ms", Rule::Ratio, 1.2, &bareStart);
-    // The memory's floor loads the same DLLs: their pages are Wine's, not Velmora's.
+    // The memory's floor loads the same DLLs and starts the same hook thread: their pages are
+    // Wine's, not Velmora's.
     Figure& idle = Add("idle_private", "private memory at idle", "KiB", Rule::Over, 512, &dllsIdle);
     (void)bareIdle;
     std::wstring bareDlls = p_.bare;
@@ -1524,6 +1527,7 @@ int main(int argc, char** argv) {
     bool onlyLock = false;
     bool onlyGrowth = false;
     bool onlyOnScreen = false;
+    bool onlyStart = false;
     const std::pair<std::string_view, std::wstring*> paths[] = {
         {"--app=", &programs.app},         {"--target=", &programs.target},
         {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
@@ -1542,6 +1546,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--only=onscreen") {
             // The ruled window's colour on the screen as it opens, alone.
             onlyOnScreen = true;
+        } else if (arg == "--only=start") {
+            // The start and the memory at rest alone, beside the bare programs.
+            onlyStart = true;
         } else if (arg == "--only=lock") {
             // The password typed, then the lock cycles alone: the two-core rows, quiet and loaded.
             onlyLock = true;
@@ -1561,11 +1568,10 @@ int main(int argc, char** argv) {
     }
     if (programs.app.empty() || programs.target.empty() || programs.bare.empty() ||
         programs.nativeHash.empty() || programs.scratch.empty() || sodium_init() < 0) {
-        std::fprintf(stderr,
-                     "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
-                     "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] "
-                     "[--only=rules|--only=lock|--only=growth|--only=onscreen] [--before=Velmora.exe] "
-                     "[--trace=DIR] [--no-mute]\n");
+        std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
+                             "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] "
+                             "[--only=rules|--only=lock|--only=growth|--only=onscreen|--only=start] "
+                             "[--before=Velmora.exe] [--trace=DIR] [--no-mute]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);
@@ -1573,6 +1579,8 @@ int main(int argc, char** argv) {
         bench.Session();
     } else if (onlyOnScreen) {
         bench.RuleOnScreen();
+    } else if (onlyStart) {
+        bench.Start();
     } else if (onlyGrowth) {
         bench.ExeFile();
         bench.Growth();
