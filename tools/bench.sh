@@ -5,16 +5,19 @@
 # one table of every figure beside its floor and limit, one part per build.
 #
 # Usage: tools/bench.sh [--wine=8|--wine=10] [--arch=win64|--arch=win32] [--only=rules|--only=growth]
-#                       [--only=onscreen] [--only=start] [--only=two-cores] [--cores=A,B] [--before=Velmora.exe] [runs]
+#                       [--only=onscreen] [--only=start] [--only=two-cores] [--cores=A,B] [--before=Velmora.exe]
+#                       [--trace=DIR] [--no-mute] [runs]
 #   runs of each Windows figure (default 21), on this machine's Wine 8 (the default) or on
 #   Wine 10 in the Debian 13 root of tools/setup-wine10.sh, of both builds or one. The table's
 #   first line names the Wine. The 32-bit build needs a kernel that runs 32-bit programs.
 #   --only= runs those figures alone; --before= sets another build's exe (of the same width)
-#   beside this one in the growth table, taken in turn with it. --only=onscreen, a ruled program's
-#   colour on the screen alone, --only=start, the start and the memory at rest, and --only=growth,
-#   the growth table alone, have no two-core row. --only=two-cores runs the lock on two cores
-#   alone; --cores= names the two (default 0,1), so that it can run on a pair that nothing else
-#   of this machine uses.
+#   beside this one in the growth table, taken in turn with it. --trace=DIR leaves Velmora's
+#   smaps and status there at each of the growth table's rests and locks (tools/smaps-diff.py
+#   reads them); --no-mute runs the growth table's Velmora with muting off. --only=onscreen, a
+#   ruled program's colour on the screen alone, --only=start, the start and the memory at rest,
+#   and --only=growth have no two-core row. --only=two-cores runs the lock
+#   on two cores alone; --cores= names the two (default 0,1), so that it can run on a pair that
+#   nothing else of this machine uses.
 # Results: build/bench/results/ (host.json, win64.tsv, win32.tsv, table.txt); results-wine10/
 # for Wine 10
 set -uo pipefail
@@ -33,8 +36,8 @@ for arg in "$@"; do
     --cores=[0-9]*,[0-9]*) pair="${arg#--cores=}" ;;
     --wine=8 | --wine=10) wine="${arg#--wine=}" ;;
     --arch=win64 | --arch=win32) arches=("${arg#--arch=}") ;;
-    --only=rules | --before=*) extra+=("$arg") ;;
-    --only=onscreen | --only=start | --only=growth)
+    --only=rules | --before=* | --trace=* | --no-mute) extra+=("$arg") ;;
+    --only=growth | --only=onscreen | --only=start)
         extra+=("$arg")
         no_two_cores=1
         ;;

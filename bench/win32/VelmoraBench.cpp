@@ -366,6 +366,10 @@ public:
         std::wstring nativeHash; // a Linux program
         std::wstring scratch;    // a Linux path
         std::wstring before;     // another Velmora.exe to set beside this one in the growth table
+        // A Linux folder: the growth table leaves there Velmora's /proc smaps and status at each
+        // rest and after each lock, for tools/smaps-diff.py.
+        std::wstring trace;
+        bool noMute = false; // the growth table's Velmora with MuteLockedPrograms = 0
     };
     Bench(Programs programs, int runs) : p_(std::move(programs)), runs_(runs) {}
 
@@ -400,7 +404,9 @@ private:
     bool LockFloor(HWND target, HWND owner, Figure& floor);
     bool HotKeyWayIn(HWND target, Figure& wayIn);
     struct GrowthFigures;
-    void GrowthOnce(const std::wstring& app, int others, const std::string& prefix, GrowthFigures& f);
+    void GrowthOnce(const std::wstring& app, const std::string& tag, int others, const std::string& prefix,
+                    GrowthFigures& f);
+    void TraceMemory(const std::string& prefix, const std::string& name);
 
     Programs p_;
     int runs_;
@@ -562,23 +568,22 @@ std::optional<std::string> ReadText(const std::wstring& path) {
     std::string text;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (1u << 20)) {
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (16u << 20)) {
         text.append(buffer, got);
     }
     CloseHandle(file);
     return text;
 }
 
-// Wine reports no process times for another process, so they are read where Linux keeps them:
-// /proc, which Wine shows on drive Z:. The process ids of every Linux process whose first
-// argument ends with `program` and, when `prefix` is given, whose environment names that
-// WINEPREFIX: this run's, not another run's on the same machine.
-std::vector<std::wstring> LinuxPids(std::string_view program, const std::string& prefix = {}) {
-    std::vector<std::wstring> pids;
+// The /proc folder (Z:\\proc\\PID\\) of every Linux process whose first argument ends with
+// `program` and, when `prefix` is given, whose environment names that WINEPREFIX: this run's, not
+// another run's on the same machine.
+std::vector<std::wstring> LinuxProcessDirs(std::string_view program, const std::string& prefix = {}) {
+    std::vector<std::wstring> dirs;
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
     if (search == INVALID_HANDLE_VALUE) {
-        return pids;
+        return dirs;
     }
     do {
         const std::wstring pid = found.cFileName;
@@ -601,18 +606,20 @@ std::vector<std::wstring> LinuxPids(std::string_view program, const std::string&
                 continue;
             }
         }
-        pids.push_back(pid);
+        dirs.push_back(dir);
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    return pids;
+    return dirs;
 }
 
-// The user and system time so far of the processes named, in ms; none when none is there.
-std::optional<double> LinuxCpuMsOf(const std::vector<std::wstring>& pids) {
+// Wine reports no process times for another process, so they are read where Linux keeps them:
+// /proc, which Wine shows on drive Z:. The CPU (user and system, in ms) so far of the processes
+// of those folders; none when none is there.
+std::optional<double> LinuxCpuMsOf(const std::vector<std::wstring>& dirs) {
     double total = 0;
     bool any = false;
-    for (const std::wstring& pid : pids) {
-        const std::optional<std::string> stat = ReadText(L"Z:\\proc\\" + pid + L"\\stat");
+    for (const std::wstring& dir : dirs) {
+        const std::optional<std::string> stat = ReadText(dir + L"stat");
         const std::size_t name = stat ? stat->rfind(')') : std::string::npos;
         if (name == std::string::npos) {
             continue;
@@ -641,22 +648,22 @@ std::optional<double> LinuxCpuMsOf(const std::vector<std::wstring>& pids) {
     return any ? std::optional(total) : std::nullopt;
 }
 
-// The CPU (user and system, in ms) of those processes so far.
+// The CPU (user and system, in ms) so far of the processes of LinuxProcessDirs.
 std::optional<double> LinuxCpuMs(std::string_view program, const std::string& prefix = {}) {
-    return LinuxCpuMsOf(LinuxPids(program, prefix));
+    return LinuxCpuMsOf(LinuxProcessDirs(program, prefix));
 }
 
 // The wineserver of this prefix, whichever loader's it is. Found once: each look through /proc
 // opens every process's files through Wine, and so asks the server itself hundreds of times.
-std::vector<std::wstring> ServerPids(const std::string& prefix) {
-    std::vector<std::wstring> pids = LinuxPids("wineserver64", prefix);
-    const std::vector<std::wstring> other = LinuxPids("wineserver", prefix);
-    pids.insert(pids.end(), other.begin(), other.end());
-    return pids;
+std::vector<std::wstring> ServerDirs(const std::string& prefix) {
+    std::vector<std::wstring> dirs = LinuxProcessDirs("wineserver64", prefix);
+    const std::vector<std::wstring> other = LinuxProcessDirs("wineserver", prefix);
+    dirs.insert(dirs.end(), other.begin(), other.end());
+    return dirs;
 }
 
 std::optional<double> ServerCpuMs(const std::string& prefix) {
-    return LinuxCpuMsOf(ServerPids(prefix));
+    return LinuxCpuMsOf(ServerDirs(prefix));
 }
 
 // What Velmora costs at rest: CPU time per minute and private memory, without lock rules (its
@@ -862,10 +869,15 @@ constexpr double GrowthSettleBoundMs = 120000;
 
 // A fresh Velmora at rest beside the same Velmora with eleven windows locked, with so many other
 // windows open: its CPU, the wineserver's, its private memory, and the time of each lock.
-void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& prefix, GrowthFigures& f) {
+void Bench::GrowthOnce(const std::wstring& app, const std::string& tag, int others, const std::string& prefix,
+                       GrowthFigures& f) {
     const int at = others == 0 ? 0 : 1;
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     WriteRegistryString(HKEY_LOCAL_MACHINE, L"Software\\Velmora", L"InitialPassword", L"123");
+    if (p_.noMute) {
+        WriteRegistryDword(HKEY_CURRENT_USER, L"Software\\Velmora", L"MuteLockedPrograms", 0);
+    }
+    const std::string traceName = tag + "growth" + std::to_string(others) + "_";
     OtherWindows desktop(others);
     if (desktop.Made() != others) {
         Fail("could not make the other windows");
@@ -894,7 +906,7 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
     // keep it and the wineserver busy for seconds. The rest is measured once that is over.
     auto settle = [&](Figure& settled) {
         const double t0 = NowMs();
-        const std::vector<std::wstring> server = ServerPids(prefix);
+        const std::vector<std::wstring> server = ServerDirs(prefix);
         std::optional<double> last = LinuxCpuMsOf(server);
         for (int quiet = 0; quiet < 2 && NowMs() - t0 < GrowthSettleBoundMs;) {
             Sleep(1000);
@@ -926,6 +938,7 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
     if (!rest(*f.idle[at], *f.server[at], *f.memory[at])) {
         return;
     }
+    TraceMemory(prefix, traceName + "idle");
     const HWND main = velmora.WaitForWindow(L"Velmora", 1s);
     int rePresses = 0;
     for (int k = 0; k < GrowthLocks; ++k) {
@@ -985,10 +998,17 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
         } else if (k == GrowthLocks - 1) {
             f.lastLock[at]->samples.push_back(*locked);
         }
+        if (!p_.trace.empty()) {
+            // What the lock left once its own work is done.
+            Sleep(IdleSettleMs);
+            TraceMemory(prefix, traceName + "lock" + std::to_string(k + 1));
+        }
     }
     f.rePresses[at]->samples.push_back(rePresses);
     settle(*f.settleLocked[at]);
-    rest(*f.idleLocked[at], *f.serverLocked[at], *f.memoryLocked[at]);
+    if (rest(*f.idleLocked[at], *f.serverLocked[at], *f.memoryLocked[at])) {
+        TraceMemory(prefix, traceName + "locks");
+    }
     velmora.End();
     for (auto& target : targets) {
         target->End();
@@ -997,6 +1017,30 @@ void Bench::GrowthOnce(const std::wstring& app, int others, const std::string& p
     WaitUntil([] { return !IconDrawnAt(0); });
     DeleteRegistryKey(HKEY_CURRENT_USER, L"Software\\Velmora");
     DeleteRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Velmora");
+}
+
+// Velmora's Linux process as the kernel counts its memory (what Wine reads for another process's
+// counters is its status), mapping by mapping; one sample each, the last one kept.
+void Bench::TraceMemory(const std::string& prefix, const std::string& name) {
+    if (p_.trace.empty()) {
+        return;
+    }
+    const std::vector<std::wstring> dirs = LinuxProcessDirs("Velmora.exe", prefix);
+    if (dirs.size() != 1) {
+        Fail("no single Velmora process to trace");
+        return;
+    }
+    for (const wchar_t* file : {L"smaps", L"status"}) {
+        const std::optional<std::string> text = ReadText(dirs[0] + file);
+        const std::wstring path = WindowsPath(p_.trace + L"/" + Wide(name) + L"." + file);
+        FILE* out = _wfopen(path.c_str(), L"wb");
+        if (!text || out == nullptr || std::fwrite(text->data(), 1, text->size(), out) != text->size()) {
+            Fail("cannot write the memory trace");
+        }
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+    }
 }
 
 // What Velmora costs as the desktop grows: at rest with eleven locks, and the first and the
@@ -1065,7 +1109,7 @@ void Bench::Growth() {
     for (int i = 0; i < samples && !failed_; ++i) {
         for (int at = 0; at < 2 && !failed_; ++at) {
             for (Build& b : builds) {
-                GrowthOnce(b.app, GrowthOthers[at], prefix, b.f);
+                GrowthOnce(b.app, b.tag, GrowthOthers[at], prefix, b.f);
             }
         }
     }
@@ -1560,7 +1604,7 @@ int main(int argc, char** argv) {
         {"--app=", &programs.app},         {"--target=", &programs.target},
         {"--bare=", &programs.bare},       {"--native-hash=", &programs.nativeHash},
         {"--scratch=", &programs.scratch}, {"--out=", &out},
-        {"--before=", &programs.before},
+        {"--before=", &programs.before},   {"--trace=", &programs.trace},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -1584,6 +1628,9 @@ int main(int argc, char** argv) {
             // The growth table alone: idle and locks with 0 and 500 other windows, beside
             // --before=Velmora.exe of another build when given.
             onlyGrowth = true;
+        } else if (arg == "--no-mute") {
+            // The growth table's Velmora with muting off: what the audio stack adds, by difference.
+            programs.noMute = true;
         } else if (arg.starts_with("--runs=")) {
             runs = std::max(3, std::atoi(argv[i] + 7));
         } else {
@@ -1596,7 +1643,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: VelmoraBench --app=Velmora.exe --target=LOCK_TARGET.exe --bare=BARE.exe "
                              "--native-hash=PROGRAM --scratch=FILE [--runs=N] [--out=FILE] "
                              "[--only=rules|--only=lock|--only=growth|--only=onscreen|--only=start] "
-                             "[--before=Velmora.exe]\n");
+                             "[--before=Velmora.exe] [--trace=DIR] [--no-mute]\n");
         return 2;
     }
     Bench bench(std::move(programs), runs);

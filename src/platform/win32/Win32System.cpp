@@ -74,14 +74,25 @@ std::uint32_t Win32System::QueryProcessImageName(std::uint32_t processId, std::u
         return ::GetLastError();
     }
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    // Nearly every path fits in MAX_PATH; the longest one Windows allows is asked for only when
+    // it does not. A 64 KiB buffer at every call, zeroed, stayed in the heap's resident pages
+    // long after it was freed.
+    wchar_t small[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (::QueryFullProcessImageNameW(process.get(), 0, small, &length) != FALSE) {
+        path.assign(reinterpret_cast<const char16_t*>(small), length);
+        return 0;
+    }
+    if (const DWORD error = ::GetLastError(); error != ERROR_INSUFFICIENT_BUFFER) {
+        return error;
+    }
     std::u16string buffer(32768, u'\0');
-    DWORD length = static_cast<DWORD>(buffer.size());
+    length = static_cast<DWORD>(buffer.size());
     if (::QueryFullProcessImageNameW(process.get(), 0, reinterpret_cast<wchar_t*>(buffer.data()), &length) ==
         FALSE) {
         return ::GetLastError();
     }
-    buffer.resize(length);
-    path = std::move(buffer);
+    path.assign(buffer, 0, length);
     return 0;
 }
 
